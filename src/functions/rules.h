@@ -43,8 +43,7 @@ inline constexpr std::string_view kMonthMessage = "Month must be between 1-12 (m
 inline constexpr std::string_view kYearMessage = "Year must be between 1900-9999 (4 digits)";
 inline constexpr std::string_view kHeightMessage = "Height must be between 100-250 (3 digits)";
 inline constexpr std::string_view kWeightMessage = "Weight must be between 50-150 (max 3 digits)";
-inline constexpr std::string_view kNumberMessage =
-    "Number must be between 0-255 (max 3 digits)";
+inline constexpr std::string_view kNumberMessage = "Number must be between 0-255 (max 3 digits)";
 
 // Entry validators: no error when the text passes, else the rule's message.
 Status ValidateDayEntry(std::string_view text);

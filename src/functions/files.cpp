@@ -1,0 +1,156 @@
+#include "functions/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+
+namespace functions {
+
+namespace {
+
+// An errno text in the lower-case style of the rest of our messages.
+std::string ErrnoText(int err) {
+  std::string text = std::strerror(err);
+  if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+  return text;
+}
+
+Error PathError(std::string_view op, const std::string& path, int err) {
+  return Errorf("%s %s: %s", {op, std::string_view(path), std::string_view(ErrnoText(err))});
+}
+
+// Splits "dir/name" into the folder to create the temporary in and the file's own name.
+std::pair<std::string, std::string> SplitPath(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return {".", path};
+  return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+bool ProcessAlive(long pid) {
+  if (pid <= 0) return false;
+  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+// Removes temporary files next to `path` that a save of a process no longer running left.
+void RemoveStaleTemporaries(const std::string& path) {
+  const auto [dir, name] = SplitPath(path);
+  const std::string prefix = "." + name + ".tmp-";
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) return;
+  while (const dirent* entry = ::readdir(d)) {
+    const std::string_view entryName = entry->d_name;
+    if (entryName.substr(0, prefix.size()) != prefix) continue;
+    const std::string rest(entryName.substr(prefix.size()));
+    char* endp = nullptr;
+    const long pid = std::strtol(rest.c_str(), &endp, 10);
+    if (endp == rest.c_str() || *endp != '-' || ProcessAlive(pid)) continue;
+    ::unlink((dir + "/" + std::string(entryName)).c_str());
+  }
+  ::closedir(d);
+}
+
+}  // namespace
+
+Result<models::Bytes> ReadWholeFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return PathError("open", path, errno);
+  models::Bytes data;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    data.reserve(static_cast<std::size_t>(st.st_size));
+  }
+  std::uint8_t buffer[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int err = errno;
+      ::close(fd);
+      return PathError("read", path, err);
+    }
+    if (n == 0) break;
+    data.insert(data.end(), buffer, buffer + n);
+  }
+  ::close(fd);
+  return data;
+}
+
+bool PathExists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+std::string TempFilePrefix(const std::string& path) {
+  const auto [dir, name] = SplitPath(path);
+  return dir + "/." + name + ".tmp-";
+}
+
+Status WriteFileAtomic(const std::string& path, std::span<const std::uint8_t> data) {
+  static std::atomic<unsigned> counter{0};
+  RemoveStaleTemporaries(path);
+
+  mode_t mode = 0644;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return PathError("open", path, EISDIR);
+    // A file the user may not write stays as it is, as a plain overwrite would.
+    if (::access(path.c_str(), W_OK) != 0) return PathError("open", path, errno);
+    mode = st.st_mode & 07777;
+  }
+
+  const std::string temp =
+      TempFilePrefix(path) + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return PathError("open", temp, errno);
+
+  auto fail = [&](std::string_view op, int err) -> Status {
+    ::close(fd);
+    ::unlink(temp.c_str());
+    return PathError(op, temp, err);
+  };
+
+  std::size_t written = 0;
+  while (written < data.size()) {
+    const ssize_t n = ::write(fd, data.data() + written, data.size() - written);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail("write", errno);
+    }
+    if (n == 0) return fail("write", ENOSPC);
+    written += static_cast<std::size_t>(n);
+  }
+  if (::fchmod(fd, mode) != 0) return fail("chmod", errno);
+  if (::fsync(fd) != 0) return fail("sync", errno);
+  if (::close(fd) != 0) {
+    const int err = errno;
+    ::unlink(temp.c_str());
+    return PathError("close", temp, err);
+  }
+  if (::rename(temp.c_str(), path.c_str()) != 0) {
+    const int err = errno;
+    ::unlink(temp.c_str());
+    return PathError("rename", temp, err);
+  }
+  // Make the rename itself durable; a failure here does not undo a complete replacement.
+  const int dirFd = ::open(SplitPath(path).first.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd >= 0) {
+    ::fsync(dirFd);
+    ::close(dirFd);
+  }
+  return std::nullopt;
+}
+
+std::string DirectoryPart(const std::string& path) {
+  const std::size_t sep = path.find_last_of("/\\");
+  return sep == std::string::npos ? std::string() : path.substr(0, sep + 1);
+}
+
+}  // namespace functions
