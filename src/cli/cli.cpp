@@ -1,0 +1,131 @@
+#include "cli/cli.h"
+
+#include <cctype>
+#include <memory>
+#include <ostream>
+#include <utility>
+
+#include "cli/commands.h"
+#include "functions/files.h"
+#include "functions/function.h"
+#include "functions/load.h"
+
+namespace cli {
+
+namespace {
+
+bool IsHex(std::string_view text, std::size_t digits) {
+  if (text.size() != digits) return false;
+  for (char c : text) {
+    if (std::isxdigit(static_cast<unsigned char>(c)) == 0) return false;
+  }
+  return true;
+}
+
+std::string Upper(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return upper;
+}
+
+}  // namespace
+
+std::optional<PlayerKey> ParsePlayerKey(std::string_view text) {
+  const std::size_t colon = text.find(':');
+  if (colon == std::string_view::npos) {
+    if (!IsHex(text, 4)) return std::nullopt;
+    return PlayerKey{{}, Upper(text)};
+  }
+  const std::string_view begin = text.substr(0, colon);
+  const std::string_view id = text.substr(colon + 1);
+  if (!IsHex(begin, 6) || !IsHex(id, 4)) return std::nullopt;
+  return PlayerKey{Upper(begin), Upper(id)};
+}
+
+std::string KeyText(const PlayerKey& key) {
+  return key.begin.empty() ? key.id : key.begin + ":" + key.id;
+}
+
+std::optional<std::size_t> FindPlayer(const std::vector<models::Player>& players,
+                                      const PlayerKey& key) {
+  for (std::size_t i = 0; i < players.size(); ++i) {
+    // The reader writes Begin and Id in upper case; compare case-blind all the same.
+    if (Upper(players[i].Id) != key.id) continue;
+    if (!key.begin.empty() && Upper(players[i].Begin) != key.begin) continue;
+    return i;
+  }
+  return std::nullopt;
+}
+
+std::string NotFoundMessage(const PlayerKey& key, const std::string& path) {
+  if (key.begin.empty()) return "No player with Id " + key.id + " in " + path;
+  return "No player with Begin " + key.begin + " and Id " + key.id + " in " + path;
+}
+
+SubcommandArgs SplitArgs(const std::vector<std::string>& args, bool acceptsOutput) {
+  SubcommandArgs split;
+  bool optionsEnded = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+      split.positional.push_back(arg);
+    } else if (arg == "--") {
+      optionsEnded = true;
+    } else if (arg == "-h" || arg == "--help") {
+      split.help = true;
+    } else if (acceptsOutput && (arg == "-o" || arg == "--output")) {
+      if (i + 1 == args.size()) {
+        split.error = "option " + arg + " needs a file name";
+      } else if (split.output) {
+        split.error = "option " + arg + " given twice";
+      } else {
+        split.output = args[++i];
+      }
+    } else if (split.error.empty()) {
+      split.error = "unknown option " + arg;
+    }
+  }
+  return split;
+}
+
+int UsageError(std::ostream& err, std::string_view message, std::string_view usage) {
+  err << "golvara-cli: " << message << "\n" << usage << "\n";
+  return kExitUsage;
+}
+
+std::optional<std::vector<models::Player>> ReadDatabase(const std::string& path,
+                                                        std::ostream& err) {
+  functions::Result<models::Bytes> file = functions::ReadWholeFile(path);
+  if (!file) {
+    err << functions::Errorf("Error reading file: %v", {file.error()}).message << "\n";
+    return std::nullopt;
+  }
+  auto image = std::make_shared<const models::Bytes>(std::move(file.value()));
+  if (!functions::HasValidHeader(*image)) {
+    err << functions::kInvalidHeaderMessage << "\n";
+    return std::nullopt;
+  }
+  std::vector<models::Player> players = functions::ExtractPlayersFromFile(image);
+  if (players.empty()) {
+    err << functions::kNoPlayersMessage << "\n";
+    return std::nullopt;
+  }
+  return players;
+}
+
+int RunCli(std::vector<std::string> args, std::ostream& out, std::ostream& err) {
+  if (args.empty()) return UsageError(err, "missing command", kToolUsage);
+  const std::string command = args.front();
+  args.erase(args.begin());
+  if (command == "-h" || command == "--help" || command == "help") {
+    out << HelpText({});
+    return kExitOk;
+  }
+  if (command == "export-csv") return RunExportCsv(args, out, err);
+  if (command == "show") return RunShow(args, out, err);
+  if (command == "set") return RunSet(args, out, err);
+  if (command == "check") return RunCheck(args, out, err);
+  return UsageError(err, "unknown command \"" + command + "\"", kToolUsage);
+}
+
+}  // namespace cli

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstddef>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "models/model.h"
+
+namespace cli {
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailure = 1;
+inline constexpr int kExitUsage = 2;
+
+// Which player a command works on: an Id alone (the first player with it, in list order) or a
+// marker and an Id. Both held as upper-case hex.
+struct PlayerKey {
+  std::string begin;  // empty: any marker
+  std::string id;
+};
+
+// "00ab", "00AB" or "BC0200:00AB" (hex digits in either case); nothing for anything else.
+std::optional<PlayerKey> ParsePlayerKey(std::string_view text);
+
+// The key as the user would write it, upper case.
+std::string KeyText(const PlayerKey& key);
+
+// The index of the first player, in list order, that `key` names.
+std::optional<std::size_t> FindPlayer(const std::vector<models::Player>& players,
+                                      const PlayerKey& key);
+
+// The message for a key that names no player of `path`.
+std::string NotFoundMessage(const PlayerKey& key, const std::string& path);
+
+// The arguments of one subcommand after its name, split into positionals and the value of
+// -o/--output; "-h"/"--help" anywhere asks for help; "--" ends the options.
+struct SubcommandArgs {
+  bool help = false;
+  std::vector<std::string> positional;
+  std::optional<std::string> output;
+  std::string error;  // a usage error, if any
+};
+SubcommandArgs SplitArgs(const std::vector<std::string>& args, bool acceptsOutput);
+
+// Writes `message` and the subcommand's usage line to `err`; returns kExitUsage.
+int UsageError(std::ostream& err, std::string_view message, std::string_view usage);
+
+// Reads the database file at `path` as it stands (it is never written), tests its header and
+// extracts its players. On failure writes the message to `err` and returns nothing.
+std::optional<std::vector<models::Player>> ReadDatabase(const std::string& path, std::ostream& err);
+
+// The subcommands; `args` are the arguments after the subcommand's name.
+int RunExportCsv(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int RunShow(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int RunSet(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int RunCheck(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+// Usage lines and help texts of the subcommands.
+inline constexpr std::string_view kExportCsvUsage = "usage: golvara-cli export-csv DB [-o OUT]";
+inline constexpr std::string_view kShowUsage = "usage: golvara-cli show DB KEY";
+inline constexpr std::string_view kSetUsage = "usage: golvara-cli set DB KEY FIELD=VALUE...";
+inline constexpr std::string_view kCheckUsage = "usage: golvara-cli check DB";
+inline constexpr std::string_view kToolUsage =
+    "usage: golvara-cli <export-csv|show|set|check> ... (golvara-cli --help for more)";
+
+// The --help text of the tool (empty name) or of one subcommand.
+std::string_view HelpText(std::string_view subcommand);
+
+}  // namespace cli

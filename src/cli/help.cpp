@@ -1,0 +1,108 @@
+#include "cli/commands.h"
+
+namespace cli {
+
+namespace {
+
+constexpr std::string_view kToolHelp =
+    R"(golvara-cli: read, check and edit a DMFIv1.0 player database from scripts.
+
+usage: golvara-cli <command> [arguments]
+
+commands:
+  export-csv DB [-o OUT]        write the players of DB as CSV (the editor's Save CSV file)
+  show DB KEY                   print every field of one player, with age and averages
+  set DB KEY FIELD=VALUE...     edit one player in DB's working copy (DB stays as it is)
+  check DB                      count the players and check that each re-encodes unchanged
+
+KEY is a player's Id (four hex digits, either case; the first player with that Id) or
+Begin:Id (for example BC0201:00AB).
+
+"golvara-cli <command> --help" describes a command. Exit codes: 0 done, 1 failure (file
+unreadable or not a database, no players, player not found, save failed), 2 usage error or
+refused value. Diagnostic log lines go to standard error; standard output carries only the
+command's output.
+)";
+
+constexpr std::string_view kExportCsvHelp =
+    R"(usage: golvara-cli export-csv DB [-o OUT]
+
+Reads DB (never writes it), extracts its players and writes them as CSV, byte for byte the
+file the editor's "Save CSV" button writes: 40 columns under a fixed header, UTF-8, "\n" line
+ends. The CSV goes to OUT (replaced safely), or to standard output when -o is absent.
+OUT may not be DB itself.
+
+  -o, --output OUT   the CSV file to write
+
+example: golvara-cli export-csv players_updated.fdi -o players.csv
+)";
+
+constexpr std::string_view kShowHelp =
+    R"(usage: golvara-cli show DB KEY
+
+Prints one player of DB (read as it stands, never written) as "Name: value" lines: the
+fields of the player record in record order, Begin to RightFreeKick, then Offset (where the
+record starts in the file), Age (on 1999-07-01, as the editor counts it), Average (of Speed,
+Stamina, Aggression and Quality) and MaxAverage.
+
+KEY is an Id (four hex digits, either case; the first player with that Id in list order) or
+Begin:Id. To see edits saved by "set", show the working copy (NAME_updated.EXT).
+
+example: golvara-cli show players_updated.fdi 00ab
+)";
+
+constexpr std::string_view kSetHelp =
+    R"(usage: golvara-cli set DB KEY FIELD=VALUE...
+
+Edits one player and saves it into DB's working copy, exactly as the editor does: the
+working copy NAME_updated.EXT beside DB is created from DB if it does not exist yet, the
+players are read from it, and the record is rewritten in place at the same length. DB itself
+is never written. Every value is checked first; if any is refused, nothing is written.
+
+FIELD is a CSV column name:
+  Number                 whole number 0-255
+  SurName, FullName      exactly the stored length in characters (pad with spaces), every
+                         character one the database's character table holds
+  Role1 .. Role6         a name of PlayerTypes, e.g. "Regista"
+  PlayerType             a name of Positions: Portiere, Difensore, Mediano, Attaccante
+  Nationality,
+  NationOfBirth          a name of Nations, upper case, e.g. ITALIA
+  SkinColor              a name of SkinType, e.g. Bianco
+  HairColor              a name of HairType, e.g. Castano
+  PreferredFoot          Destro, Sinistro or Ambidestro
+  DayOfBirth             1-31 (max 2 digits)
+  MonthOfBirth           1-12 (max 2 digits)
+  YearOfBirth            1900-9999 (4 digits)
+  Height                 100-250 (3 digits)
+  Weight                 50-150 (max 3 digits)
+  Speed, Stamina, Aggression, Quality, Finishing, Dribbling, Passing, Shooting, Tackling,
+  Handling, Penalties, LeftCorner, RightCorner, LeftFreeKick, RightFreeKick
+                         whole number 0-99
+Names are exact and case-sensitive.
+
+Exit codes: 0 saved, 1 file or save failure or unknown player, 2 refused value or usage.
+
+example: golvara-cli set players.fdi 00AB Speed=88 Nationality=ITALIA "SurName=Verdi "
+)";
+
+constexpr std::string_view kCheckHelp =
+    R"(usage: golvara-cli check DB
+
+Reads DB (never writes it), reports its number of players and checks that every player,
+re-encoded without any change, gives exactly the bytes stored for it. Exit 0 when all do;
+otherwise the first few that do not are listed and the exit code is 1.
+
+example: golvara-cli check players_updated.fdi
+)";
+
+}  // namespace
+
+std::string_view HelpText(std::string_view subcommand) {
+  if (subcommand == "export-csv") return kExportCsvHelp;
+  if (subcommand == "show") return kShowHelp;
+  if (subcommand == "set") return kSetHelp;
+  if (subcommand == "check") return kCheckHelp;
+  return kToolHelp;
+}
+
+}  // namespace cli

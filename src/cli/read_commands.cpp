@@ -1,0 +1,169 @@
+// The subcommands that only read the file they are given: export-csv, show and check.
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <ostream>
+#include <streambuf>
+
+#include "cli/commands.h"
+#include "cli/player_fields.h"
+#include "functions/csv.h"
+#include "functions/function.h"
+#include "functions/rules.h"
+
+namespace cli {
+
+namespace {
+
+// How many re-encoding mismatches check lists.
+constexpr std::size_t kMismatchesListed = 10;
+
+// Swallows everything written to it.
+class DiscardBuffer final : public std::streambuf {
+ protected:
+  int_type overflow(int_type ch) override { return traits_type::not_eof(ch); }
+  std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
+};
+
+// True when both paths name the same existing file.
+bool SameFile(const std::string& a, const std::string& b) {
+  std::error_code ec;
+  const bool same = std::filesystem::equivalent(a, b, ec);
+  return !ec && same;
+}
+
+std::string Hex(std::uint8_t byte) {
+  char buffer[8];
+  std::snprintf(buffer, sizeof buffer, "0x%02X", static_cast<unsigned>(byte));
+  return buffer;
+}
+
+// Where a re-encoded record departs from its stored bytes, in words.
+std::string Difference(const models::RawBytes& stored, const models::Bytes& encoded) {
+  if (stored.size() != encoded.size()) {
+    return "length " + std::to_string(encoded.size()) + " instead of " +
+           std::to_string(stored.size());
+  }
+  const auto mismatch = std::mismatch(encoded.begin(), encoded.end(), stored.begin());
+  const auto at = static_cast<std::size_t>(mismatch.first - encoded.begin());
+  return "record byte " + std::to_string(at) + " is " + Hex(encoded[at]) + ", stored " +
+         Hex(stored[at]);
+}
+
+// Splits the arguments of a subcommand taking DB and `extra` more positionals; on a usage
+// error or a help request returns the exit code to end with.
+std::optional<int> TakeArgs(const std::vector<std::string>& args, std::string_view command,
+                            std::string_view usage, std::size_t positionals, bool acceptsOutput,
+                            SubcommandArgs& split, std::ostream& out, std::ostream& err) {
+  split = SplitArgs(args, acceptsOutput);
+  if (split.help) {
+    out << HelpText(command);
+    return kExitOk;
+  }
+  if (!split.error.empty()) return UsageError(err, split.error, usage);
+  if (split.positional.size() < positionals) return UsageError(err, "missing arguments", usage);
+  if (split.positional.size() > positionals) return UsageError(err, "too many arguments", usage);
+  return std::nullopt;
+}
+
+}  // namespace
+
+int RunExportCsv(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  SubcommandArgs split;
+  if (auto done = TakeArgs(args, "export-csv", kExportCsvUsage, 1, true, split, out, err)) {
+    return *done;
+  }
+  const std::string& db = split.positional[0];
+  if (split.output && SameFile(*split.output, db)) {
+    return UsageError(err, "refusing to write the CSV over the database " + db, kExportCsvUsage);
+  }
+  const auto players = ReadDatabase(db, err);
+  if (!players) return kExitFailure;
+  if (!split.output) {
+    out << functions::CsvText(*players);
+    out.flush();
+    if (!out) {
+      err << "Error writing CSV file: standard output could not be written\n";
+      return kExitFailure;
+    }
+    return kExitOk;
+  }
+  // ExportToCsv puts its own line in the diagnostic log; this one is the command's answer.
+  if (const functions::Status status = functions::ExportToCsv(*players, *split.output)) {
+    err << "Error writing CSV file: " << status->message << "\n";
+    return kExitFailure;
+  }
+  return kExitOk;
+}
+
+int RunShow(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  SubcommandArgs split;
+  if (auto done = TakeArgs(args, "show", kShowUsage, 2, false, split, out, err)) return *done;
+  const std::string& db = split.positional[0];
+  const std::optional<PlayerKey> key = ParsePlayerKey(split.positional[1]);
+  if (!key) {
+    return UsageError(
+        err,
+        "KEY must be an Id of four hex digits or Begin:Id, not \"" + split.positional[1] + "\"",
+        kShowUsage);
+  }
+  const auto players = ReadDatabase(db, err);
+  if (!players) return kExitFailure;
+  const std::optional<std::size_t> index = FindPlayer(*players, *key);
+  if (!index) {
+    err << NotFoundMessage(*key, db) << "\n";
+    return kExitFailure;
+  }
+  const models::Player& player = (*players)[*index];
+  for (const PlayerField& field : AllPlayerFields()) {
+    out << field.name << ": " << FieldValue(player, field) << "\n";
+  }
+  out << "Offset: " << player.Offset << "\n";
+
+  // The figures the editor form shows beside the record; CalcMaxAvg's trace is dropped.
+  const std::int64_t age = functions::CalculateAge(
+      functions::BirthDateText(player.Year1OfBirth, player.MonthOfBirth, player.DayOfBirth));
+  const std::int64_t average = functions::AverageRating(
+      static_cast<double>(player.Speed), static_cast<double>(player.Stamina),
+      static_cast<double>(player.Aggression), static_cast<double>(player.Quality));
+  DiscardBuffer discardBuffer;
+  std::ostream discard(&discardBuffer);
+  const std::int64_t maxAverage = functions::CalcMaxAvg(age, average, discard);
+  out << "Age: " << age << "\n";
+  out << "Average: " << average << "\n";
+  out << "MaxAverage: " << maxAverage << "\n";
+  return kExitOk;
+}
+
+int RunCheck(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  SubcommandArgs split;
+  if (auto done = TakeArgs(args, "check", kCheckUsage, 1, false, split, out, err)) return *done;
+  const auto players = ReadDatabase(split.positional[0], err);
+  if (!players) return kExitFailure;
+  out << "Players: " << players->size() << "\n";
+
+  std::size_t failing = 0;
+  std::vector<std::string> listed;
+  for (const models::Player& player : *players) {
+    const models::Bytes encoded = functions::CreatePlayerBytes(player);
+    const bool same = encoded.size() == player.RawData.size() &&
+                      std::equal(encoded.begin(), encoded.end(), player.RawData.begin());
+    if (same) continue;
+    ++failing;
+    if (listed.size() < kMismatchesListed) {
+      listed.push_back(player.Begin + ":" + player.Id + " at offset " +
+                       std::to_string(player.Offset) + ": " + Difference(player.RawData, encoded));
+    }
+  }
+  if (failing == 0) {
+    out << "All players re-encode to their stored bytes.\n";
+    return kExitOk;
+  }
+  out << failing << " of " << players->size() << " players do not re-encode to their stored bytes";
+  out << (failing > listed.size() ? "; the first ones:\n" : ":\n");
+  for (const std::string& line : listed) out << "  " << line << "\n";
+  return kExitFailure;
+}
+
+}  // namespace cli
