@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "golvara-gen: %s\n", error.c_str());
     return 1;
   }
-  std::printf("golvara-gen: wrote %s (%zu bytes, %zu players)\n", output.c_str(), db.bytes.size(),
-              db.expected.size());
+  std::printf("golvara-gen: wrote %s (%zu bytes, %zu player records, %zu junk or awkward items)\n",
+              output.c_str(), db.bytes.size(), options.players, db.placements.size());
   return 0;
 }

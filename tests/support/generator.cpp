@@ -570,7 +570,7 @@ class Builder final {
   // A record whose middle part holds a second record's first part; the reader splits it in
   // two at that marker. Every other inner candidate is kept (50+ bytes), the rest is 49.
   Bytes MarkerInside(std::array<std::uint8_t, 2> id, bool alt, std::size_t& innerAt) {
-    const bool keepInner = rng_.Percent(50);
+    const bool keepInner = markerInsideCount_++ % 2 == 0;
     const auto innerId = NextId();
     const bool innerAlt = rng_.Percent(50);
     for (int attempt = 0; attempt < 10000; ++attempt) {
@@ -606,6 +606,7 @@ class Builder final {
   std::uint64_t idBase_ = 0;
   std::uint64_t idStep_ = 1;
   std::uint64_t idCounter_ = 0;
+  std::uint64_t markerInsideCount_ = 0;
 };
 
 }  // namespace
@@ -791,7 +792,7 @@ bool WriteDatabase(const std::string& path, std::span<const std::uint8_t> bytes,
   };
   const std::string temp = path + ".gen-tmp";
   std::FILE* f = std::fopen(temp.c_str(), "wb");
-  if (!f) return fail("cannot create " + temp, errno);
+  if (!f) return fail("cannot write " + path, errno);
   const std::size_t written = std::fwrite(bytes.data(), 1, bytes.size(), f);
   const int writeErr = errno;
   const bool flushed = std::fflush(f) == 0;
@@ -800,7 +801,7 @@ bool WriteDatabase(const std::string& path, std::span<const std::uint8_t> bytes,
   const int closeErr = errno;
   if (written != bytes.size() || !flushed || !closed) {
     std::remove(temp.c_str());
-    return fail("cannot write " + temp, written != bytes.size() ? writeErr
+    return fail("cannot write " + path, written != bytes.size() ? writeErr
                                         : !flushed              ? flushErr
                                                                 : closeErr);
   }
