@@ -1,0 +1,205 @@
+// The CSV export and opening the file browser.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "functions/csv.h"
+#include "functions/function.h"
+#include "support/generator.h"
+#include "temp_dir.h"
+
+using namespace functions;
+using models::Player;
+
+namespace {
+
+std::string Text(const std::string& path) {
+  const auto bytes = Slurp(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// Splits one CSV line into fields, a quoted field (with doubled quotes) counting as one.
+std::vector<std::string> Fields(const std::string& line) {
+  std::vector<std::string> out(1);
+  bool quoted = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (quoted) {
+      if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+        out.back() += '"';
+        ++i;
+      } else if (c == '"') {
+        quoted = false;
+      } else {
+        out.back() += c;
+      }
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == ',') {
+      out.emplace_back();
+    } else {
+      out.back() += c;
+    }
+  }
+  return out;
+}
+
+Player Sample() {
+  Player p;
+  p.Id = "00A1";
+  p.Number = 7;
+  p.SurNameDigits = 5;
+  p.SurName = "Rossi";
+  p.FullNameDigits = 11;
+  p.FullName = "Mario Rossi";
+  p.PlayerType = "Attaccante";
+  p.Role1 = "Centravanti";
+  p.Role2 = p.Role3 = p.Role4 = p.Role5 = p.Role6 = "Nessuno";
+  p.Position = -3;
+  p.Nationality = "IRLANDA DEL NORD";
+  p.SkinColor = "Sconosciuto";
+  p.HairColor = "";
+  p.DayOfBirth = 1;
+  p.MonthOfBirth = 7;
+  p.Year1OfBirth = 1985;
+  p.NationOfBirth = "ITALIA";
+  p.PreferredFoot = "Destro";
+  p.Speed = 99;
+  p.RightFreeKick = 12;
+  return p;
+}
+
+TEST(CsvText, HeaderAndRowLayout) {
+  EXPECT_EQ(CsvText({}), std::string(kCsvHeader) + "\n");
+  const auto header = Fields(std::string(kCsvHeader));
+  ASSERT_EQ(header.size(), 40u);
+  EXPECT_EQ(header[6], "PlayerType");
+  EXPECT_EQ(header[17], "PlayerType");
+  EXPECT_EQ(header[20], "YearOfBirth");
+
+  EXPECT_EQ(CsvText({Sample()}),
+            std::string(kCsvHeader) +
+                "\n00A1,7,5,Rossi,11,Mario Rossi,Attaccante,Centravanti,Nessuno,Nessuno,Nessuno,"
+                "Nessuno,Nessuno,-3,IRLANDA DEL NORD,Sconosciuto,,Attaccante,1,7,1985,0,0,ITALIA,"
+                "99,0,0,0,0,0,0,0,0,0,Destro,0,0,0,0,12\n");
+}
+
+TEST(CsvText, Quoting) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Rossi", "Rossi"},           {"Rossi, jr", "\"Rossi, jr\""},
+      {"O\"Neil", "\"O\"\"Neil\""}, {" spaced ; semi ", " spaced ; semi "},
+      {"two\nlines", "two\nlines"},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(detail::sanitizeCsvField(in), out) << in;
+
+  Player p = Sample();
+  p.SurName = "De, \"Bo\"";
+  p.Nationality = "A,B";  // code columns go out unchanged
+  const std::string text = CsvText({p});
+  const std::string line = text.substr(text.find('\n') + 1);
+  EXPECT_NE(line.find(",\"De, \"\"Bo\"\"\","), std::string::npos) << line;
+  EXPECT_NE(line.find(",-3,A,B,Sconosciuto,"), std::string::npos) << line;
+}
+
+TEST(CsvText, EveryGeneratedLineHasFortyFields) {
+  const auto db = testgen::Generate(testgen::Options::Awkward(3, 200));
+  const std::string text = CsvText(ExtractPlayers(db.Image()));
+  std::size_t start = 0;
+  std::size_t lines = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find('\n', start);
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_EQ(Fields(text.substr(start, end - start)).size(), 40u);
+    start = end + 1;
+    ++lines;
+  }
+  EXPECT_EQ(lines, db.expected.size() + 1);
+}
+
+class ExportTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    // A stand-in file browser that records its arguments.
+    script = dir.File("browser.sh");
+    std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > \"" << dir.File("args")
+                          << ".tmp\"\nmv \"" << dir.File("args") << ".tmp\" \"" << dir.File("args")
+                          << "\"\n";
+    ::chmod(script.c_str(), 0755);
+    detail::SetFileBrowserProgram(script);
+  }
+  void TearDown() override { detail::SetFileBrowserProgram("xdg-open"); }
+
+  std::string WaitForArgs() {
+    for (int i = 0; i < 500 && !std::filesystem::exists(dir.File("args")); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return Text(dir.File("args"));
+  }
+
+  TempDir dir;
+  std::string script;
+};
+
+TEST_F(ExportTest, WritesTheFileAndOpensItsFolder) {
+  const std::string csv = dir.File("players.fdi.csv");
+  testing::internal::CaptureStderr();
+  ASSERT_FALSE(ExportToCsvAndOpen({Sample()}, csv));
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("CSV file exported to: " + csv + "\n"), std::string::npos) << log;
+  EXPECT_EQ(Text(csv), CsvText({Sample()}));
+  EXPECT_EQ(WaitForArgs(), "1\n" + dir.path() + "\n");
+  // The browser was started detached: no child of ours is left to reap.
+  EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
+  // A second export replaces the file with the same bytes.
+  ASSERT_FALSE(ExportToCsv({Sample()}, csv));
+  EXPECT_EQ(Text(csv), CsvText({Sample()}));
+}
+
+TEST_F(ExportTest, WriteFailureIsReportedAndOpensNothing) {
+  const std::string csv = dir.File("no/such/folder/players.fdi.csv");
+  testing::internal::CaptureStderr();
+  const auto err = ExportToCsvAndOpen({Sample()}, csv);
+  const std::string log = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(err.has_value());
+  EXPECT_NE(log.find("Error writing CSV file: " + err->message + "\n"), std::string::npos) << log;
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(std::filesystem::exists(dir.File("args")));
+}
+
+TEST_F(ExportTest, MissingBrowserStillCountsAsExported) {
+  detail::SetFileBrowserProgram("golvara-no-such-browser");
+  const std::string csv = dir.File("players.fdi.csv");
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(ExportToCsvAndOpen({}, csv));
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("Could not open file location: exec: \"golvara-no-such-browser\": "
+                     "executable file not found in $PATH"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(Text(csv), std::string(kCsvHeader) + "\n");
+}
+
+TEST(OpenFileLocation, FolderOfThePath) {
+  const std::string cwd = std::filesystem::current_path().string();
+  const std::pair<std::string, std::string> cases[] = {
+      {"/data/db/", "/data/db"},
+      {"/data/db/players.fdi", "/data/db"},
+      {"/data//db/./x/../players.fdi", "/data/db"},
+      {"/players.fdi", "/"},
+      {"players.fdi", cwd},
+      {"sub/players.fdi", cwd + "/sub"},
+  };
+  for (const auto& [in, out] : cases) {
+    const auto folder = detail::FolderToOpen(in);
+    ASSERT_TRUE(folder.ok()) << in;
+    EXPECT_EQ(*folder, out) << in;
+  }
+}
+
+}  // namespace

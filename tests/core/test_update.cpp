@@ -1,0 +1,212 @@
+// Writing one player back into a database file.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "functions/files.h"
+#include "functions/function.h"
+#include "functions/load.h"
+#include "support/generator.h"
+#include "temp_dir.h"
+
+using namespace functions;
+using models::Bytes;
+using models::Player;
+
+namespace {
+
+testgen::RecordSpec Spec(std::uint8_t id) {
+  testgen::RecordSpec spec;
+  spec.id = {0x00, id};
+  spec.surname = *testgen::EncodeName("Bruni");
+  spec.fullName = *testgen::EncodeName("Carlo Bruni");
+  spec.middle = Bytes(12, 0x11);
+  spec.skills = {50, 50, 50, 50, 50, 50, 50, 50, 50, 50};
+  return spec;
+}
+
+class UpdateTest : public testing::Test {
+ protected:
+  // A file of three records; the third repeats the first one's Id when `duplicate` is set.
+  void Write(bool duplicate = false) {
+    Bytes image;
+    for (std::uint8_t id :
+         {std::uint8_t{1}, std::uint8_t{2}, static_cast<std::uint8_t>(duplicate ? 1 : 3)}) {
+      const Bytes r = testgen::BuildRecord(Spec(id));
+      image.insert(image.end(), r.begin(), r.end());
+    }
+    original = testgen::WithHeader(image);
+    ASSERT_TRUE(testgen::WriteDatabase(path, original));
+    players = ExtractPlayers(Bytes(original.begin() + 8, original.end()));
+    ASSERT_EQ(players.size(), 3u);
+  }
+
+  TempDir dir;
+  std::string path = dir.File("db_updated.fdi");
+  Bytes original;
+  std::vector<Player> players;
+};
+
+TEST_F(UpdateTest, SavesOnlyTheEditedBytes) {
+  Write();
+  Player p = players[1];
+  p.Speed = 77;
+  ASSERT_FALSE(UpdatePlayerInFile(path, p));
+  const Bytes after = Slurp(path);
+  ASSERT_EQ(after.size(), original.size());
+  const std::size_t speedAt = static_cast<std::size_t>(p.Offset) + p.RawData.size() - 18;
+  for (std::size_t i = 0; i < after.size(); ++i) {
+    EXPECT_EQ(after[i], i == speedAt ? 77 : original[i]) << i;
+  }
+}
+
+TEST_F(UpdateTest, UnchangedSaveIsByteIdentical) {
+  Write();
+  for (const Player& p : players) ASSERT_FALSE(UpdatePlayerInFile(path, p));
+  EXPECT_EQ(Slurp(path), original);
+}
+
+TEST_F(UpdateTest, HexKeysInEitherCase) {
+  Write();
+  Player p = players[0];
+  p.Begin = "bc0200";
+  p.Id = "0001";
+  p.Number = 42;
+  ASSERT_FALSE(UpdatePlayerInFile(path, p));
+  EXPECT_EQ(Slurp(path)[8 + 5], 42);
+}
+
+TEST_F(UpdateTest, ErrorsLeaveTheFileUntouched) {
+  Write();
+  struct Case {
+    const char* name;
+    std::function<void(Player&)> edit;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"odd Begin", [](Player& p) { p.Begin = "BC020"; },
+       "error decoding Begin hex string: encoding/hex: odd length hex string"},
+      {"bad Id", [](Player& p) { p.Id = "00G1"; },
+       "error decoding Id hex string: encoding/hex: invalid byte: U+0047 'G'"},
+      {"missing key", [](Player& p) { p.Id = "7777"; },
+       "player with Begin=BC0200 and Id=7777 not found in file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Player p = players[0];
+    c.edit(p);
+    const auto err = UpdatePlayerInFile(path, p);
+    ASSERT_TRUE(err.has_value());
+    EXPECT_EQ(err->message, c.message);
+    EXPECT_EQ(Slurp(path), original);
+  }
+  const auto missing = UpdatePlayerInFile(dir.File("nope.fdi"), players[0]);
+  ASSERT_TRUE(missing.has_value());
+  EXPECT_EQ(missing->message.rfind("error reading original file: open ", 0), 0u)
+      << missing->message;
+}
+
+TEST_F(UpdateTest, RefusesToPlantAMarkerInsideTheRecord) {
+  Write();
+  Player p = players[0];
+  // Byte 5 (Number) in front of the surname length 5 would be fine; make byte 6 the 0x02 and
+  // byte 7 a zero so Number 188 starts BC 02 00 at offset 5.
+  testgen::RecordSpec spec = Spec(1);
+  spec.surname = *testgen::EncodeName("Bo");
+  spec.spare = {0x00, 0x11, 0x11};
+  Bytes image = testgen::BuildRecord(spec);
+  const Bytes file = testgen::WithHeader(image);
+  ASSERT_TRUE(testgen::WriteDatabase(path, file));
+  auto loaded = ExtractPlayers(image);
+  ASSERT_EQ(loaded.size(), 1u);
+  loaded[0].Number = 188;
+  const auto err = UpdatePlayerInFile(path, loaded[0]);
+  ASSERT_TRUE(err.has_value());
+  EXPECT_NE(err->message.find("record marker"), std::string::npos) << err->message;
+  EXPECT_EQ(Slurp(path), file);
+  // A last rating of 0xBC with the two stored tail bytes 02 00 is refused the same way.
+  spec.surname = *testgen::EncodeName("Bruni");
+  spec.tail = {0x02, 0x00};
+  image = testgen::BuildRecord(spec);
+  ASSERT_TRUE(testgen::WriteDatabase(path, testgen::WithHeader(image)));
+  loaded = ExtractPlayers(image);
+  loaded[0].RightFreeKick = 0xBC;
+  EXPECT_TRUE(UpdatePlayerInFile(path, loaded[0]).has_value());
+}
+
+TEST_F(UpdateTest, DuplicateIdsWriteTheLoadedRecord) {
+  Write(/*duplicate=*/true);
+  // players: [0] Id 0001 at the first record, [1] Id 0002, [2] Id 0001 at the third record.
+  Player third = players[2];
+  ASSERT_EQ(third.Id, "0001");
+  third.Speed = 9;
+  ASSERT_FALSE(UpdatePlayerInFile(path, third));
+  const Bytes after = Slurp(path);
+  const auto thirdSpeed = static_cast<std::size_t>(third.Offset) + third.RawData.size() - 18;
+  const auto firstSpeed =
+      static_cast<std::size_t>(players[0].Offset) + players[0].RawData.size() - 18;
+  EXPECT_EQ(after[thirdSpeed], 9);
+  EXPECT_EQ(after[firstSpeed], 50);
+
+  // Loaded from elsewhere: the key occurs twice and neither is at its offset.
+  Player stray = players[2];
+  stray.Offset = 3;
+  const auto err = UpdatePlayerInFile(path, stray);
+  ASSERT_TRUE(err.has_value());
+  EXPECT_NE(err->message.find("Begin=BC0200 and Id=0001"), std::string::npos) << err->message;
+  EXPECT_EQ(Slurp(path), after);
+
+  // A single occurrence away from the loaded offset is still found.
+  Player moved = players[1];
+  moved.Offset = 3;
+  moved.Number = 5;
+  ASSERT_FALSE(UpdatePlayerInFile(path, moved));
+  EXPECT_EQ(Slurp(path)[static_cast<std::size_t>(players[1].Offset) + 5], 5);
+}
+
+TEST_F(UpdateTest, WriteFailureKeepsTheFileAndItsMode) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+  Write();
+  ::chmod(path.c_str(), 0640);
+  ::chmod(dir.path().c_str(), 0500);
+  Player p = players[0];
+  p.Speed = 1;
+  const auto err = UpdatePlayerInFile(path, p);
+  ::chmod(dir.path().c_str(), 0700);
+  ASSERT_TRUE(err.has_value());
+  EXPECT_EQ(err->message.rfind("error writing updated file: ", 0), 0u) << err->message;
+  EXPECT_EQ(Slurp(path), original);
+}
+
+TEST_F(UpdateTest, KeepsPermissionBitsAndCleansLeftovers) {
+  Write();
+  ::chmod(path.c_str(), 0600);
+  // A temporary file left by a process that no longer runs.
+  const std::string stale = TempFilePrefix(path) + "999999999-0";
+  ASSERT_TRUE(testgen::WriteDatabase(stale, Bytes{1, 2, 3}));
+  Player p = players[0];
+  p.Speed = 1;
+  ASSERT_FALSE(UpdatePlayerInFile(path, p));
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_FALSE(std::filesystem::exists(stale));
+  std::size_t entries = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++entries;
+  EXPECT_EQ(entries, 1u);
+}
+
+TEST_F(UpdateTest, ReadOnlyWorkingCopyIsNotReplaced) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root may write anything";
+  Write();
+  ::chmod(path.c_str(), 0444);
+  Player p = players[0];
+  p.Speed = 1;
+  const auto err = UpdatePlayerInFile(path, p);
+  ASSERT_TRUE(err.has_value());
+  EXPECT_EQ(Slurp(path), original);
+}
+
+}  // namespace
