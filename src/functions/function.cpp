@@ -105,7 +105,7 @@ std::vector<Player> Extract(const std::shared_ptr<const Bytes>& image, std::size
       const std::size_t start = markers[m].offset;
       const std::size_t end = m + 1 < markers.size() ? markers[m + 1].offset : data.size();
       if (end - start < kMinRecordSize) continue;
-      Player player = ParsePlayerData(RawBytes(image, from + start, end - start));
+      Player player = detail::parsePlayerData(RawBytes(image, from + start, end - start));
       if (player.FullNameDigits == 0) continue;
       player.Offset = offsetBase + static_cast<std::int64_t>(from + start);
       players.push_back(std::move(player));
@@ -232,7 +232,7 @@ std::int64_t DecodeBirthYearFromBytes(std::uint8_t first, std::uint8_t second) {
   return std::int64_t{first} + 256 * std::int64_t{second};
 }
 
-Player ParsePlayerData(RawBytes record) {
+Player detail::parsePlayerData(RawBytes record) {
   Player p;
   const std::size_t len = record.size();
   const std::uint8_t* const r = record.data();

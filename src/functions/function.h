@@ -37,9 +37,6 @@ std::vector<models::Player> ExtractPlayers(std::span<const std::uint8_t> data);
 // `file` without copying; Offset is the record's offset in `file`.
 std::vector<models::Player> ExtractPlayersFromFile(std::shared_ptr<const models::Bytes> file);
 
-// Decodes one record (marker to record end). Offset is left at -1.
-models::Player ParsePlayerData(models::RawBytes record);
-
 // Each byte through CharMap, then leading and trailing spaces removed.
 std::string decodePlayerName(std::span<const std::uint8_t> name);
 
@@ -72,5 +69,10 @@ Status UpdatePlayerInFile(const std::string& originalFilePath, const models::Pla
 std::u32string DecodeUtf8(std::string_view text);
 // Encodes code points as UTF-8.
 std::string EncodeUtf8(std::u32string_view text);
+
+namespace detail {
+// Decodes one record (marker to record end). Offset is left at -1.
+models::Player parsePlayerData(models::RawBytes record);
+}  // namespace detail
 
 }  // namespace functions
