@@ -1,0 +1,13 @@
+#pragma once
+
+class QWidget;
+
+namespace functions {
+
+// The team modifications tab: a centred notice and a button that announces the feature.
+QWidget* CreateTeamModificationsTab(QWidget* mainWindow);
+
+// The new player tab: the same, under its own caption.
+QWidget* CreateNewPlayerTab(QWidget* mainWindow);
+
+}  // namespace functions
