@@ -89,6 +89,9 @@ std::vector<Marker> FindMarkers(std::span<const std::uint8_t> data) {
   return markers;
 }
 
+// Fills an empty `p` from one record.
+void ParseInto(Player& p, RawBytes record);
+
 // Decodes the players of `image[from..]`; RawData views into `image`, Offset is
 // `offsetBase` plus the record's position in `image`.
 std::vector<Player> Extract(const std::shared_ptr<const Bytes>& image, std::size_t from,
@@ -105,10 +108,14 @@ std::vector<Player> Extract(const std::shared_ptr<const Bytes>& image, std::size
       const std::size_t start = markers[m].offset;
       const std::size_t end = m + 1 < markers.size() ? markers[m + 1].offset : data.size();
       if (end - start < kMinRecordSize) continue;
-      Player player = detail::parsePlayerData(RawBytes(image, from + start, end - start));
-      if (player.FullNameDigits == 0) continue;
+      // Decoded in place: a Player is large, and most candidates are kept.
+      Player& player = players.emplace_back();
+      ParseInto(player, RawBytes(image, from + start, end - start));
+      if (player.FullNameDigits == 0) {
+        players.pop_back();
+        continue;
+      }
       player.Offset = offsetBase + static_cast<std::int64_t>(from + start);
-      players.push_back(std::move(player));
     }
   }
   return players;
@@ -234,6 +241,13 @@ std::int64_t DecodeBirthYearFromBytes(std::uint8_t first, std::uint8_t second) {
 
 Player detail::parsePlayerData(RawBytes record) {
   Player p;
+  ParseInto(p, std::move(record));
+  return p;
+}
+
+namespace {
+
+void ParseInto(Player& p, RawBytes record) {
   const std::size_t len = record.size();
   const std::uint8_t* const r = record.data();
   auto has = [len](std::size_t offset, std::size_t size = 1) { return offset + size <= len; };
@@ -274,8 +288,9 @@ Player detail::parsePlayerData(RawBytes record) {
     for (std::int64_t* field : SetPieces(p)) *field = r[at++];
   }
   p.RawData = std::move(record);
-  return p;
 }
+
+}  // namespace
 
 std::u32string DecodeUtf8(std::string_view text) {
   std::u32string out;
