@@ -1,0 +1,184 @@
+// Peak memory of loading a large generated database the way the editor does.
+//
+//   golvara-bench-memory [--players N] [--file PATH]
+//
+// Without --file it generates a database of N players (default 1,000,000) into a temporary
+// folder. Each step runs in a child process of its own, so that the generator's memory never
+// counts towards a measurement: ru_maxrss is a high-water mark for the whole process.
+// Two ways of loading are measured:
+//   load  functions::LoadPlayerFile on a copy (reads the chosen file, writes and reads the
+//         working copy, extracts), as the file-open flow does;
+//   read  functions::ReadWholeFile and functions::ExtractPlayersFromFile.
+// The limit is twice the image plus 1,000 bytes per player.
+
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "functions/files.h"
+#include "functions/function.h"
+#include "functions/load.h"
+#include "support/generator.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr std::uint64_t kSeed = 2026;
+
+long PeakRssKb() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;  // kilobytes on Linux
+}
+
+// Runs this program again with `args`; true when it exited with 0.
+bool RunSelf(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  std::string self = "/proc/self/exe";
+  argv.push_back(self.data());
+  std::vector<std::string> copies = args;
+  for (auto& a : copies) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (const int err = posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv.data(), environ)) {
+    std::fprintf(stderr, "golvara-bench-memory: cannot start a child: %s\n", std::strerror(err));
+    return false;
+  }
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return false;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+int Generate(const std::string& path, std::size_t players) {
+  testgen::Options o;
+  o.seed = kSeed;
+  o.players = players;
+  o.computeExpected = false;
+  const auto db = testgen::Generate(o);
+  std::string error;
+  if (!testgen::WriteDatabase(path, db.bytes, &error)) {
+    std::fprintf(stderr, "golvara-bench-memory: %s\n", error.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+int Measure(std::string_view mode, const std::string& path) {
+  const long before = PeakRssKb();
+  const auto start = std::chrono::steady_clock::now();
+  std::size_t players = 0;
+  if (mode == "load") {
+    const auto outcome = functions::LoadPlayerFile(path);
+    if (outcome.error) {
+      std::fprintf(stderr, "golvara-bench-memory: %s\n", outcome.error->message.c_str());
+      return 1;
+    }
+    players = outcome.players->size();
+  } else {
+    auto file = functions::ReadWholeFile(path);
+    if (!file) {
+      std::fprintf(stderr, "golvara-bench-memory: %s\n", file.error().message.c_str());
+      return 1;
+    }
+    const auto list = functions::ExtractPlayersFromFile(
+        std::make_shared<const models::Bytes>(std::move(file.value())));
+    players = list.size();
+  }
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const long peakKb = PeakRssKb();
+  const auto image = std::filesystem::file_size(path) - functions::kHeaderSize;
+  const double limit = 2.0 * static_cast<double>(image) + 1000.0 * static_cast<double>(players);
+  const double peak = static_cast<double>(peakKb) * 1024.0;
+  std::printf(
+      "%-5s %9zu players  image %7.1f MB  peak RSS %7.1f MB (%.1f MB before)  "
+      "limit %7.1f MB  %s  %.2f s  %.0f bytes/player over 2x image\n",
+      std::string(mode).c_str(), players, static_cast<double>(image) / 1e6, peak / 1e6,
+      static_cast<double>(before) * 1024.0 / 1e6, limit / 1e6, peak <= limit ? "within" : "OVER",
+      seconds, (peak - 2.0 * static_cast<double>(image)) / static_cast<double>(players));
+  return peak <= limit ? 0 : 3;
+}
+
+int Usage(const char* message) {
+  std::fprintf(stderr,
+               "golvara-bench-memory: %s\nUsage: golvara-bench-memory [--players N] "
+               "[--file PATH]\n",
+               message);
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::size_t players = 1'000'000;
+  std::string file;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--generate" || arg == "--measure") {
+      // The child steps: --generate PATH PLAYERS, --measure load|read PATH.
+      if (i + 2 >= argc) return Usage("internal step needs two arguments");
+      if (arg == "--generate") {
+        return Generate(argv[i + 1], std::strtoull(argv[i + 2], nullptr, 10));
+      }
+      return Measure(argv[i + 1], argv[i + 2]);
+    } else if (arg == "--players" && i + 1 < argc) {
+      const std::string_view v = argv[++i];
+      const auto [ptr, ec] = std::from_chars(v.data(), v.data() + v.size(), players);
+      if (ec != std::errc() || ptr != v.data() + v.size() || players == 0) {
+        return Usage("--players needs a positive whole number");
+      }
+    } else if (arg == "--file" && i + 1 < argc) {
+      file = argv[++i];
+    } else {
+      return Usage("unknown or incomplete option");
+    }
+  }
+
+  std::printf("sizeof(models::Player) = %zu bytes\n", sizeof(models::Player));
+  std::filesystem::path dir;
+  if (file.empty()) {
+    char pattern[] = "/tmp/golvara-bench-memory-XXXXXX";
+    if (!mkdtemp(pattern)) return Usage("cannot create a temporary folder");
+    dir = pattern;
+    file = (dir / "players.fdi").string();
+    std::printf("generating %zu players into %s\n", players, file.c_str());
+    std::fflush(stdout);
+    if (!RunSelf({"--generate", file, std::to_string(players)})) {
+      std::filesystem::remove_all(dir);
+      return 1;
+    }
+  } else {
+    // LoadPlayerFile writes a working copy beside the file it opens: work on a copy.
+    char pattern[] = "/tmp/golvara-bench-memory-XXXXXX";
+    if (!mkdtemp(pattern)) return Usage("cannot create a temporary folder");
+    dir = pattern;
+    const auto copy = dir / "players.fdi";
+    std::error_code ec;
+    std::filesystem::copy_file(file, copy, ec);
+    if (ec) {
+      std::fprintf(stderr, "golvara-bench-memory: cannot copy %s: %s\n", file.c_str(),
+                   ec.message().c_str());
+      std::filesystem::remove_all(dir);
+      return 1;
+    }
+    file = copy.string();
+  }
+  std::fflush(stdout);
+  bool ok = RunSelf({"--measure", "load", file});
+  ok = RunSelf({"--measure", "read", file}) && ok;
+  std::filesystem::remove_all(dir);
+  return ok ? 0 : 1;
+}
