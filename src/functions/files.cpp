@@ -109,12 +109,12 @@ Status WriteFileAtomic(const std::string& path, std::span<const std::uint8_t> da
   const std::string temp =
       TempFilePrefix(path) + std::to_string(::getpid()) + "-" + std::to_string(counter++);
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) return PathError("open", temp, errno);
+  if (fd < 0) return PathError("open", path, errno);
 
   auto fail = [&](std::string_view op, int err) -> Status {
     ::close(fd);
     ::unlink(temp.c_str());
-    return PathError(op, temp, err);
+    return PathError(op, path, err);
   };
 
   std::size_t written = 0;
@@ -132,12 +132,12 @@ Status WriteFileAtomic(const std::string& path, std::span<const std::uint8_t> da
   if (::close(fd) != 0) {
     const int err = errno;
     ::unlink(temp.c_str());
-    return PathError("close", temp, err);
+    return PathError("close", path, err);
   }
   if (::rename(temp.c_str(), path.c_str()) != 0) {
     const int err = errno;
     ::unlink(temp.c_str());
-    return PathError("rename", temp, err);
+    return PathError("rename", path, err);
   }
   // Make the rename itself durable; a failure here does not undo a complete replacement.
   const int dirFd = ::open(SplitPath(path).first.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
