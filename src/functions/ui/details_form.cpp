@@ -128,7 +128,8 @@ QWidget* Cell(QLayout* layout) {
 }
 
 // A grid of `columns` equal columns filled row by row with `cells`.
-QWidget* EqualGrid(const char* objectName, int columns, const std::vector<QWidget*>& cells) {
+QWidget* EqualGrid(const char* objectName, int columns, const std::vector<QWidget*>& cells,
+                   Qt::Alignment alignment = Qt::AlignTop) {
   auto* container = new QWidget;
   container->setObjectName(Name(objectName));
   auto* grid = new QGridLayout(container);
@@ -137,7 +138,7 @@ QWidget* EqualGrid(const char* objectName, int columns, const std::vector<QWidge
   for (int c = 0; c < columns; ++c) grid->setColumnStretch(c, 1);
   for (std::size_t i = 0; i < cells.size(); ++i) {
     const int n = static_cast<int>(i);
-    grid->addWidget(cells[i], n / columns, n % columns, Qt::AlignTop);
+    grid->addWidget(cells[i], n / columns, n % columns, alignment);
   }
   return container;
 }
@@ -357,7 +358,8 @@ class DetailsForm final : public QScrollArea {
                   {single(new QLabel(LabelText("day_of_birth_label"))), single(dayOfBirthEntry_),
                    single(monthOfBirthEntry_), single(year1OfBirthEntry_),
                    single(new QLabel(LabelText("height_weight_label"))), single(heightEntry_),
-                   single(weightEntry_)}));
+                   single(weightEntry_)},
+                  Qt::AlignVCenter));
     formLayout->addWidget(EqualGrid(
         "physicalGrid", 2,
         {FormCell("playerTypeDetails",

@@ -103,6 +103,7 @@ QWidget* CreatePlayerEditorTab(QWidget* mainWindow) {
 
   auto* clearButton = new QPushButton(QString(QChar(0x2715)));
   clearButton->setObjectName(QStringLiteral("clearButton"));
+  clearButton->setFixedWidth(clearButton->sizeHint().height() + 8);
   auto* searchContainer = new QWidget;
   searchContainer->setObjectName(QStringLiteral("searchContainer"));
   auto* searchRow = new QHBoxLayout(searchContainer);
