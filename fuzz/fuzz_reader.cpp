@@ -1,0 +1,87 @@
+// The reader: any bytes through the header test and the extraction, with every property of the
+// loaded list checked, and the result compared with the generator's own reading of the format.
+#include <algorithm>
+#include <cstring>
+
+#include "functions/function.h"
+#include "fuzz_support.h"
+#include "support/generator.h"
+
+using models::Bytes;
+using models::Player;
+
+namespace {
+
+void CheckHeaderTest(std::span<const std::uint8_t> input) {
+  const bool want = input.size() >= 8 && std::memcmp(input.data(), "DMFIv1.0", 8) == 0;
+  FUZZ_CHECK(functions::HasValidHeader(input) == want, "header test");
+}
+
+void CheckList(const std::vector<Player>& players, const Bytes& file) {
+  const std::uint8_t* const fileBegin = file.data();
+  const std::uint8_t* const fileEnd = file.data() + file.size();
+  bool inAlternates = false;
+  std::int64_t previous = -1;
+  for (const Player& p : players) {
+    FUZZ_CHECK(p.FullNameDigits != 0, "a player without full name length was kept");
+    FUZZ_CHECK(p.RawData.size() >= functions::kMinRecordSize, "record under 50 bytes");
+    // RawData views into the file it was loaded from, and sits at Offset there.
+    FUZZ_CHECK(p.RawData.data() >= fileBegin && p.RawData.data() + p.RawData.size() <= fileEnd,
+               "RawData outside the file image");
+    FUZZ_CHECK(p.Offset >= static_cast<std::int64_t>(functions::kHeaderSize),
+               "Offset inside the header");
+    FUZZ_CHECK(p.RawData.data() == fileBegin + p.Offset, "Offset and RawData disagree");
+    const bool alternate = p.RawData[2] == 0x01;
+    FUZZ_CHECK(p.RawData[0] == 0xBC && p.RawData[1] == 0x02 && p.RawData[2] <= 0x01,
+               "record does not start with a marker");
+    FUZZ_CHECK(p.Begin == (alternate ? "BC0201" : "BC0200"), "Begin " + p.Begin);
+    // Start-marker records first, then alternate ones, each group ascending.
+    if (alternate && !inAlternates) {
+      inAlternates = true;
+      previous = -1;
+    }
+    FUZZ_CHECK(alternate == inAlternates, "a start-marker record after an alternate one");
+    FUZZ_CHECK(p.Offset > previous, "records out of file order");
+    previous = p.Offset;
+    // A record runs to the next marker or to the end of the file, and holds no other marker.
+    FUZZ_CHECK(!fuzzsupport::HasInnerMarker(p.RawData.span()), "marker inside a record");
+    const std::size_t end = static_cast<std::size_t>(p.Offset) + p.RawData.size();
+    FUZZ_CHECK(end == file.size() || (file[end] == 0xBC && end + 2 < file.size() &&
+                                      file[end + 1] == 0x02 && file[end + 2] <= 0x01),
+               "record ends before the next marker");
+  }
+}
+
+void CheckAgainstGenerator(const std::vector<Player>& players, const Bytes& file) {
+  const std::vector<std::size_t> markers = fuzzsupport::MarkerOffsets(file);
+  const std::vector<Player> want = testgen::ExpectedPlayers(file, markers);
+  FUZZ_CHECK(players.size() == want.size(), "extracted " + std::to_string(players.size()) +
+                                                " players, the generator reads " +
+                                                std::to_string(want.size()));
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    const std::vector<std::string> diff = testgen::DiffPlayers(want[i], players[i]);
+    FUZZ_CHECK(diff.empty(), "player " + std::to_string(i) + ": " + diff.front());
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::span<const std::uint8_t> input(data, size);
+  CheckHeaderTest(input);
+
+  const auto file = fuzzsupport::AsDatabase(data, size);
+  const std::vector<Player> players = functions::ExtractPlayersFromFile(file);
+  CheckList(players, *file);
+  CheckAgainstGenerator(players, *file);
+
+  // The image-only entry point reads the same players from its own copy of the bytes.
+  const std::span<const std::uint8_t> image = std::span<const std::uint8_t>(*file).subspan(8);
+  const std::vector<Player> fromImage = functions::ExtractPlayers(image);
+  FUZZ_CHECK(fromImage.size() == players.size(), "the two entry points disagree on the count");
+  for (std::size_t i = 0; i < players.size(); ++i) {
+    const std::vector<std::string> diff = testgen::DiffPlayers(players[i], fromImage[i]);
+    FUZZ_CHECK(diff.empty(), "the two entry points disagree: " + diff.front());
+  }
+  return 0;
+}
