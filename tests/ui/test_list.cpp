@@ -1,0 +1,199 @@
+// The player list: the model's contract, search, clearing, opening rows by click and Enter,
+// bold rows for the selected Id, and the search shortcut.
+
+#include <QAbstractItemModelTester>
+#include <QFont>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTest>
+
+#include "functions/ui/player_list_model.h"
+#include "functions/ui/state.h"
+#include "ui_fixture.h"
+
+namespace uitest {
+namespace {
+
+using functions::State;
+
+// Surnames and full names chosen so that each search below picks a different set.
+const std::vector<std::pair<std::string, std::string>> kNames = {
+    {"Rossi", "Mario Rossi"},  {"Bianchi", "Luca Bianchi"},   {"ROSSINI", "Paolo ROSSINI"},
+    {"Müller", "Jörg Müller"}, {"Verdi", "Anna Maria Verdi"}, {"Éclair", "Noël Éclair"},
+};
+
+class ListTest : public EditorTest {
+ public:
+  void SetUp() override {
+    EditorTest::SetUp();
+    std::vector<testgen::RecordSpec> records;
+    std::uint8_t id = 1;
+    for (const auto& [surname, fullName] : kNames) {
+      records.push_back(PlainRecord(id++, surname, fullName));
+    }
+    OpenThroughDialog(WriteDatabase("players.fdi", Database(records)));
+  }
+
+  functions::PlayerListModel* Model() const {
+    return qobject_cast<functions::PlayerListModel*>(Get<QListView>("playerList")->model());
+  }
+  std::vector<bool> BoldRows() const {
+    std::vector<bool> bold;
+    for (int row = 0; row < Model()->rowCount(); ++row) {
+      bold.push_back(Model()->index(row, 0).data(Qt::FontRole).value<QFont>().bold());
+    }
+    return bold;
+  }
+  QWidget* DetailsPane() const { return Get<QStackedWidget>("rightContent")->widget(0); }
+  std::string FormSurname() const {
+    return DetailsPane()
+        ->findChild<QLineEdit*>(QStringLiteral("surNameEntry"))
+        ->text()
+        .toStdString();
+  }
+};
+
+TEST_F(ListTest, ModelKeepsTheItemModelContractThroughSearchSelectionAndLoads) {
+  std::vector<QString> complaints;
+  static std::vector<QString>* sink = nullptr;
+  sink = &complaints;
+  const QtMessageHandler previous =
+      qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+        if (type != QtDebugMsg && message.contains(QStringLiteral("FAIL")))
+          sink->push_back(message);
+      });
+  {
+    QAbstractItemModelTester tester(Model(),
+                                    QAbstractItemModelTester::FailureReportingMode::Warning);
+    auto* search = Get<QLineEdit>("searchEntry");
+    QTest::keyClicks(search, QStringLiteral("ross"));
+    ClickRow(1);
+    search->clear();
+    OpenThroughDialog(WriteDatabase(
+        "other.fdi",
+        Database({PlainRecord(9, "Neri", "Ada Neri"), PlainRecord(8, "Gialli", "Bo Gialli")})));
+    ClickRow(0);
+    OpenThroughDialog(Path("missing.fdi"));
+  }
+  qInstallMessageHandler(previous);
+  EXPECT_TRUE(complaints.empty()) << complaints.front().toStdString();
+}
+
+TEST_F(ListTest, SearchFindsSurnameOrFullNameInAnyLetterCaseKeepingTheOrder) {
+  struct Case {
+    const char* search;
+    std::vector<std::string> listed;
+  };
+  const Case cases[] = {
+      {"",
+       {"Mario Rossi", "Luca Bianchi", "Paolo ROSSINI", "Jörg Müller", "Anna Maria Verdi",
+        "Noël Éclair"}},
+      {"rossi", {"Mario Rossi", "Paolo ROSSINI"}},
+      {"ROSSI", {"Mario Rossi", "Paolo ROSSINI"}},
+      {"rOsSiN", {"Paolo ROSSINI"}},
+      {"mario", {"Mario Rossi"}},         // full name only
+      {"maria v", {"Anna Maria Verdi"}},  // spaces are part of the text
+      {" rossi", {"Mario Rossi", "Paolo ROSSINI"}},
+      {"rossi ", {}},               // nothing is trimmed
+      {"MÜLLER", {"Jörg Müller"}},  // accented capitals
+      {"jÖrg", {"Jörg Müller"}},
+      {"éclair", {"Noël Éclair"}},
+      {"NOËL", {"Noël Éclair"}},
+      {"eclair", {}},  // accents count
+      {"zzz", {}},
+  };
+  auto* search = Get<QLineEdit>("searchEntry");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.search);
+    search->setText(QString::fromUtf8(c.search));
+    EXPECT_EQ(State().currentSearchText, c.search);
+    EXPECT_EQ(ListedNames(), c.listed);
+  }
+}
+
+TEST_F(ListTest, TypingFiltersAtEveryKeystrokeAndClearShowsEveryone) {
+  auto* search = Get<QLineEdit>("searchEntry");
+  search->setFocus();
+  QTest::keyClick(search, Qt::Key_V);
+  EXPECT_EQ(ListedNames(), (std::vector<std::string>{"Anna Maria Verdi"}));
+  QTest::keyClick(search, Qt::Key_Backspace);
+  QTest::keyClicks(search, QStringLiteral("bi"));
+  EXPECT_EQ(ListedNames(), (std::vector<std::string>{"Luca Bianchi"}));
+
+  Click(Get<QPushButton>("clearButton"));
+  EXPECT_TRUE(search->text().isEmpty());
+  EXPECT_EQ(State().currentSearchText, "");
+  EXPECT_EQ(ListedNames().size(), kNames.size());
+}
+
+TEST_F(ListTest, OpeningARowShowsItsFormAndBoldsEveryRowWithItsId) {
+  // Two records share an Id: both rows turn bold, and the form opens the first of them.
+  OpenThroughDialog(WriteDatabase("dupes.fdi", Database({PlainRecord(1, "Primo", "Ugo Primo"),
+                                                         PlainRecord(2, "Altro", "Ivo Altro"),
+                                                         PlainRecord(1, "Terzo", "Eva Terzo")})));
+  EXPECT_EQ(BoldRows(), (std::vector<bool>{false, false, false}));
+  auto* prompt = qobject_cast<QLabel*>(DetailsPane());
+  ASSERT_NE(prompt, nullptr);
+
+  ClickRow(2);
+  EXPECT_EQ(BoldRows(), (std::vector<bool>{true, false, true}));
+  EXPECT_EQ(State().selectedPlayerID, 0);
+  EXPECT_EQ(DetailsPane()->objectName(), QStringLiteral("playerDetailsForm"));
+  EXPECT_EQ(FormSurname(), "Primo");
+
+  ClickRow(1);
+  EXPECT_EQ(BoldRows(), (std::vector<bool>{false, true, false}));
+  EXPECT_EQ(State().selectedPlayerID, 1);
+  EXPECT_EQ(FormSurname(), "Altro");
+  EXPECT_EQ(Get<QStackedWidget>("rightContent")->count(), 1);
+}
+
+TEST_F(ListTest, EnterOpensTheCurrentRow) {
+  auto* list = Get<QListView>("playerList");
+  list->setFocus();
+  list->setCurrentIndex(Model()->index(3, 0));
+  QTest::keyClick(list, Qt::Key_Return);
+  EXPECT_EQ(State().selectedPlayerID, 3);
+  EXPECT_EQ(FormSurname(), "Müller");
+}
+
+TEST_F(ListTest, SearchingKeepsTheOpenFormAndTheBoldMark) {
+  ClickRow(2);
+  QWidget* form = DetailsPane();
+  Get<QLineEdit>("searchEntry")->setText(QStringLiteral("ross"));
+  EXPECT_EQ(DetailsPane(), form);
+  EXPECT_EQ(State().selectedPlayerID, 2);
+  EXPECT_EQ(BoldRows(), (std::vector<bool>{false, true}));
+  EXPECT_FALSE(Get<QListView>("playerList")->selectionModel()->hasSelection());
+}
+
+TEST_F(ListTest, CtrlFPutsTheCursorInTheSearchField) {
+  auto* list = Get<QListView>("playerList");
+  list->setFocus();
+  QTest::keyClick(window_.get(), Qt::Key_F, Qt::ControlModifier);
+  EXPECT_TRUE(Get<QLineEdit>("searchEntry")->hasFocus());
+}
+
+TEST(SimpleLowerTest, MapsEachCharacterToItsSimpleLowerCase) {
+  struct Case {
+    const char* in;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"Rossi ROSSI 12-'", "rossi rossi 12-'"},
+      {"ÀÉÎÕÜÇÑ", "àéîõüçñ"},
+      {"ŠŽŒŸ", "šžœÿ"},
+      {"İ", "i"},  // one character, not i followed by a combining dot
+      {"ß", "ß"},  // no single lower-case change
+      {"ΣΑ", "σα"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(functions::SimpleLower(c.in), c.out) << c.in;
+  }
+}
+
+}  // namespace
+}  // namespace uitest

@@ -1,0 +1,209 @@
+// The window, the language switch, the tab-selection refresh and the two placeholder tabs.
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTabWidget>
+
+#include "functions/labels.h"
+#include "functions/ui/player_list_model.h"
+#include "functions/ui/state.h"
+#include "ui_fixture.h"
+
+namespace uitest {
+namespace {
+
+using functions::State;
+
+struct LanguageTexts {
+  const char* language;
+  const char* languageLabel;
+  const char* tabs[3];
+  const char* openFile;
+  const char* saveCsv;
+  const char* showSavedFile;
+  const char* searchPlaceholder;
+  const char* title;
+  const char* prompt;
+};
+
+const LanguageTexts kItalian = {
+    "IT",
+    "Lingua",
+    {"Editor Giocatori", "Modifiche Squadra", "Nuovo Giocatore"},
+    "Apri File",
+    "Salva CSV",
+    "Mostra file salvato",
+    "Cerca nome giocatore...",
+    "Golvara Editor Giocatori - ",
+    "Seleziona il giocatore dalla lista per vedere e modificare i dati."};
+const LanguageTexts kEnglish = {"EN",
+                                "Language",
+                                {"Player Editor", "Team Modifications", "New Player"},
+                                "Open File",
+                                "Save CSV",
+                                "Show saved file",
+                                "Search player name...",
+                                "Golvara Player Editor - ",
+                                "Select a player from the list to view and edit details."};
+
+class ShellTest : public EditorTest {
+ protected:
+  void ExpectTexts(const LanguageTexts& want, const std::string& path) {
+    SCOPED_TRACE(want.language);
+    EXPECT_EQ(window_->windowTitle(), QStringLiteral("Golvara Player Editor"));
+    EXPECT_EQ(Get<QComboBox>("languageSelect")->currentText().toStdString(), want.language);
+    EXPECT_EQ(Get<QLabel>("languageLabel")->text().toStdString(), want.languageLabel);
+    auto* tabs = Get<QTabWidget>("tabs");
+    ASSERT_EQ(tabs->count(), 3);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(tabs->tabText(i).toStdString(), want.tabs[i]);
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    EXPECT_EQ(Get<QPushButton>("openFileButton")->text().toStdString(), want.openFile);
+    EXPECT_EQ(Get<QPushButton>("downloadButton")->text().toStdString(), want.saveCsv);
+    EXPECT_EQ(Get<QPushButton>("folderButton")->text().toStdString(), want.showSavedFile);
+    EXPECT_EQ(Get<QLineEdit>("searchEntry")->placeholderText().toStdString(),
+              want.searchPlaceholder);
+    EXPECT_EQ(Get<QLabel>("titleLabel")->text().toStdString(), want.title + path);
+    auto* right = Get<QStackedWidget>("rightContent");
+    ASSERT_EQ(right->count(), 1);
+    auto* prompt = qobject_cast<QLabel*>(right->widget(0));
+    ASSERT_NE(prompt, nullptr);
+    EXPECT_EQ(prompt->text().toStdString(), want.prompt);
+  }
+};
+
+TEST_F(ShellTest, StartsInItalianWithNothingLoaded) {
+  EXPECT_EQ(window_->size(), QSize(1440, 900));
+  auto* select = Get<QComboBox>("languageSelect");
+  ASSERT_EQ(select->count(), 2);
+  EXPECT_EQ(select->itemText(0), QStringLiteral("EN"));
+  EXPECT_EQ(select->itemText(1), QStringLiteral("IT"));
+  EXPECT_EQ(select->placeholderText(), QStringLiteral("(Select one)"));
+  ExpectTexts(kItalian, "");
+  EXPECT_EQ(Get<QListView>("playerList")->model()->rowCount(), 0);
+  EXPECT_TRUE(Get<QPushButton>("openFileButton")->isEnabled());
+  EXPECT_FALSE(Get<QPushButton>("downloadButton")->isEnabled());
+  EXPECT_FALSE(Get<QPushButton>("folderButton")->isEnabled());
+}
+
+TEST_F(ShellTest, LanguageChoicesRebuildOnlyWhenTheLanguageChanges) {
+  struct Step {
+    const char* choice;
+    bool rebuilds;
+    const LanguageTexts* texts;
+  };
+  const Step steps[] = {{"EN", true, &kEnglish}, {"EN", false, &kEnglish}, {"IT", true, &kItalian}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.choice);
+    QWidget* before = window_->centralWidget();
+    ChooseLanguage(step.choice);
+    EXPECT_EQ(window_->centralWidget() != before, step.rebuilds);
+    EXPECT_EQ(functions::CurrentLanguage(), step.choice);
+    ExpectTexts(*step.texts, "");
+  }
+}
+
+TEST_F(ShellTest, RebuildShowsTheLoadedListAndSearchButNoSelection) {
+  const std::string path = WriteDatabase(
+      "players.fdi",
+      Database({PlainRecord(1, "Rossi", "Mario Rossi"), PlainRecord(2, "Bianchi", "Luca Bianchi"),
+                PlainRecord(3, "Rossetti", "Ugo Rossetti")}));
+  OpenThroughDialog(path);
+  Get<QLineEdit>("searchEntry")->setText(QStringLiteral("ross"));
+  ClickRow(1);
+  ASSERT_EQ(Get<QStackedWidget>("rightContent")->widget(0)->objectName(),
+            QStringLiteral("playerDetailsForm"));
+  Get<QTabWidget>("tabs")->setCurrentIndex(2);
+
+  ChooseLanguage("EN");
+
+  ExpectTexts(kEnglish, path);
+  EXPECT_EQ(ListedNames(), (std::vector<std::string>{"Mario Rossi", "Ugo Rossetti"}));
+  EXPECT_EQ(Get<QLineEdit>("searchEntry")->text(), QStringLiteral("ross"));
+  auto* model = qobject_cast<functions::PlayerListModel*>(Get<QListView>("playerList")->model());
+  ASSERT_NE(model, nullptr);
+  EXPECT_FALSE(model->SelectedId().has_value());
+  EXPECT_FALSE(Get<QListView>("playerList")->selectionModel()->hasSelection());
+  // The export buttons follow the loaded list, also in a rebuilt tab.
+  EXPECT_TRUE(Get<QPushButton>("downloadButton")->isEnabled());
+  EXPECT_TRUE(Get<QPushButton>("folderButton")->isEnabled());
+  EXPECT_TRUE(TakeDialogs().empty());
+}
+
+TEST_F(ShellTest, SelectingTheEditorTabRefreshesTheListOnlyWithPlayersLoaded) {
+  struct Case {
+    const char* name;
+    bool loaded;
+    int from;
+    int to;
+    bool refreshes;
+  };
+  const Case cases[] = {
+      {"editor tab, players loaded", true, 1, 0, true},
+      {"editor tab, nothing loaded", false, 1, 0, false},
+      {"team tab", true, 0, 1, false},
+      {"new player tab", true, 0, 2, false},
+  };
+  const std::string path =
+      WriteDatabase("players.fdi", Database({PlainRecord(1, "Rossi", "Mario Rossi")}));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.loaded && State().players.empty()) OpenThroughDialog(path);
+    if (!c.loaded) State().players.clear();
+    auto* tabs = Get<QTabWidget>("tabs");
+    tabs->setCurrentIndex(c.from);
+    int refreshes = 0;
+    auto original = State().refreshPlayerListFunc;
+    State().refreshPlayerListFunc = [&refreshes, original] {
+      ++refreshes;
+      original();
+    };
+    tabs->setCurrentIndex(c.to);
+    EXPECT_EQ(refreshes, c.refreshes ? 1 : 0);
+    State().refreshPlayerListFunc = original;
+  }
+}
+
+TEST_F(ShellTest, PlaceholderTabsAnnounceTheirFeatureInBothLanguages) {
+  struct Case {
+    const char* language;
+    const char* content;
+    const char* notice;
+    const char* button;
+  };
+  const Case cases[] = {
+      {"EN", "teamModificationsContent", "Team Modifications - Coming Soon -", "Coming soon..."},
+      {"EN", "newPlayerContent", "New Player - Coming Soon -", "Coming soon..."},
+      {"IT", "teamModificationsContent", "Modifiche Squadra - Prossimamente -", "In arrivo..."},
+      {"IT", "newPlayerContent", "Nuovo Giocatore - Prossimamente -", "In arrivo..."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.language) + " " + c.content);
+    ChooseLanguage(c.language);
+    auto* content = Get<QWidget>(c.content);
+    auto* tabs = Get<QTabWidget>("tabs");
+    tabs->setCurrentWidget(content);
+    auto* notice = content->findChild<QLabel*>(QStringLiteral("comingSoonLabel"));
+    auto* button = content->findChild<QPushButton*>(QStringLiteral("placeholderButton"));
+    ASSERT_NE(notice, nullptr);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(notice->text().toStdString(), c.notice);
+    EXPECT_TRUE(notice->alignment() & Qt::AlignHCenter);
+    EXPECT_EQ(button->text().toStdString(), c.button);
+
+    QWidget* before = window_->centralWidget();
+    Click(button);
+    const auto shown = TakeDialogs();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].kind, FakeDialogs::Kind::kInformation);
+    EXPECT_EQ(shown[0].title, QStringLiteral("Info"));
+    EXPECT_EQ(shown[0].message.toStdString(), c.button);
+    EXPECT_EQ(window_->centralWidget(), before);
+    EXPECT_EQ(tabs->currentWidget(), content);
+  }
+}
+
+}  // namespace
+}  // namespace uitest

@@ -1,0 +1,108 @@
+#pragma once
+
+// Shared fixture of the editor tests: a real window on the offscreen platform, dialogs that
+// answer without a modal loop, a temporary folder and small databases built record by record.
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QListView>
+#include <QMainWindow>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "functions/ui/dialogs.h"
+#include "models/model.h"
+#include "support/generator.h"
+
+namespace uitest {
+
+// Records every dialog and answers the file dialog from a queue (cancel when empty).
+class FakeDialogs final : public functions::Dialogs {
+ public:
+  enum class Kind { kError, kInformation };
+  struct Shown {
+    Kind kind;
+    QString title;
+    QString message;
+  };
+
+  void ShowError(QWidget*, const QString& message) override {
+    shown.push_back({Kind::kError, QString(), message});
+  }
+  void ShowInformation(QWidget*, const QString& title, const QString& message) override {
+    shown.push_back({Kind::kInformation, title, message});
+  }
+  functions::OpenFileAnswer AskOpenFile(QWidget*, const QString& filter) override {
+    ++asked;
+    lastFilter = filter;
+    if (answers.empty()) return {};
+    functions::OpenFileAnswer answer = answers.front();
+    answers.pop_front();
+    return answer;
+  }
+
+  std::vector<Shown> shown;
+  std::deque<functions::OpenFileAnswer> answers;
+  int asked = 0;
+  QString lastFilter;
+};
+
+// A player record with plain, valid values; tests change what they look at.
+testgen::RecordSpec PlainRecord(std::uint8_t id, const std::string& surname,
+                                const std::string& fullName);
+
+// "DMFIv1.0" and the records one after the other.
+models::Bytes Database(const std::vector<testgen::RecordSpec>& records);
+
+// The bytes of `path`, or empty when it cannot be read.
+models::Bytes FileBytes(const std::string& path);
+
+// Writes `bytes` to `path`; fails the test when it cannot.
+void WriteFile(const std::string& path, const models::Bytes& bytes);
+
+class EditorTest : public ::testing::Test {
+ public:
+  void SetUp() override;
+  void TearDown() override;
+
+  // The widget named `name` in the window; throws (failing the test) when there is none.
+  template <typename T>
+  T* Get(const char* name) const {
+    T* widget = window_->findChild<T*>(QString::fromLatin1(name));
+    if (widget == nullptr) throw std::runtime_error(std::string("no widget named ") + name);
+    return widget;
+  }
+
+  // A path in the test's folder.
+  std::string Path(const std::string& name) const;
+  // Writes a database file into the folder and returns its path.
+  std::string WriteDatabase(const std::string& name, const models::Bytes& bytes) const;
+  // Answers the next file dialog with `path` and clicks the open button.
+  void OpenThroughDialog(const std::string& path);
+  // Lets queued events and deferred deletions run.
+  static void Flush();
+  // Picks a language in the language selector, as the user does.
+  void ChooseLanguage(const char* code);
+  // Clicks a button with the mouse.
+  static void Click(QAbstractButton* button);
+  // Clicks row `row` of the player list.
+  void ClickRow(int row);
+  // The full names the list shows, top to bottom.
+  std::vector<std::string> ListedNames() const;
+  // The dialogs shown so far, then forgets them.
+  std::vector<FakeDialogs::Shown> TakeDialogs();
+
+  std::unique_ptr<QMainWindow> window_;
+  FakeDialogs* dialogs_ = nullptr;
+  QTemporaryDir dir_;
+};
+
+}  // namespace uitest
