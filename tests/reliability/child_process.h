@@ -1,0 +1,178 @@
+#pragma once
+
+// Helpers for the reliability tests: a scratch folder, file snapshots, and running a piece of
+// the core in a child process (to kill it, to limit its file size, or to drop root).
+
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "functions/files.h"
+#include "models/model.h"
+
+namespace reliability {
+
+// A fresh folder under the system temp dir, removed with everything in it.
+class ScratchDir final {
+ public:
+  ScratchDir() {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "golvara-reliability-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  }
+  ~ScratchDir() {
+    std::error_code ec;
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ec);
+    std::filesystem::remove_all(path_, ec);
+  }
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+  // The names in the folder, sorted.
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(path_)) {
+      names.push_back(e.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+ private:
+  std::string path_;
+};
+
+// The bytes of `path`, or nothing when it cannot be read.
+inline std::optional<models::Bytes> Bytes(const std::string& path) {
+  auto bytes = functions::ReadWholeFile(path);
+  if (!bytes) return std::nullopt;
+  return std::move(*bytes);
+}
+
+// Writes `bytes` to `path` with plain stdio, so fixtures do not depend on the code under test.
+inline bool WriteFile(const std::string& path, std::span<const std::uint8_t> bytes) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) return false;
+  const bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return std::fclose(f) == 0 && ok;
+}
+
+// What a file looks like from outside: its bytes and its modification time.
+struct Snapshot {
+  bool exists = false;
+  models::Bytes bytes;
+  timespec mtime{};
+
+  static Snapshot Of(const std::string& path) {
+    Snapshot s;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return s;
+    s.exists = true;
+    s.mtime = st.st_mtim;
+    if (S_ISREG(st.st_mode)) {
+      if (auto b = Bytes(path)) s.bytes = std::move(*b);
+    }
+    return s;
+  }
+  bool operator==(const Snapshot& o) const {
+    return exists == o.exists && bytes == o.bytes && mtime.tv_sec == o.mtime.tv_sec &&
+           mtime.tv_nsec == o.mtime.tv_nsec;
+  }
+};
+
+// What a child process left: how it ended, the text it returned, what it logged on stderr.
+struct ChildResult {
+  bool exited = false;  // ended through _exit rather than a signal
+  int status = -1;      // exit code, or the signal number
+  std::string text;     // what `body` returned
+  std::string log;      // everything written to standard error
+};
+
+namespace detail {
+inline std::string ReadAll(int fd) {
+  std::string out;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    out.append(buffer, static_cast<std::size_t>(n));
+  }
+  return out;
+}
+inline void WriteAll(int fd, const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    done += static_cast<std::size_t>(n);
+  }
+}
+}  // namespace detail
+
+// Runs `setup` and then `body` in a forked child with its standard error captured; `setup`
+// returning false ends the child with exit code 77 before `body` runs.
+inline ChildResult RunInChild(const std::function<bool()>& setup,
+                              const std::function<std::string()>& body) {
+  int out[2];
+  int err[2];
+  ChildResult result;
+  if (::pipe(out) != 0) return result;
+  if (::pipe(err) != 0) {
+    ::close(out[0]);
+    ::close(out[1]);
+    return result;
+  }
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(out[0]);
+    ::close(err[0]);
+    ::dup2(err[1], STDERR_FILENO);
+    ::close(err[1]);
+    if (!setup()) ::_exit(77);
+    detail::WriteAll(out[1], body());
+    ::close(out[1]);
+    ::_exit(0);
+  }
+  ::close(out[1]);
+  ::close(err[1]);
+  // The child's output is small; its log is read after it, both before waiting.
+  result.text = detail::ReadAll(out[0]);
+  result.log = detail::ReadAll(err[0]);
+  ::close(out[0]);
+  ::close(err[0]);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  result.exited = WIFEXITED(status);
+  result.status = result.exited ? WEXITSTATUS(status) : WTERMSIG(status);
+  return result;
+}
+
+// The user and group "nobody" that a root test drops to.
+inline constexpr uid_t kNobody = 65534;
+
+// Setup for RunInChild: as root, become an unprivileged user, so that file permissions apply;
+// as any other user, nothing to do.
+inline bool DropRoot() {
+  if (::geteuid() != 0) return true;
+  return ::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0 &&
+         ::geteuid() == kNobody;
+}
+
+}  // namespace reliability
