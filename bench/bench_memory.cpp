@@ -9,7 +9,8 @@
 //   load  functions::LoadPlayerFile on a copy (reads the chosen file, writes and reads the
 //         working copy, extracts), as the file-open flow does;
 //   read  functions::ReadWholeFile and functions::ExtractPlayersFromFile.
-// The limit is twice the image plus 1,000 bytes per player.
+// The limit, twice the image plus 1,000 bytes per player, applies to the growth of the peak
+// over what the process held before loading (a few MB of code and libraries).
 
 #include <spawn.h>
 #include <sys/resource.h>
@@ -103,13 +104,16 @@ int Measure(std::string_view mode, const std::string& path) {
   const auto image = std::filesystem::file_size(path) - functions::kHeaderSize;
   const double limit = 2.0 * static_cast<double>(image) + 1000.0 * static_cast<double>(players);
   const double peak = static_cast<double>(peakKb) * 1024.0;
+  // What the program holds before loading (code, libraries) is not the load's doing.
+  const double grown = peak - static_cast<double>(before) * 1024.0;
+  const bool within = grown <= limit;
   std::printf(
       "%-5s %9zu players  image %7.1f MB  peak RSS %7.1f MB (%.1f MB before)  "
-      "limit %7.1f MB  %s  %.2f s  %.0f bytes/player over 2x image\n",
+      "limit %7.1f MB  %s  %.2f s  %.0f bytes/player beside the image\n",
       std::string(mode).c_str(), players, static_cast<double>(image) / 1e6, peak / 1e6,
-      static_cast<double>(before) * 1024.0 / 1e6, limit / 1e6, peak <= limit ? "within" : "OVER",
-      seconds, (peak - 2.0 * static_cast<double>(image)) / static_cast<double>(players));
-  return peak <= limit ? 0 : 3;
+      static_cast<double>(before) * 1024.0 / 1e6, limit / 1e6, within ? "within" : "OVER", seconds,
+      (grown - static_cast<double>(image)) / static_cast<double>(players));
+  return within ? 0 : 3;
 }
 
 int Usage(const char* message) {
