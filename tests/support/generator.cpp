@@ -437,7 +437,7 @@ class Builder final {
     return at;
   }
 
-  // Builds the spec that `make` draws until the record holds no marker but its own.
+  // Builds the record that `make` draws until it holds no marker but its own.
   template <typename Make>
   Bytes Clean(Make make) {
     for (int attempt = 0; attempt < 10000; ++attempt) {
