@@ -233,6 +233,7 @@ TEST_F(Malformed, PathsAndPermissions) {
        },
        true, "Error reading file: open " + working + ": permission denied", valid},
   };
+  std::string notChecked;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ::chmod(dir.path().c_str(), 0755);
@@ -247,7 +248,7 @@ TEST_F(Malformed, PathsAndPermissions) {
         return outcome.error ? outcome.error->message : std::string();
       });
       if (r.exited && r.status == 77) {
-        ADD_FAILURE() << "cannot drop root privileges to check permissions";
+        notChecked += std::string(" \"") + c.name + "\"";
         continue;
       }
       ASSERT_TRUE(r.exited && r.status == 0) << r.log;
@@ -269,6 +270,11 @@ TEST_F(Malformed, PathsAndPermissions) {
     for (const std::string& name : dir.Names()) {
       EXPECT_TRUE(name == "league.fdi" || name == "league_updated.fdi") << name;
     }
+  }
+  if (!notChecked.empty()) {
+    GTEST_SKIP() << "cannot drop root privileges (setuid 65534), so these cases were not "
+                    "checked:"
+                 << notChecked;
   }
 }
 
