@@ -9,6 +9,7 @@
 #include "child_process.h"
 #include "functions/csv.h"
 #include "functions/function.h"
+#include "functions/load.h"
 #include "support/generator.h"
 
 using models::Bytes;
@@ -106,6 +107,39 @@ TEST(DiskFull, CsvExportFailsVisiblyAndKeepsThePreviousFile) {
     EXPECT_NE(r.text.find(": file too large"), std::string::npos) << r.text;
     EXPECT_NE(r.log.find("Error writing CSV file: " + r.text + "\n"), std::string::npos) << r.log;
     EXPECT_TRUE(Snapshot::Of(csv) == before) << "the previous CSV changed";
+  }
+}
+
+// The first opening copies the chosen file; a copy that cannot be written in full must not be
+// left behind, or the next opening would load a cut-off database as the working copy.
+TEST(DiskFull, WorkingCopyIsMadeWholeOrNotAtAll) {
+  const auto db = testgen::Generate({.seed = 23, .players = 60});
+  for (const Limit& l : kLimits) {
+    SCOPED_TRACE(l.name);
+    ScratchDir dir;
+    const std::string chosen = dir.File("league.fdi");
+    const std::string working = dir.File("league_updated.fdi");
+    ASSERT_TRUE(reliability::WriteFile(chosen, db.bytes));
+    const Snapshot before = Snapshot::Of(chosen);
+
+    const ChildResult r = reliability::RunInChild(FileSizeLimit(LimitFor(l, db.bytes.size())), [&] {
+      const auto outcome = functions::LoadPlayerFile(chosen);
+      return outcome.error ? outcome.error->message : std::string("loaded");
+    });
+    ASSERT_TRUE(r.exited && r.status == 0) << "child status " << r.status << "\n" << r.log;
+    EXPECT_TRUE(Snapshot::Of(chosen) == before) << "the chosen file changed";
+    if (l.fits) {
+      EXPECT_EQ(r.text, "loaded");
+      EXPECT_EQ(reliability::Bytes(working), std::optional<Bytes>(db.bytes));
+      continue;
+    }
+    EXPECT_EQ(r.text, "Error reading file: write " + working + ": file too large");
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"league.fdi"});
+    // With room again, the next opening makes the copy and loads every player.
+    const auto retry = functions::LoadPlayerFile(chosen);
+    EXPECT_FALSE(retry.error.has_value());
+    ASSERT_TRUE(retry.players.has_value());
+    EXPECT_EQ(retry.players->size(), db.expected.size());
   }
 }
 
