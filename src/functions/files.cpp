@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -66,6 +67,7 @@ Result<models::Bytes> ReadWholeFile(const std::string& path) {
   struct stat st {};
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
     data.reserve(static_cast<std::size_t>(st.st_size));
+    AdviseHugePages(data.data(), data.capacity());
   }
   std::uint8_t buffer[1 << 16];
   for (;;) {
@@ -146,6 +148,22 @@ Status WriteFileAtomic(const std::string& path, std::span<const std::uint8_t> da
     ::close(dirFd);
   }
   return std::nullopt;
+}
+
+void AdviseHugePages(const void* data, std::size_t size) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr std::size_t kHugePage = std::size_t{2} << 20;
+  if (size < 2 * kHugePage) return;
+  const auto begin = reinterpret_cast<std::uintptr_t>(data);
+  const std::uintptr_t alignedBegin = (begin + kHugePage - 1) & ~(kHugePage - 1);
+  const std::uintptr_t alignedEnd = (begin + size) & ~(kHugePage - 1);
+  if (alignedEnd > alignedBegin) {
+    ::madvise(reinterpret_cast<void*>(alignedBegin), alignedEnd - alignedBegin, MADV_HUGEPAGE);
+  }
+#else
+  (void)data;
+  (void)size;
+#endif
 }
 
 std::string DirectoryPart(const std::string& path) {

@@ -25,6 +25,10 @@ Status WriteFileAtomic(const std::string& path, std::span<const std::uint8_t> da
 // The temporary-file name prefix used for `path`; exposed for tests that look for leftovers.
 std::string TempFilePrefix(const std::string& path);
 
+// Asks for transparent huge pages on the untouched memory [data, data+size) where that is
+// worth it: first touching a gigabyte of 4 KB pages can cost more than filling it.
+void AdviseHugePages(const void* data, std::size_t size);
+
 // The directory part of `path`: everything up to and including its last "/" or "\\", or "" if
 // it has none.
 std::string DirectoryPart(const std::string& path);

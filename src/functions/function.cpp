@@ -1,6 +1,7 @@
 #include "functions/function.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -100,6 +101,7 @@ std::vector<Player> Extract(const std::shared_ptr<const Bytes>& image, std::size
   const std::vector<Marker> markers = FindMarkers(data);
   std::vector<Player> players;
   players.reserve(markers.size());
+  AdviseHugePages(players.data(), players.capacity() * sizeof(Player));
   // Start-marker records first, then alternate-marker ones, each in file order; a record runs
   // to the next marker of either kind.
   for (const bool alternatePass : {false, true}) {
@@ -203,8 +205,11 @@ std::vector<std::size_t> FindAllIndices(std::span<const std::uint8_t> data,
 }
 
 std::vector<Player> ExtractPlayers(std::span<const std::uint8_t> data) {
-  auto image = std::make_shared<const Bytes>(data.begin(), data.end());
-  return Extract(image, 0, static_cast<std::int64_t>(kHeaderSize));
+  auto copy = std::make_shared<Bytes>();
+  copy->reserve(data.size());
+  AdviseHugePages(copy->data(), data.size());
+  copy->assign(data.begin(), data.end());
+  return Extract(copy, 0, static_cast<std::int64_t>(kHeaderSize));
 }
 
 std::vector<Player> ExtractPlayersFromFile(std::shared_ptr<const Bytes> file) {
@@ -213,11 +218,10 @@ std::vector<Player> ExtractPlayersFromFile(std::shared_ptr<const Bytes> file) {
 }
 
 std::string HexUpper(std::span<const std::uint8_t> bytes) {
-  std::string out;
-  out.reserve(bytes.size() * 2);
-  for (const std::uint8_t b : bytes) {
-    out += kHexDigits[b >> 4];
-    out += kHexDigits[b & 0x0F];
+  std::string out(bytes.size() * 2, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    out[2 * i] = kHexDigits[bytes[i] >> 4];
+    out[2 * i + 1] = kHexDigits[bytes[i] & 0x0F];
   }
   return out;
 }
@@ -229,9 +233,17 @@ std::string decodePlayerName(std::span<const std::uint8_t> name) {
   std::size_t last = name.size();
   while (first < last && isSpace(name[first])) ++first;
   while (last > first && isSpace(name[last - 1])) --last;
-  std::string out;
-  out.reserve(last - first);
-  for (std::size_t i = first; i < last; ++i) out += models::CharMapUtf8[name[i]];
+  // At most three UTF-8 bytes per character; the text is built once from a stack buffer.
+  char buffer[256 * 3];
+  std::size_t size = 0;
+  for (std::size_t i = first; i < last && i - first < 256; ++i) {
+    const std::string& ch = models::CharMapUtf8[name[i]];
+    std::memcpy(buffer + size, ch.data(), ch.size());
+    size += ch.size();
+  }
+  if (last - first <= 256) return std::string(buffer, size);
+  std::string out(buffer, size);  // longer than any stored name can be
+  for (std::size_t i = first + 256; i < last; ++i) out += models::CharMapUtf8[name[i]];
   return out;
 }
 
@@ -252,7 +264,15 @@ void ParseInto(Player& p, RawBytes record) {
   const std::uint8_t* const r = record.data();
   auto has = [len](std::size_t offset, std::size_t size = 1) { return offset + size <= len; };
 
-  if (has(0, 3)) p.Begin = HexUpper({r, 3});
+  if (has(0, 3)) {
+    static const std::string kStartText = "BC0200";
+    static const std::string kAlternateText = "BC0201";
+    if (IsMarkerAt({r, 3}, 0)) {
+      p.Begin = r[2] == 0x00 ? kStartText : kAlternateText;
+    } else {
+      p.Begin = HexUpper({r, 3});
+    }
+  }
   if (has(3, 2)) p.Id = HexUpper({r + 3, 2});
   if (has(5)) p.Number = r[5];
   if (has(6)) {

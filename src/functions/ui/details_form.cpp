@@ -513,6 +513,7 @@ class DetailsForm final : public QScrollArea {
     for (const Rating& r : ratings_) {
       if (r.touched) target.*(r.spec->field) = r.slider->value();
     }
+    ++s.playersRevision;
 
     if (Status error = UpdatePlayerInFile(s.toModifyFilename, Player(target))) {
       dialogs.ShowError(mainWindow_, ToQString(error->message));

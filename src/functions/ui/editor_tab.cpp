@@ -247,6 +247,7 @@ void LoadChosenFile(const std::string& path, QWidget* window) {
   if (!outcome.toModifyFilename.empty()) s.toModifyFilename = outcome.toModifyFilename;
   if (outcome.players) {
     s.players = std::move(*outcome.players);
+    ++s.playersRevision;
     s.loadedFilename = s.players.empty() ? std::string() : path;
     // The rows point into `players`, so the list follows a replaced list at once, also when
     // the new one is empty.

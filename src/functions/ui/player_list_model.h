@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "models/model.h"
@@ -15,8 +16,23 @@ namespace functions {
 // `utf8` with every code point mapped to its Unicode simple lower-case form.
 std::string SimpleLower(std::string_view utf8);
 
-// Positions in `players`, in list order, of those whose SurName or FullName contains
-// `searchText` regardless of letter case; every position when `searchText` is empty.
+// The lower-cased names of a player list, laid end to end so that a search scans one block
+// of memory instead of a hundred thousand records.
+class PlayerSearchIndex final {
+ public:
+  PlayerSearchIndex() = default;
+  explicit PlayerSearchIndex(const std::vector<models::Player>& players);
+
+  // Positions, in list order, of the players whose SurName or FullName contains
+  // `searchText` regardless of letter case; every position when `searchText` is empty.
+  std::vector<std::uint32_t> Matches(std::string_view searchText) const;
+
+ private:
+  std::string names_;              // per player: surname, 0xFF, full name, 0xFF
+  std::vector<std::size_t> ends_;  // where each player's part of `names_` ends
+};
+
+// PlayerSearchIndex(players).Matches(searchText).
 std::vector<std::uint32_t> FilterPlayers(const std::vector<models::Player>& players,
                                          std::string_view searchText);
 
@@ -53,6 +69,9 @@ class PlayerListModel final : public QAbstractListModel {
 
   std::vector<std::uint32_t> filteredPlayers_;
   std::optional<std::string> selectedId_;
+  // Built at the first search over a list and kept until the list changes.
+  PlayerSearchIndex index_;
+  std::optional<std::pair<std::uint64_t, std::size_t>> indexKey_;
 };
 
 }  // namespace functions

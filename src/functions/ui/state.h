@@ -42,6 +42,9 @@ struct UiState {
   // Counts the files chosen so far. A details form remembers the value it was built under and
   // refuses to save once another file has been chosen.
   std::uint64_t loadGeneration = 0;
+  // Counts changes to `players` (loads and saves), so derived data such as the search index
+  // knows when to rebuild.
+  std::uint64_t playersRevision = 0;
 };
 
 // The one instance.
