@@ -128,6 +128,21 @@ TEST_F(ListTest, TypingFiltersAtEveryKeystrokeAndClearShowsEveryone) {
   EXPECT_EQ(ListedNames().size(), kNames.size());
 }
 
+TEST_F(ListTest, TheSearchFollowsANewlyLoadedList) {
+  Get<QLineEdit>("searchEntry")->setText(QStringLiteral("ross"));
+  ASSERT_EQ(ListedNames(), (std::vector<std::string>{"Mario Rossi", "Paolo ROSSINI"}));
+  // As many players as before, other names: nothing of the old list may answer.
+  std::vector<testgen::RecordSpec> records;
+  for (std::uint8_t id = 1; id <= kNames.size(); ++id) {
+    records.push_back(
+        PlainRecord(id, "Rossa" + std::to_string(id), "Ada Rossa" + std::to_string(id)));
+  }
+  records[2] = PlainRecord(3, "Neri", "Ivo Neri");
+  OpenThroughDialog(WriteDatabase("others.fdi", Database(records)));
+  EXPECT_EQ(ListedNames(), (std::vector<std::string>{"Ada Rossa1", "Ada Rossa2", "Ada Rossa4",
+                                                     "Ada Rossa5", "Ada Rossa6"}));
+}
+
 TEST_F(ListTest, OpeningARowShowsItsFormAndBoldsEveryRowWithItsId) {
   // Two records share an Id: both rows turn bold, and the form opens the first of them.
   OpenThroughDialog(WriteDatabase("dupes.fdi", Database({PlainRecord(1, "Primo", "Ugo Primo"),
@@ -189,6 +204,13 @@ TEST(SimpleLowerTest, MapsEachCharacterToItsSimpleLowerCase) {
       {"İ", "i"},  // one character, not i followed by a combining dot
       {"ß", "ß"},  // no single lower-case change
       {"ΣΑ", "σα"},
+      // Eight bytes at a time, with the neighbours of the letter ranges.
+      {"@AZ[`az{@ABCDEFGHIJKLMNOPQRSTUVWXYZ0129", "@az[`az{@abcdefghijklmnopqrstuvwxyz0129"},
+      {"ROSSIMARIOÀ", "rossimarioà"},
+      {"A\xFF"
+       "b\xC3",
+       "a\xEF\xBF\xBD"
+       "b\xEF\xBF\xBD"},  // malformed bytes
   };
   for (const Case& c : cases) {
     EXPECT_EQ(functions::SimpleLower(c.in), c.out) << c.in;

@@ -4,6 +4,8 @@
 #include <QFont>
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 #include "functions/ui/state.h"
 #include "functions/ui/widgets.h"
@@ -65,6 +67,22 @@ char* WriteSimpleLower(std::string_view utf8, char* out) {
   const char* in = utf8.data();
   const char* const end = in + utf8.size();
   while (in < end) {
+    // Eight ASCII bytes at a time: set bit 5 of every byte from 'A' to 'Z'. No byte below
+    // 0x80 carries into its neighbour when 0x3F or 0x25 is added.
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kHigh = 0x8080808080808080u;
+    while (end - in >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, in, 8);
+      if ((word & kHigh) != 0) break;
+      const std::uint64_t atLeastA = word + (0x80 - 'A') * kOnes;
+      const std::uint64_t pastZ = word + (0x80 - 'Z' - 1) * kOnes;
+      word |= ((atLeastA & ~pastZ) & kHigh) >> 2;
+      std::memcpy(out, &word, 8);
+      in += 8;
+      out += 8;
+    }
+    if (in == end) break;
     const auto lead = static_cast<unsigned char>(*in);
     if (lead < 0x80) {
       *out++ = (lead >= 'A' && lead <= 'Z') ? static_cast<char>(lead + ('a' - 'A'))
