@@ -4,6 +4,7 @@
 // the core in a child process (to kill it, to limit its file size, or to drop root).
 
 #include <grp.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -162,6 +163,19 @@ inline ChildResult RunInChild(const std::function<bool()>& setup,
   result.exited = WIFEXITED(status);
   result.status = result.exited ? WEXITSTATUS(status) : WTERMSIG(status);
   return result;
+}
+
+// The size of this process's address space (VmSize), in bytes; 0 if unknown.
+inline rlim_t AddressSpaceInUse() {
+  std::FILE* f = std::fopen("/proc/self/status", "r");
+  if (f == nullptr) return 0;
+  char line[256];
+  unsigned long long kb = 0;
+  while (std::fgets(line, sizeof line, f) != nullptr) {
+    if (std::sscanf(line, "VmSize: %llu kB", &kb) == 1) break;
+  }
+  std::fclose(f);
+  return static_cast<rlim_t>(kb) * 1024;
 }
 
 // The user and group "nobody" that a root test drops to.

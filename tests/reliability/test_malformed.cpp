@@ -1,7 +1,9 @@
 // Malformed inputs through the file-open flow, each with what the user is shown. None of them
 // crashes, and the chosen file is never written (bytes and modification time compared).
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -183,6 +185,45 @@ TEST_F(Malformed, HugeFileWithoutMarkers) {
   EXPECT_EQ(copy.st_size, after.st_size);
   std::filesystem::remove(chosen);
   std::filesystem::remove(working);
+}
+
+// A file bigger than the machine's memory (a sparse one, which takes no disk space) cannot be
+// loaded; the user is told so instead of the program ending. The load runs in a child whose
+// address space may grow by 1 GiB at most, so no build of the core can take the machine's
+// memory however it fails.
+// Disabled until ReadWholeFile refuses a file it cannot hold instead of ending the program in
+// the allocation; run it with --gtest_also_run_disabled_tests.
+TEST_F(Malformed, DISABLED_FileLargerThanMemory) {
+  const auto memory = static_cast<std::uintmax_t>(::sysconf(_SC_PHYS_PAGES)) *
+                      static_cast<std::uintmax_t>(::sysconf(_SC_PAGESIZE));
+  ASSERT_TRUE(reliability::WriteFile(chosen, Text("DMFIv1.0")));
+  std::error_code ec;
+  std::filesystem::resize_file(chosen, memory + (std::uintmax_t{1} << 30), ec);
+  if (ec) GTEST_SKIP() << "cannot make a sparse file here: " << ec.message();
+  // Only the size and the time are compared: this test does not read the file either.
+  struct stat before {};
+  ASSERT_EQ(::stat(chosen.c_str(), &before), 0);
+  const auto r = reliability::RunInChild(
+      [] {
+        const rlim_t room = rlim_t{1} << 30;
+        const struct rlimit rl = {reliability::AddressSpaceInUse() + room, RLIM_INFINITY};
+        return reliability::AddressSpaceInUse() > 0 && ::setrlimit(RLIMIT_AS, &rl) == 0;
+      },
+      [&] {
+        const auto outcome = functions::LoadPlayerFile(chosen);
+        return outcome.error ? outcome.error->message : std::string("loaded");
+      });
+  ASSERT_TRUE(r.exited && r.status == 0)
+      << "the load ended the program (status " << r.status << ")\n"
+      << r.log.substr(0, 2000);
+  EXPECT_EQ(r.text.rfind("Error reading file: read " + chosen + ": ", 0), 0u) << r.text;
+  struct stat after {};
+  ASSERT_EQ(::stat(chosen.c_str(), &after), 0);
+  EXPECT_EQ(after.st_size, before.st_size);
+  EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  EXPECT_FALSE(std::filesystem::exists(working));
+  std::filesystem::remove(chosen);
 }
 
 // What is at the chosen path or at the working copy's path is not a readable database file.
