@@ -190,6 +190,21 @@ void BM_LoadPlayerFileMillion(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadPlayerFileMillion)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The list's share of an opening: a million players already in place, the list refreshed,
+// laid out and painted.
+void BM_ListRefreshMillion(benchmark::State& state) {
+  auto window = EditorWith(MillionPlayerFile().path());
+  auto* list = window->findChild<QListView*>(QStringLiteral("playerList"));
+  for (auto _ : state) {
+    functions::State().refreshPlayerListFunc();
+    QCoreApplication::processEvents();
+    list->viewport()->repaint();
+  }
+  window.reset();
+  functions::ResetState();
+}
+BENCHMARK(BM_ListRefreshMillion)->Unit(benchmark::kMillisecond);
+
 // The first search over a million players, which builds the search index.
 void BM_FirstKeystrokeMillion(benchmark::State& state) {
   auto window = EditorWith(MillionPlayerFile().path());
