@@ -10,7 +10,9 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string_view>
 
 namespace functions {
@@ -63,25 +65,50 @@ void RemoveStaleTemporaries(const std::string& path) {
 Result<models::Bytes> ReadWholeFile(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return PathError("open", path, errno);
+  int err = 0;
   models::Bytes data;
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-    data.reserve(static_cast<std::size_t>(st.st_size));
-    AdviseHugePages(data.data(), data.capacity());
-  }
-  std::uint8_t buffer[1 << 16];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      ::close(fd);
-      return PathError("read", path, err);
+  try {
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+      // Asked of malloc first: a refusal there is an answer, where some allocators (the
+      // sanitizers' among them) end the program instead of throwing from operator new.
+      void* probe = std::malloc(static_cast<std::size_t>(st.st_size));
+      if (probe == nullptr) throw std::bad_alloc();
+      std::free(probe);
+      data.reserve(static_cast<std::size_t>(st.st_size));
+      AdviseHugePages(data.data(), data.capacity());
+      data.resize(static_cast<std::size_t>(st.st_size));
     }
-    if (n == 0) break;
-    data.insert(data.end(), buffer, buffer + n);
+    // Reads straight into the buffer sized from the file; a file that grew meanwhile goes on
+    // through a small buffer so a full one is not reallocated just to find the end.
+    std::size_t used = 0;
+    std::uint8_t spill[1 << 16];
+    for (;;) {
+      const bool inBuffer = used < data.size();
+      std::uint8_t* const into = inBuffer ? data.data() + used : spill;
+      const std::size_t room = inBuffer ? data.size() - used : sizeof spill;
+      const ssize_t n = ::read(fd, into, room);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        err = errno;
+        break;
+      }
+      if (n == 0) break;
+      if (inBuffer) {
+        used += static_cast<std::size_t>(n);
+      } else {
+        data.insert(data.end(), spill, spill + n);
+        used = data.size();
+      }
+    }
+    data.resize(used);
+  } catch (const std::bad_alloc&) {
+    err = ENOMEM;
+  } catch (const std::length_error&) {
+    err = ENOMEM;
   }
   ::close(fd);
+  if (err != 0) return PathError("read", path, err);
   return data;
 }
 

@@ -1,6 +1,7 @@
 #include "functions/load.h"
 
 #include <memory>
+#include <new>
 
 #include "functions/files.h"
 #include "functions/function.h"
@@ -17,7 +18,9 @@ std::string WorkingCopyPath(const std::string& filename) {
   return base + "_updated" + ext;
 }
 
-LoadOutcome LoadPlayerFile(const std::string& currentFilename) {
+namespace {
+
+LoadOutcome LoadPlayerFileOrThrow(const std::string& currentFilename) {
   LoadOutcome outcome;
   auto chosen = ReadWholeFile(currentFilename);
   if (!chosen) {
@@ -48,6 +51,22 @@ LoadOutcome LoadPlayerFile(const std::string& currentFilename) {
   outcome.players = ExtractPlayersFromFile(std::move(image));
   if (outcome.players->empty()) outcome.error = Error{std::string(kNoPlayersMessage), nullptr};
   return outcome;
+}
+
+}  // namespace
+
+LoadOutcome LoadPlayerFile(const std::string& currentFilename) {
+  // A file that fits in memory can still hold more records than the list can: report it like
+  // any other read failure instead of ending the program.
+  try {
+    return LoadPlayerFileOrThrow(currentFilename);
+  } catch (const std::bad_alloc&) {
+    LoadOutcome outcome;
+    outcome.toModifyFilename = WorkingCopyPath(currentFilename);
+    outcome.error = Errorf("Error reading file: read %s: cannot allocate memory",
+                           {std::string_view(outcome.toModifyFilename)});
+    return outcome;
+  }
 }
 
 }  // namespace functions
