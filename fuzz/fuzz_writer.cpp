@@ -3,11 +3,14 @@
 // lands inside the record: the file update either writes exactly the new record in place or
 // refuses and leaves the file as it was.
 #include <fuzzer/FuzzedDataProvider.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -206,7 +209,18 @@ class Scratch final {
     const std::string base = std::filesystem::exists("/dev/shm")
                                  ? std::string("/dev/shm")
                                  : std::filesystem::temp_directory_path().string();
-    dir_ = base + "/golvara-fuzz-writer-" + std::to_string(::getpid());
+    // Folders of runs that crashed (a crash skips the destructor) are removed here.
+    const std::string prefix = "golvara-fuzz-writer-";
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(base, ec)) {
+      const std::string name = e.path().filename().string();
+      if (name.rfind(prefix, 0) != 0) continue;
+      const long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
+      if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+        std::filesystem::remove_all(e.path(), ec);
+      }
+    }
+    dir_ = base + "/" + prefix + std::to_string(::getpid());
     std::filesystem::create_directories(dir_);
   }
   ~Scratch() {
