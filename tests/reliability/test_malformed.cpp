@@ -16,6 +16,12 @@ using models::Bytes;
 using reliability::ScratchDir;
 using reliability::Snapshot;
 
+// Under AddressSanitizer a refused malloc returns null, as it does in a plain build, instead of
+// ending the process; the file larger than memory below depends on that.
+extern "C" const char* __asan_default_options() {
+  return "allocator_may_return_null=1";
+}
+
 namespace {
 
 constexpr const char* kHeaderMessage = "Invalid file format - expected DMFIv1.0 header";
@@ -191,9 +197,7 @@ TEST_F(Malformed, HugeFileWithoutMarkers) {
 // loaded; the user is told so instead of the program ending. The load runs in a child whose
 // address space may grow by 1 GiB at most, so no build of the core can take the machine's
 // memory however it fails.
-// Disabled until ReadWholeFile refuses a file it cannot hold instead of ending the program in
-// the allocation; run it with --gtest_also_run_disabled_tests.
-TEST_F(Malformed, DISABLED_FileLargerThanMemory) {
+TEST_F(Malformed, FileLargerThanMemory) {
   const auto memory = static_cast<std::uintmax_t>(::sysconf(_SC_PHYS_PAGES)) *
                       static_cast<std::uintmax_t>(::sysconf(_SC_PAGESIZE));
   ASSERT_TRUE(reliability::WriteFile(chosen, Text("DMFIv1.0")));
