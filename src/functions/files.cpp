@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -35,6 +36,15 @@ std::pair<std::string, std::string> SplitPath(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
   if (slash == std::string::npos) return {".", path};
   return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+// The largest file ReadWholeFile loads: half of the machine's physical memory. Larger ones
+// would push everything else out of memory before an allocation ever failed.
+std::uintmax_t MaxFileInMemory() {
+  const long pages = ::sysconf(_SC_PHYS_PAGES);
+  const long pageSize = ::sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || pageSize <= 0) return UINTMAX_MAX;
+  return static_cast<std::uintmax_t>(pages) * static_cast<std::uintmax_t>(pageSize) / 2;
 }
 
 bool ProcessAlive(long pid) {
@@ -70,6 +80,7 @@ Result<models::Bytes> ReadWholeFile(const std::string& path) {
   try {
     struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+      if (static_cast<std::uintmax_t>(st.st_size) > MaxFileInMemory()) throw std::bad_alloc();
       // Asked of malloc first: a refusal there is an answer, where some allocators (the
       // sanitizers' among them) end the program instead of throwing from operator new.
       void* probe = std::malloc(static_cast<std::size_t>(st.st_size));

@@ -793,7 +793,7 @@ bool WriteDatabase(const std::string& path, std::span<const std::uint8_t> bytes,
   const std::string temp = path + ".gen-tmp";
   std::FILE* f = std::fopen(temp.c_str(), "wb");
   if (!f) return fail("cannot write " + path, errno);
-  const std::size_t written = std::fwrite(bytes.data(), 1, bytes.size(), f);
+  const std::size_t written = bytes.empty() ? 0 : std::fwrite(bytes.data(), 1, bytes.size(), f);
   const int writeErr = errno;
   const bool flushed = std::fflush(f) == 0;
   const int flushErr = errno;
