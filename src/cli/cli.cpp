@@ -30,6 +30,10 @@ std::string Upper(std::string_view text) {
 
 }  // namespace
 
+std::string BadKeyMessage(std::string_view text) {
+  return "KEY must be an Id of four hex digits or Begin:Id, not \"" + std::string(text) + "\"";
+}
+
 std::optional<PlayerKey> ParsePlayerKey(std::string_view text) {
   const std::size_t colon = text.find(':');
   if (colon == std::string_view::npos) {

@@ -25,6 +25,9 @@ struct PlayerKey {
 // "00ab", "00AB" or "BC0200:00AB" (hex digits in either case); nothing for anything else.
 std::optional<PlayerKey> ParsePlayerKey(std::string_view text);
 
+// The usage message for a KEY argument that ParsePlayerKey refuses.
+std::string BadKeyMessage(std::string_view text);
+
 // The key as the user would write it, upper case.
 std::string KeyText(const PlayerKey& key);
 

@@ -103,10 +103,7 @@ int RunShow(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   const std::string& db = split.positional[0];
   const std::optional<PlayerKey> key = ParsePlayerKey(split.positional[1]);
   if (!key) {
-    return UsageError(
-        err,
-        "KEY must be an Id of four hex digits or Begin:Id, not \"" + split.positional[1] + "\"",
-        kShowUsage);
+    return UsageError(err, BadKeyMessage(split.positional[1]), kShowUsage);
   }
   const auto players = ReadDatabase(db, err);
   if (!players) return kExitFailure;

@@ -57,10 +57,7 @@ int RunSet(const std::vector<std::string>& args, std::ostream& out, std::ostream
   const std::string& db = split.positional[0];
   const std::optional<PlayerKey> key = ParsePlayerKey(split.positional[1]);
   if (!key) {
-    return UsageError(
-        err,
-        "KEY must be an Id of four hex digits or Begin:Id, not \"" + split.positional[1] + "\"",
-        kSetUsage);
+    return UsageError(err, BadKeyMessage(split.positional[1]), kSetUsage);
   }
 
   // Everything that can be checked without the file is checked before it is opened.
