@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "functions/function.h"
-#include "support/generator.h"
+#include "core/function.h"
+#include "gen/generator.h"
 
 namespace {
 

@@ -28,10 +28,10 @@
 #include <string_view>
 #include <vector>
 
-#include "functions/files.h"
-#include "functions/function.h"
-#include "functions/load.h"
-#include "support/generator.h"
+#include "core/files.h"
+#include "core/function.h"
+#include "core/load.h"
+#include "gen/generator.h"
 
 extern char** environ;
 

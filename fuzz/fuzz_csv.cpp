@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "functions/csv.h"
-#include "functions/function.h"
+#include "core/csv.h"
+#include "core/function.h"
 #include "fuzz_support.h"
 
 using models::Player;

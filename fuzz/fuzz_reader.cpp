@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "functions/function.h"
+#include "core/function.h"
 #include "fuzz_support.h"
-#include "support/generator.h"
+#include "gen/generator.h"
 
 using models::Bytes;
 using models::Player;

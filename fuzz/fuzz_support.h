@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "functions/function.h"
-#include "models/model.h"
+#include "core/function.h"
+#include "core/model.h"
 
 namespace fuzzsupport {
 

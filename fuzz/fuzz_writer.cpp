@@ -15,8 +15,8 @@
 #include <fstream>
 #include <limits>
 
-#include "functions/files.h"
-#include "functions/function.h"
+#include "core/files.h"
+#include "core/function.h"
 #include "fuzz_support.h"
 
 using models::Bytes;

@@ -19,13 +19,13 @@
 #include <memory>
 #include <string>
 
-#include "functions/function.h"
-#include "functions/labels.h"
-#include "functions/load.h"
-#include "functions/ui/editor_tab.h"
-#include "functions/ui/shell.h"
-#include "functions/ui/state.h"
-#include "support/generator.h"
+#include "core/function.h"
+#include "core/labels.h"
+#include "core/load.h"
+#include "ui/editor_tab.h"
+#include "ui/shell.h"
+#include "ui/state.h"
+#include "gen/generator.h"
 
 namespace {
 

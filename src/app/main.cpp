@@ -5,7 +5,7 @@
 #include <QMainWindow>
 #include <QStyleFactory>
 
-#include "functions/ui/shell.h"
+#include "ui/shell.h"
 
 int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("golvara-editor"));

@@ -6,9 +6,9 @@
 #include <utility>
 
 #include "cli/commands.h"
-#include "functions/files.h"
-#include "functions/function.h"
-#include "functions/load.h"
+#include "core/files.h"
+#include "core/function.h"
+#include "core/load.h"
 
 namespace cli {
 

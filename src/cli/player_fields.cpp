@@ -4,8 +4,8 @@
 #include <cctype>
 #include <cstdio>
 
-#include "functions/function.h"
-#include "functions/rules.h"
+#include "core/function.h"
+#include "core/rules.h"
 
 namespace cli {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "models/model.h"
+#include "core/model.h"
 
 namespace cli {
 

@@ -8,9 +8,9 @@
 
 #include "cli/commands.h"
 #include "cli/player_fields.h"
-#include "functions/csv.h"
-#include "functions/function.h"
-#include "functions/rules.h"
+#include "core/csv.h"
+#include "core/function.h"
+#include "core/rules.h"
 
 namespace cli {
 

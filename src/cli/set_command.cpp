@@ -4,9 +4,9 @@
 
 #include "cli/commands.h"
 #include "cli/player_fields.h"
-#include "functions/files.h"
-#include "functions/function.h"
-#include "functions/load.h"
+#include "core/files.h"
+#include "core/function.h"
+#include "core/load.h"
 
 namespace cli {
 

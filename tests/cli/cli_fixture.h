@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "cli/cli.h"
-#include "support/generator.h"
+#include "gen/generator.h"
 
 namespace clitest {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "cli_fixture.h"
-#include "functions/csv.h"
-#include "functions/function.h"
+#include "core/csv.h"
+#include "core/function.h"
 
 namespace clitest {
 namespace {

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "functions/files.h"
+#include "core/files.h"
 
 // A fresh folder under the system temp dir, removed with everything in it.
 class TempDir final {

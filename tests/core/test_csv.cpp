@@ -9,9 +9,9 @@
 #include <fstream>
 #include <thread>
 
-#include "functions/csv.h"
-#include "functions/function.h"
-#include "support/generator.h"
+#include "core/csv.h"
+#include "core/function.h"
+#include "gen/generator.h"
 #include "temp_dir.h"
 
 using namespace functions;

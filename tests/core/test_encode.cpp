@@ -4,8 +4,8 @@
 #include <functional>
 #include <map>
 
-#include "functions/function.h"
-#include "support/generator.h"
+#include "core/function.h"
+#include "gen/generator.h"
 
 using namespace functions;
 using models::Bytes;

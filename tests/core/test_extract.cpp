@@ -1,8 +1,8 @@
 // Header test, record finding and record decoding.
 #include <gtest/gtest.h>
 
-#include "functions/function.h"
-#include "support/generator.h"
+#include "core/function.h"
+#include "gen/generator.h"
 
 using namespace functions;
 using models::Bytes;

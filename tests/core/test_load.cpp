@@ -4,10 +4,10 @@
 
 #include <filesystem>
 
-#include "functions/files.h"
-#include "functions/function.h"
-#include "functions/load.h"
-#include "support/generator.h"
+#include "core/files.h"
+#include "core/function.h"
+#include "core/load.h"
+#include "gen/generator.h"
 #include "temp_dir.h"
 
 using namespace functions;

@@ -3,8 +3,8 @@
 
 #include <set>
 
-#include "functions/labels.h"
-#include "models/model.h"
+#include "core/labels.h"
+#include "core/model.h"
 
 using namespace models;
 

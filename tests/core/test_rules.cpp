@@ -3,7 +3,7 @@
 
 #include <sstream>
 
-#include "functions/rules.h"
+#include "core/rules.h"
 
 using namespace functions;
 

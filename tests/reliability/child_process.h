@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "functions/files.h"
-#include "models/model.h"
+#include "core/files.h"
+#include "core/model.h"
 
 namespace reliability {
 

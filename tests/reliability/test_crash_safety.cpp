@@ -15,8 +15,8 @@
 #include <thread>
 
 #include "child_process.h"
-#include "functions/function.h"
-#include "support/generator.h"
+#include "core/function.h"
+#include "gen/generator.h"
 
 using models::Bytes;
 using models::Player;

@@ -7,10 +7,10 @@
 #include <sys/resource.h>
 
 #include "child_process.h"
-#include "functions/csv.h"
-#include "functions/function.h"
-#include "functions/load.h"
-#include "support/generator.h"
+#include "core/csv.h"
+#include "core/function.h"
+#include "core/load.h"
+#include "gen/generator.h"
 
 using models::Bytes;
 using models::Player;

@@ -8,9 +8,9 @@
 #include <fstream>
 
 #include "child_process.h"
-#include "functions/function.h"
-#include "functions/load.h"
-#include "support/generator.h"
+#include "core/function.h"
+#include "core/load.h"
+#include "gen/generator.h"
 
 using models::Bytes;
 using reliability::ScratchDir;

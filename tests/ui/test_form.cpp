@@ -14,8 +14,8 @@
 #include <cstdio>
 #include <functional>
 
-#include "functions/ui/details_form.h"
-#include "functions/ui/state.h"
+#include "ui/details_form.h"
+#include "ui/state.h"
 #include "ui_fixture.h"
 
 namespace uitest {

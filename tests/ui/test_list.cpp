@@ -9,8 +9,8 @@
 #include <QStackedWidget>
 #include <QTest>
 
-#include "functions/ui/player_list_model.h"
-#include "functions/ui/state.h"
+#include "ui/player_list_model.h"
+#include "ui/state.h"
 #include "ui_fixture.h"
 
 namespace uitest {

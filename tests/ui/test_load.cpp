@@ -15,9 +15,9 @@
 #include <functional>
 #include <sstream>
 
-#include "functions/csv.h"
-#include "functions/files.h"
-#include "functions/ui/state.h"
+#include "core/csv.h"
+#include "core/files.h"
+#include "ui/state.h"
 #include "ui_fixture.h"
 
 namespace uitest {

@@ -7,9 +7,9 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 
-#include "functions/labels.h"
-#include "functions/ui/player_list_model.h"
-#include "functions/ui/state.h"
+#include "core/labels.h"
+#include "ui/player_list_model.h"
+#include "ui/state.h"
 #include "ui_fixture.h"
 
 namespace uitest {

@@ -3,11 +3,11 @@
 #include <QComboBox>
 #include <QTest>
 
-#include "functions/csv.h"
-#include "functions/files.h"
-#include "functions/labels.h"
-#include "functions/ui/shell.h"
-#include "functions/ui/state.h"
+#include "core/csv.h"
+#include "core/files.h"
+#include "core/labels.h"
+#include "ui/shell.h"
+#include "ui/state.h"
 
 namespace uitest {
 

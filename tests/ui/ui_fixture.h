@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "functions/ui/dialogs.h"
-#include "models/model.h"
-#include "support/generator.h"
+#include "ui/dialogs.h"
+#include "core/model.h"
+#include "gen/generator.h"
 
 namespace uitest {
 

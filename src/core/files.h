@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "core/error.h"
+#include "core/model.h"
+
+namespace functions {
+
+// The whole file. Errors read like "open PATH: no such file or directory".
+Result<models::Bytes> ReadWholeFile(const std::string& path);
+
+// True when the path names anything the file system can describe (stat succeeds).
+bool PathExists(const std::string& path);
+
+// Replaces the file at `path` with `data` so that it holds either the old or the new content,
+// whatever happens: the bytes go to a temporary file in the same folder (every write's length
+// checked, then flushed to disk), which is renamed over `path`. An existing file keeps its
+// permission bits; a new one gets 0644. On failure the temporary file is removed and `path` is
+// untouched. Leftover temporary files of dead processes next to `path` are removed first.
+Status WriteFileAtomic(const std::string& path, std::span<const std::uint8_t> data);
+
+// The temporary-file name prefix used for `path`; exposed for tests that look for leftovers.
+std::string TempFilePrefix(const std::string& path);
+
+// Asks for transparent huge pages on the untouched memory [data, data+size) where that is
+// worth it: first touching a gigabyte of 4 KB pages can cost more than filling it.
+void AdviseHugePages(const void* data, std::size_t size);
+
+// The directory part of `path`: everything up to and including its last "/" or "\\", or "" if
+// it has none.
+std::string DirectoryPart(const std::string& path);
+
+}  // namespace functions

@@ -1,0 +1,72 @@
+#include "core/load.h"
+
+#include <memory>
+#include <new>
+
+#include "core/files.h"
+#include "core/function.h"
+
+namespace functions {
+
+std::string WorkingCopyPath(const std::string& filename) {
+  const std::size_t sep = filename.find_last_of("/\\");
+  const std::size_t nameStart = sep == std::string::npos ? 0 : sep + 1;
+  const std::size_t dot = filename.find_last_of('.');
+  const bool hasExt = dot != std::string::npos && dot >= nameStart;
+  const std::string base = hasExt ? filename.substr(0, dot) : filename;
+  const std::string ext = hasExt ? filename.substr(dot) : std::string();
+  return base + "_updated" + ext;
+}
+
+namespace {
+
+LoadOutcome LoadPlayerFileOrThrow(const std::string& currentFilename) {
+  LoadOutcome outcome;
+  auto chosen = ReadWholeFile(currentFilename);
+  if (!chosen) {
+    outcome.error = Errorf("Error reading file: %v", {chosen.error()});
+    return outcome;
+  }
+  outcome.toModifyFilename = WorkingCopyPath(currentFilename);
+  // The chosen file is copied once; later openings keep reading the working copy and its edits.
+  if (!PathExists(outcome.toModifyFilename)) {
+    if (auto err = WriteFileAtomic(outcome.toModifyFilename, *chosen)) {
+      outcome.error = Errorf("Error reading file: %v", {*err});
+      return outcome;
+    }
+  }
+  chosen.value().clear();
+  chosen.value().shrink_to_fit();
+
+  auto working = ReadWholeFile(outcome.toModifyFilename);
+  if (!working) {
+    outcome.error = Errorf("Error reading file: %v", {working.error()});
+    return outcome;
+  }
+  if (!HasValidHeader(*working)) {
+    outcome.error = Error{std::string(kInvalidHeaderMessage), nullptr};
+    return outcome;
+  }
+  auto image = std::make_shared<const models::Bytes>(std::move(*working));
+  outcome.players = ExtractPlayersFromFile(std::move(image));
+  if (outcome.players->empty()) outcome.error = Error{std::string(kNoPlayersMessage), nullptr};
+  return outcome;
+}
+
+}  // namespace
+
+LoadOutcome LoadPlayerFile(const std::string& currentFilename) {
+  // A file that fits in memory can still hold more records than the list can: report it like
+  // any other read failure instead of ending the program.
+  try {
+    return LoadPlayerFileOrThrow(currentFilename);
+  } catch (const std::bad_alloc&) {
+    LoadOutcome outcome;
+    outcome.toModifyFilename = WorkingCopyPath(currentFilename);
+    outcome.error = Errorf("Error reading file: read %s: cannot allocate memory",
+                           {std::string_view(outcome.toModifyFilename)});
+    return outcome;
+  }
+}
+
+}  // namespace functions

@@ -1,0 +1,92 @@
+#include "ui/shell.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMainWindow>
+#include <QShortcut>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "core/labels.h"
+#include "ui/editor_tab.h"
+#include "ui/placeholder_tabs.h"
+#include "ui/state.h"
+#include "ui/widgets.h"
+
+namespace functions {
+
+void ShowMultiTabInterface(QMainWindow* mainWindow) {
+  auto* content = new QWidget;
+  content->setObjectName(QStringLiteral("windowContent"));
+
+  auto* languageSelect = new QComboBox;
+  languageSelect->setObjectName(QStringLiteral("languageSelect"));
+  languageSelect->addItems({QStringLiteral("EN"), QStringLiteral("IT")});
+  languageSelect->setPlaceholderText(QStringLiteral("(Select one)"));
+  QObject::connect(
+      languageSelect, &QComboBox::currentTextChanged, content,
+      [mainWindow](const QString& code) { detail::changeLanguage(ToStdString(code), mainWindow); });
+  // Fires the handler, which returns at once: the code is already the active one.
+  languageSelect->setCurrentText(ToQString(CurrentLanguage()));
+
+  auto* languageContainer = new QWidget;
+  languageContainer->setObjectName(QStringLiteral("languageContainer"));
+  auto* languageRow = new QHBoxLayout(languageContainer);
+  languageRow->setContentsMargins(0, 0, 0, 0);
+  languageRow->addWidget(
+      MakeLabel(QStringLiteral("languageLabel"), LabelText("language_label"), false));
+  languageRow->addWidget(languageSelect);
+  languageRow->addStretch(1);
+
+  auto* tabs = new QTabWidget;
+  tabs->setObjectName(QStringLiteral("tabs"));
+  tabs->addTab(CreatePlayerEditorTab(mainWindow), LabelText("player_editor_tab"));
+  tabs->addTab(CreateTeamModificationsTab(mainWindow), LabelText("team_modifications_tab"));
+  tabs->addTab(CreateNewPlayerTab(mainWindow), LabelText("new_player_tab"));
+  tabs->setCurrentIndex(0);
+  QObject::connect(tabs, &QTabWidget::currentChanged, tabs, [tabs](int index) {
+    const UiState& s = State();
+    if (tabs->tabText(index) == LabelText("player_editor_tab") && !s.players.empty() &&
+        s.refreshPlayerListFunc) {
+      s.refreshPlayerListFunc();
+    }
+  });
+
+  auto* openShortcut = new QShortcut(QKeySequence::Open, content);
+  QObject::connect(openShortcut, &QShortcut::activated, content,
+                   [mainWindow] { openFileDialog(mainWindow); });
+
+  auto* column = new QVBoxLayout(content);
+  column->addWidget(languageContainer);
+  column->addWidget(tabs, 1);
+
+  // The old content may be running the handler that got us here (the language selector), so
+  // it goes after the current event; it leaves the window at once so lookups see only the new.
+  if (QWidget* old = mainWindow->takeCentralWidget()) {
+    old->hide();
+    old->setParent(nullptr);
+    old->deleteLater();
+  }
+  mainWindow->setCentralWidget(content);
+}
+
+std::unique_ptr<QMainWindow> CreateMainWindow() {
+  auto window = std::make_unique<QMainWindow>();
+  window->setObjectName(QStringLiteral("mainWindow"));
+  window->setWindowTitle(QString::fromLatin1(kWindowTitle));
+  window->resize(kWindowWidth, kWindowHeight);
+  ShowMultiTabInterface(window.get());
+  return window;
+}
+
+namespace detail {
+
+void changeLanguage(const std::string& newLanguage, QMainWindow* mainWindow) {
+  if (!SetLanguage(newLanguage)) return;
+  ShowMultiTabInterface(mainWindow);
+}
+
+}  // namespace detail
+
+}  // namespace functions

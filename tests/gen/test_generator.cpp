@@ -1,0 +1,557 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/function.h"
+#include "gen/generator.h"
+
+namespace {
+
+using models::Bytes;
+using testgen::Feature;
+
+// A record with every byte chosen by hand; the offsets below are counted from its marker.
+testgen::RecordSpec HandSpec() {
+  testgen::RecordSpec s;
+  s.id = {0x12, 0x34};
+  s.number = 10;
+  s.surname = {0x33, 0x0E, 0x12, 0x12, 0x08, 0x41};  // "Rossi" and a trailing space
+  s.fullName = *testgen::EncodeName("Mario Rossi");  // 11 bytes
+  s.position = 7;
+  s.roles = {9, 13, 0, 0, 0, 19};
+  s.nationality = 36;
+  s.skin = 2;
+  s.hair = 5;
+  s.playerType = 3;
+  s.day = 29;
+  s.month = 2;
+  s.year = 1985;
+  s.height = 183;
+  s.weight = 77;
+  s.nationOfBirth = 98;
+  s.middle = {0xAA, 0xBB, 0xCC};
+  s.skills = {21, 22, 23, 24, 25, 26, 27, 28, 29, 30};
+  s.foot = 1;
+  s.setPieces = {41, 42, 43, 44, 45};
+  s.spare = {0xE7, 0xE9, 0xEB};
+  s.tail = {0xF1, 0xF2};
+  return s;
+}
+
+TEST(BuildRecord, PlacesEveryFieldAtItsOffset) {
+  const Bytes r = testgen::BuildRecord(HandSpec());
+  const std::size_t n = 6, a = 11, b = n + a;
+  ASSERT_EQ(r.size(), 47 + b + 3);
+  const std::size_t L = r.size();
+  const std::vector<std::pair<std::size_t, std::uint8_t>> want = {
+      {0, 0xBC},      {1, 0x02},      {2, 0x00},      {3, 0x12},    {4, 0x34},    {5, 10},
+      {6, 6},         {7, 0xE7},      {8, 0x33},      {13, 0x41},   {8 + n, 11},  {9 + n, 0xE9},
+      {10 + n, 0x2C}, {10 + b, 7},    {11 + b, 0xEB}, {12 + b, 9},  {13 + b, 13}, {17 + b, 19},
+      {18 + b, 36},   {19 + b, 2},    {20 + b, 5},    {21 + b, 3},  {22 + b, 29}, {23 + b, 2},
+      {24 + b, 0xC1}, {25 + b, 0x07}, {26 + b, 183},  {27 + b, 77}, {28 + b, 98}, {29 + b, 0xAA},
+      {31 + b, 0xCC}, {L - 18, 21},   {L - 9, 30},    {L - 8, 1},   {L - 7, 41},  {L - 3, 45},
+      {L - 2, 0xF1},  {L - 1, 0xF2}};
+  for (const auto& [offset, byte] : want) {
+    EXPECT_EQ(r[offset], byte) << "offset " << offset;
+  }
+
+  testgen::RecordSpec alt = HandSpec();
+  alt.alternate = true;
+  EXPECT_EQ(testgen::BuildRecord(alt)[2], 0x01);
+}
+
+TEST(BuildRecord, ForcedLengthLetsTheEndPartOverwriteTheFirstPart) {
+  testgen::RecordSpec s = HandSpec();
+  s.length = 50;  // the first part would end at 29 + 17 = 46, the end part starts at 32
+  const Bytes r = testgen::BuildRecord(s);
+  ASSERT_EQ(r.size(), 50u);
+  EXPECT_EQ(r[32], 21);  // Speed over the roles
+  EXPECT_EQ(r[42], 1);   // PreferredFoot over the birth year
+  EXPECT_EQ(r[49], 0xF2);
+  EXPECT_EQ(r[6 + 2], 0x33);  // the surname still in front
+
+  s.length = 40;  // the first part runs past the end: those bytes are simply dropped
+  EXPECT_EQ(testgen::BuildRecord(s).size(), 40u);
+}
+
+TEST(WithHeader, PutsTheEightHeaderBytesInFront) {
+  const Bytes image = {1, 2, 3};
+  const Bytes file = testgen::WithHeader(image);
+  EXPECT_EQ(std::string(file.begin(), file.begin() + 8), "DMFIv1.0");
+  EXPECT_EQ(Bytes(file.begin() + 8, file.end()), image);
+}
+
+TEST(EncodeName, PicksTheRuleByteOrAnotherThatDecodesTheSame) {
+  struct Case {
+    const char* text;
+    std::optional<Bytes> want;
+  };
+  const Case cases[] = {
+      {"Rossi", Bytes{0x33, 0x0E, 0x12, 0x12, 0x08}},
+      {"a A", Bytes{0x00, 0x41, 0x20}},
+      {"é", Bytes{0x88}},
+      {"D'Amico", Bytes{0x25, 0x46, 0x20, 0x0C, 0x08, 0x02, 0x0E}},
+      {"\u2019", Bytes{0xF3}},  // right single quotation mark: the rule's byte, not 0xE3
+      {"\u20AC", Bytes{0xE1}},  // euro sign
+      {"", Bytes{}},
+      {"\u0142", std::nullopt},  // l with stroke: not in CharMap
+      {"\u00A0", std::nullopt},  // no-break space: 0xC1 is a plain space here
+      {"\xC3", std::nullopt},    // cut-off UTF-8
+      {"\xFF", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(testgen::EncodeName(c.text), c.want) << c.text;
+  }
+}
+
+TEST(EncodeName, EveryCharMapCharacterComesBack) {
+  for (std::size_t b = 0; b < 256; ++b) {
+    const char32_t ch = models::CharMap[b];
+    if (ch < 0x20 || ch == 0x7F) continue;  // control characters: not name text
+    const auto bytes = testgen::EncodeName(functions::EncodeUtf8(std::u32string(1, ch)));
+    ASSERT_TRUE(bytes.has_value()) << "byte " << b;
+    ASSERT_EQ(bytes->size(), 1u);
+    EXPECT_EQ(models::CharMap[(*bytes)[0]], ch) << "byte " << b;
+  }
+}
+
+TEST(ReadRecord, DecodesTheHandRecord) {
+  const Bytes r = testgen::BuildRecord(HandSpec());
+  const models::Player p = testgen::ReadRecord(r);
+  EXPECT_EQ(p.Begin, "BC0200");
+  EXPECT_EQ(p.Id, "1234");
+  EXPECT_EQ(p.Number, 10);
+  EXPECT_EQ(p.SurNameDigits, 6);
+  EXPECT_EQ(p.SurName, "Rossi");
+  EXPECT_EQ(p.FullNameDigits, 11);
+  EXPECT_EQ(p.FullName, "Mario Rossi");
+  EXPECT_EQ(p.Position, 7);
+  EXPECT_EQ(p.Role1, "Centravanti");
+  EXPECT_EQ(p.Role2, "Mezza punta centrale");
+  EXPECT_EQ(p.Role3, "Nessuno");
+  EXPECT_EQ(p.Role6, "Sconosciuto");
+  EXPECT_EQ(p.Nationality, "ITALIA");
+  EXPECT_EQ(p.SkinColor, "Nero");
+  EXPECT_EQ(p.HairColor, "Fulvo");
+  EXPECT_EQ(p.PlayerType, "Attaccante");
+  EXPECT_EQ(p.DayOfBirth, 29);
+  EXPECT_EQ(p.MonthOfBirth, 2);
+  EXPECT_EQ(p.Year1OfBirth, 1985);
+  EXPECT_EQ(p.Height, 183);
+  EXPECT_EQ(p.Weight, 77);
+  EXPECT_EQ(p.NationOfBirth, "Sconosciuto");
+  EXPECT_EQ(p.Speed, 21);
+  EXPECT_EQ(p.Handling, 30);
+  EXPECT_EQ(p.PreferredFoot, "Sinistro");
+  EXPECT_EQ(p.Penalties, 41);
+  EXPECT_EQ(p.RightFreeKick, 45);
+}
+
+TEST(ReadRecord, ReadsOnlyFieldsThatLieWithinTheRecord) {
+  testgen::RecordSpec s = HandSpec();
+  s.year = 0xC107;  // stored as 07 C1
+  s.length = 30;    // first part cut after the weight; no end part (length not above 30)
+  Bytes r = testgen::BuildRecord(s);
+  models::Player p = testgen::ReadRecord(r);
+  EXPECT_EQ(p.FullName, "Mario Rossi");
+  EXPECT_EQ(p.Role1, "Centravanti");  // offset 29, the last byte
+  EXPECT_EQ(p.Role2, "");             // offset 30: past the end
+  EXPECT_EQ(p.Nationality, "");
+  EXPECT_EQ(p.Year1OfBirth, 0);
+  EXPECT_EQ(p.Speed, 0);
+  EXPECT_EQ(p.PreferredFoot, "");
+
+  s.length.reset();
+  r = testgen::BuildRecord(s);
+  EXPECT_EQ(testgen::ReadRecord(r).Year1OfBirth, 49415);
+}
+
+TEST(FindMarkers, FindsBothKindsIncludingOverlapsWithOtherBytes) {
+  const Bytes data = {0xBC, 0x02, 0x00, 0xBC, 0xBC, 0x02, 0x01, 0xBC, 0x02, 0x02, 0xBC, 0x02};
+  EXPECT_EQ(testgen::FindMarkers(data), (std::vector<std::size_t>{0, 4}));
+}
+
+TEST(DiffPlayers, NamesEachDifferingField) {
+  const Bytes r = testgen::BuildRecord(HandSpec());
+  models::Player want = testgen::ReadRecord(r);
+  want.RawData = models::RawBytes(r);
+  models::Player got = want;
+  EXPECT_TRUE(testgen::DiffPlayers(want, got).empty());
+  got.Role4 = "Libero";
+  got.RightFreeKick = 0;
+  Bytes changed = r;
+  changed.back() ^= 1;
+  got.RawData = models::RawBytes(changed);
+  const auto diff = testgen::DiffPlayers(want, got);
+  ASSERT_EQ(diff.size(), 3u);
+  EXPECT_EQ(diff[0], "Role4: want \"Nessuno\", got \"Libero\"");
+  EXPECT_EQ(diff[1], "RightFreeKick: want 45, got 0");
+  EXPECT_TRUE(diff[2].starts_with("RawData:")) << diff[2];
+}
+
+testgen::Options Only(void (*set)(testgen::Options&)) {
+  testgen::Options o;
+  o.seed = 7;
+  o.players = 200;
+  set(o);
+  return o;
+}
+
+struct OptionCase {
+  const char* name;
+  testgen::Options options;
+  std::vector<Feature> features;  // what the option must produce (junk appears anyway)
+};
+
+std::vector<OptionCase> OptionCases() {
+  return {
+      {"unknownCodes", Only([](auto& o) { o.unknownCodes = true; }), {Feature::kUnknownCodes}},
+      {"zeroFullName",
+       Only([](auto& o) { o.zeroFullNameLength = true; }),
+       {Feature::kZeroFullName}},
+      {"borderline",
+       Only([](auto& o) { o.borderlineSizes = true; }),
+       {Feature::kBorderline49, Feature::kBorderline50}},
+      {"padded", Only([](auto& o) { o.paddedNames = true; }), {Feature::kPaddedName}},
+      {"overlapping",
+       Only([](auto& o) { o.overlappingShortRecords = true; }),
+       {Feature::kOverlapping}},
+      {"duplicateIds", Only([](auto& o) { o.duplicateIds = true; }), {Feature::kDuplicateId}},
+      {"markerInside",
+       Only([](auto& o) { o.markerInsideRecord = true; }),
+       {Feature::kMarkerInside}},
+  };
+}
+
+// Every generated database the cross-checks run over.
+std::vector<testgen::Options> AllVariants() {
+  std::vector<testgen::Options> out;
+  for (std::uint64_t seed : {1u, 2u, 3u, 2026u}) {
+    testgen::Options o;
+    o.seed = seed;
+    o.players = 300;
+    out.push_back(o);
+    out.push_back(testgen::Options::Awkward(seed, 300));
+  }
+  testgen::Options noAlt;
+  noAlt.alternateMarkers = false;
+  out.push_back(noAlt);
+  testgen::Options empty;
+  empty.players = 0;
+  out.push_back(empty);
+  for (const auto& c : OptionCases()) out.push_back(c.options);
+  return out;
+}
+
+std::string Describe(const testgen::Options& o) {
+  return "seed " + std::to_string(o.seed) + ", " + std::to_string(o.players) + " players" +
+         (o.unknownCodes ? ", unknown" : "") + (o.zeroFullNameLength ? ", zero" : "") +
+         (o.borderlineSizes ? ", borderline" : "") + (o.paddedNames ? ", padded" : "") +
+         (o.overlappingShortRecords ? ", overlapping" : "") +
+         (o.duplicateIds ? ", duplicates" : "") + (o.markerInsideRecord ? ", inside" : "");
+}
+
+TEST(Generate, SameOptionsGiveTheSameBytes) {
+  for (const auto& o : {testgen::Options{}, testgen::Options::Awkward(5, 150)}) {
+    const auto a = testgen::Generate(o);
+    const auto b = testgen::Generate(o);
+    EXPECT_EQ(a.bytes, b.bytes) << Describe(o);
+    EXPECT_EQ(a.markerOffsets, b.markerOffsets) << Describe(o);
+    auto other = o;
+    other.seed += 1;
+    EXPECT_NE(testgen::Generate(other).bytes, a.bytes) << Describe(o);
+  }
+}
+
+TEST(Generate, HeaderThenOnlyTheMarkersItLaidOut) {
+  for (const auto& o : AllVariants()) {
+    SCOPED_TRACE(Describe(o));
+    const auto db = testgen::Generate(o);
+    ASSERT_GE(db.bytes.size(), 8u);
+    EXPECT_EQ(std::string(db.bytes.begin(), db.bytes.begin() + 8), "DMFIv1.0");
+    EXPECT_EQ(testgen::FindMarkers(db.bytes), db.markerOffsets);
+    // Non-player data stands in front of the first marker.
+    if (!db.markerOffsets.empty()) {
+      EXPECT_GE(db.markerOffsets.front(), 8u + 16u);
+    }
+  }
+}
+
+TEST(Generate, PlayerCountAndOrder) {
+  testgen::Options o;
+  o.players = 400;
+  const auto db = testgen::Generate(o);
+  EXPECT_EQ(db.expected.size(), 400u);
+  // Start-marker players first, each group by ascending offset.
+  const auto firstAlt = std::find_if(db.expected.begin(), db.expected.end(),
+                                     [](const auto& p) { return p.Begin == "BC0201"; });
+  EXPECT_NE(firstAlt, db.expected.begin());
+  EXPECT_NE(firstAlt, db.expected.end());
+  EXPECT_TRUE(
+      std::all_of(firstAlt, db.expected.end(), [](const auto& p) { return p.Begin == "BC0201"; }));
+  auto byOffset = [](const auto& x, const auto& y) { return x.Offset < y.Offset; };
+  EXPECT_TRUE(std::is_sorted(db.expected.begin(), firstAlt, byOffset));
+  EXPECT_TRUE(std::is_sorted(firstAlt, db.expected.end(), byOffset));
+
+  o.alternateMarkers = false;
+  const auto plain = testgen::Generate(o);
+  EXPECT_TRUE(std::all_of(plain.expected.begin(), plain.expected.end(),
+                          [](const auto& p) { return p.Begin == "BC0200"; }));
+}
+
+TEST(Generate, DefaultContentLooksLikeRealPlayers) {
+  testgen::Options o;
+  o.players = 1000;
+  const auto db = testgen::Generate(o);
+  std::set<std::string> keys;
+  bool accented = false;
+  for (const auto& p : db.expected) {
+    SCOPED_TRACE(p.FullName);
+    EXPECT_TRUE(keys.insert(p.Begin + p.Id).second) << "repeated Id " << p.Id;
+    EXPECT_NE(p.Role1, "Nessuno");
+    for (const auto* f :
+         {&p.Role1, &p.Role2, &p.Role3, &p.Role4, &p.Role5, &p.Role6, &p.Nationality, &p.SkinColor,
+          &p.HairColor, &p.PlayerType, &p.NationOfBirth, &p.PreferredFoot}) {
+      EXPECT_NE(*f, "Sconosciuto");
+      EXPECT_NE(*f, "");
+    }
+    EXPECT_GE(p.Year1OfBirth, 1960);
+    EXPECT_LE(p.Year1OfBirth, 1985);
+    EXPECT_GE(p.MonthOfBirth, 1);
+    EXPECT_LE(p.MonthOfBirth, 12);
+    EXPECT_GE(p.DayOfBirth, 1);
+    EXPECT_LE(p.DayOfBirth, p.MonthOfBirth == 2 ? 29 : 31);
+    EXPECT_GE(p.Height, 160);
+    EXPECT_LE(p.Height, 200);
+    EXPECT_GE(p.Weight, 60);
+    EXPECT_LE(p.Weight, 95);
+    for (auto r : {p.Speed, p.Stamina, p.Handling, p.Penalties, p.RightFreeKick}) {
+      EXPECT_GE(r, 20);
+      EXPECT_LE(r, 99);
+    }
+    EXPECT_GE(p.Number, 1);
+    EXPECT_LE(p.Number, 99);
+    // The full name ends with the surname, and no stored length hides padding.
+    EXPECT_TRUE(p.FullName.ends_with(" " + p.SurName));
+    EXPECT_EQ(static_cast<std::size_t>(p.SurNameDigits), functions::DecodeUtf8(p.SurName).size());
+    accented = accented || p.FullName.find_first_of("\xC3") != std::string::npos;
+  }
+  EXPECT_TRUE(accented) << "no accented letter in 1000 names";
+  EXPECT_TRUE(std::any_of(db.placements.begin(), db.placements.end(),
+                          [](const auto& pl) { return pl.feature == Feature::kJunk; }));
+}
+
+// The byte at `at`, or 0 when the file ends before it.
+std::uint8_t At(const testgen::Database& db, std::size_t at) {
+  return at < db.bytes.size() ? db.bytes[at] : 0;
+}
+
+const models::Player* PlayerAt(const testgen::Database& db, std::size_t offset) {
+  for (const auto& p : db.expected) {
+    if (p.Offset == static_cast<std::int64_t>(offset)) return &p;
+  }
+  return nullptr;
+}
+
+// Where the candidate at `offset` ends: the next marker, or the end of the file.
+std::size_t CandidateEnd(const testgen::Database& db, std::size_t offset) {
+  const auto next = std::upper_bound(db.markerOffsets.begin(), db.markerOffsets.end(), offset);
+  return next == db.markerOffsets.end() ? db.bytes.size() : *next;
+}
+
+bool IsSpaceByte(std::uint8_t b) {
+  return b == 0x41 || b == 0x1E || b == 0xC1;
+}
+
+// Checks the bytes of one awkward instance and what `expected` says about it.
+void CheckPlacement(const testgen::Database& db, const testgen::Placement& pl) {
+  const std::size_t o = pl.offset;
+  const std::size_t n = At(db, o + 6);
+  const std::size_t a = At(db, o + 8 + n);
+  const models::Player* p = PlayerAt(db, o);
+  switch (pl.feature) {
+    case Feature::kJunk:
+      EXPECT_LT(pl.length, 50u);
+      EXPECT_EQ(CandidateEnd(db, o), o + pl.length);
+      EXPECT_EQ(p, nullptr);
+      break;
+    case Feature::kUnknownCodes: {
+      ASSERT_NE(p, nullptr);
+      int unknown = 0;
+      for (const auto* f :
+           {&p->Role1, &p->Role2, &p->Role3, &p->Role4, &p->Role5, &p->Role6, &p->Nationality,
+            &p->SkinColor, &p->HairColor, &p->PlayerType, &p->NationOfBirth, &p->PreferredFoot}) {
+        unknown += *f == "Sconosciuto";
+      }
+      EXPECT_GT(unknown, 0);
+      break;
+    }
+    case Feature::kZeroFullName:
+      EXPECT_GE(pl.length, 50u);
+      EXPECT_EQ(CandidateEnd(db, o), o + pl.length);
+      EXPECT_GT(n, 0u);
+      EXPECT_EQ(a, 0u);
+      EXPECT_EQ(p, nullptr);
+      break;
+    case Feature::kBorderline49:
+      EXPECT_EQ(pl.length, 49u);
+      EXPECT_EQ(CandidateEnd(db, o), o + 49);
+      EXPECT_NE(a, 0u);
+      EXPECT_EQ(p, nullptr);
+      break;
+    case Feature::kBorderline50:
+      EXPECT_EQ(pl.length, 50u);
+      EXPECT_EQ(CandidateEnd(db, o), o + 50);
+      ASSERT_NE(p, nullptr);
+      EXPECT_EQ(p->RawData.size(), 50u);
+      break;
+    case Feature::kPaddedName:
+      ASSERT_NE(p, nullptr);
+      EXPECT_TRUE(IsSpaceByte(At(db, o + 8)) || IsSpaceByte(At(db, o + 7 + n)));
+      EXPECT_LT(functions::DecodeUtf8(p->SurName).size(), n);
+      EXPECT_EQ(p->SurNameDigits, static_cast<std::int64_t>(n));
+      break;
+    case Feature::kOverlapping:
+      EXPECT_GE(pl.length, 50u);
+      EXPECT_LE(pl.length, 60u);
+      EXPECT_GT(29 + n + a, pl.length - 18);
+      ASSERT_NE(p, nullptr);
+      EXPECT_EQ(p->RawData.size(), pl.length);
+      break;
+    case Feature::kDuplicateId:
+      ASSERT_NE(p, nullptr);
+      ASSERT_NE(PlayerAt(db, pl.inner), nullptr);
+      EXPECT_LT(pl.inner, o);
+      EXPECT_TRUE(std::equal(db.bytes.begin() + static_cast<std::ptrdiff_t>(o),
+                             db.bytes.begin() + static_cast<std::ptrdiff_t>(o + 5),
+                             db.bytes.begin() + static_cast<std::ptrdiff_t>(pl.inner)));
+      break;
+    case Feature::kMarkerInside: {
+      EXPECT_EQ(CandidateEnd(db, o), pl.inner);
+      EXPECT_EQ(CandidateEnd(db, pl.inner), o + pl.length);
+      ASSERT_NE(p, nullptr);
+      EXPECT_EQ(p->RawData.size(), pl.inner - o);
+      EXPECT_EQ(p->FullNameDigits, static_cast<std::int64_t>(a));
+      const bool innerKept = o + pl.length - pl.inner >= 50;
+      EXPECT_EQ(PlayerAt(db, pl.inner) != nullptr, innerKept);
+      break;
+    }
+  }
+}
+
+TEST(Generate, EachAwkwardOptionMakesWhatItClaims) {
+  for (const auto& c : OptionCases()) {
+    SCOPED_TRACE(c.name);
+    const auto db = testgen::Generate(c.options);
+    std::map<Feature, int> seen;
+    for (const auto& pl : db.placements) {
+      ++seen[pl.feature];
+      CheckPlacement(db, pl);
+    }
+    for (Feature f : c.features) EXPECT_GE(seen[f], 2) << static_cast<int>(f);
+    for (const auto& [f, count] : seen) {
+      const bool claimed = std::find(c.features.begin(), c.features.end(), f) != c.features.end();
+      EXPECT_TRUE(claimed || f == Feature::kJunk) << "unasked feature " << static_cast<int>(f);
+    }
+  }
+}
+
+TEST(Generate, MarkerInsideGivesBothAKeptAndASkippedInnerCandidate) {
+  const auto db = testgen::Generate(testgen::Options::Awkward(11, 200));
+  int kept = 0, skipped = 0;
+  for (const auto& pl : db.placements) {
+    if (pl.feature != Feature::kMarkerInside) continue;
+    (PlayerAt(db, pl.inner) ? kept : skipped)++;
+  }
+  EXPECT_GT(kept, 0);
+  EXPECT_GT(skipped, 0);
+}
+
+TEST(Generate, AwkwardDatabaseMixesEveryFeature) {
+  const auto db = testgen::Generate(testgen::Options::Awkward(3, 300));
+  std::set<Feature> seen;
+  for (const auto& pl : db.placements) {
+    seen.insert(pl.feature);
+    CheckPlacement(db, pl);
+  }
+  EXPECT_EQ(seen.size(), 9u);
+}
+
+TEST(Generate, SkipsExpectedWhenAskedTo) {
+  testgen::Options o;
+  o.computeExpected = false;
+  const auto db = testgen::Generate(o);
+  EXPECT_TRUE(db.expected.empty());
+  o.computeExpected = true;
+  EXPECT_EQ(testgen::Generate(o).bytes, db.bytes);
+}
+
+TEST(WriteDatabase, WritesTheBytesOrSaysWhyNot) {
+  const auto dir =
+      std::filesystem::temp_directory_path() /
+      ("golvara-testgen-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+  std::filesystem::create_directories(dir);
+  const std::string path = (dir / "out.fdi").string();
+  const auto db = testgen::Generate(testgen::Options{});
+  std::string error;
+  ASSERT_TRUE(testgen::WriteDatabase(path, db.bytes, &error)) << error;
+  std::ifstream in(path, std::ios::binary);
+  const Bytes back((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(back, db.bytes);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
+
+  const std::string missing = (dir / "no-such-dir" / "out.fdi").string();
+  EXPECT_FALSE(testgen::WriteDatabase(missing, db.bytes, &error));
+  EXPECT_NE(error.find("no-such-dir"), std::string::npos) << error;
+  EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
+  std::filesystem::remove_all(dir);
+}
+
+// The core's reader and this generator read the format separately; they must agree on every
+// field of every player, on the order and on the record extents.
+TEST(CoreAgreement, ExtractPlayersReturnsExactlyTheExpectedPlayers) {
+  for (const auto& o : AllVariants()) {
+    SCOPED_TRACE(Describe(o));
+    const auto db = testgen::Generate(o);
+    ASSERT_TRUE(functions::HasValidHeader(db.bytes));
+    const auto file = std::make_shared<const Bytes>(db.bytes);
+    const auto fromImage = functions::ExtractPlayers(db.Image());
+    const auto fromFile = functions::ExtractPlayersFromFile(file);
+    for (const auto* got : {&fromImage, &fromFile}) {
+      ASSERT_EQ(got->size(), db.expected.size());
+      for (std::size_t i = 0; i < got->size(); ++i) {
+        const auto diff = testgen::DiffPlayers(db.expected[i], (*got)[i]);
+        EXPECT_TRUE(diff.empty()) << "player " << i << " at offset " << db.expected[i].Offset
+                                  << ":\n  " << [&] {
+                                       std::string s;
+                                       for (const auto& d : diff) s += d + "\n  ";
+                                       return s;
+                                     }();
+      }
+    }
+  }
+}
+
+// An unchanged save must give back the bytes the record was loaded from, even for padded
+// names, unknown codes and records whose two parts overlap.
+TEST(CoreAgreement, UnchangedPlayersEncodeToTheirOwnBytes) {
+  for (const auto& o : AllVariants()) {
+    SCOPED_TRACE(Describe(o));
+    const auto db = testgen::Generate(o);
+    for (const auto& p : functions::ExtractPlayers(db.Image())) {
+      EXPECT_EQ(functions::CreatePlayerBytes(p), p.RawData.ToBytes())
+          << "player at offset " << p.Offset;
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,90 @@
+// Test-only helper: builds the editor's window, loads a database through the same load
+// function the file dialog runs, opens one row and saves a picture of the window. The editor
+// itself reads no command line; this tool exists so screenshots need no clicking.
+//
+//   golvara-ui-screenshot --file DB --out PNG [--lang EN|IT] [--row N] [--search TEXT]
+//                         [--tab N] [--hold MS]
+
+#include <QApplication>
+#include <QIcon>
+#include <QLineEdit>
+#include <QListView>
+#include <QMainWindow>
+#include <QStyleFactory>
+#include <QTabWidget>
+#include <QTimer>
+
+#include <cstdio>
+#include <string>
+
+#include "core/labels.h"
+#include "ui/editor_tab.h"
+#include "ui/shell.h"
+#include "ui/widgets.h"
+
+namespace {
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: golvara-ui-screenshot --file DB --out PNG [--lang EN|IT] [--row N]"
+               " [--search TEXT] [--tab N] [--hold MS]\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string file, out, lang = "IT", search;
+  int row = -1, tab = 0, hold = 0;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string key = argv[i];
+    const std::string value = argv[i + 1];
+    if (key == "--file")
+      file = value;
+    else if (key == "--out")
+      out = value;
+    else if (key == "--lang")
+      lang = value;
+    else if (key == "--row")
+      row = std::stoi(value);
+    else if (key == "--search")
+      search = value;
+    else if (key == "--tab")
+      tab = std::stoi(value);
+    else if (key == "--hold")
+      hold = std::stoi(value);
+    else
+      return Usage();
+  }
+  if (out.empty()) return Usage();
+
+  QApplication app(argc, argv);
+  QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+  QApplication::setWindowIcon(QIcon(QStringLiteral(":/golvara/golvara-editor.png")));
+  functions::SetLanguage(lang);
+  auto window = functions::CreateMainWindow();
+  window->show();
+  if (!file.empty()) functions::LoadChosenFile(file, window.get());
+  if (!search.empty()) {
+    window->findChild<QLineEdit*>(QStringLiteral("searchEntry"))
+        ->setText(functions::ToQString(search));
+  }
+  if (row >= 0) {
+    auto* list = window->findChild<QListView*>(QStringLiteral("playerList"));
+    const QModelIndex index = list->model()->index(row, 0);
+    list->setCurrentIndex(index);
+    emit list->activated(index);
+  }
+  window->findChild<QTabWidget*>(QStringLiteral("tabs"))->setCurrentIndex(tab);
+
+  int status = 0;
+  QTimer::singleShot(300, window.get(), [&] {
+    if (!window->grab().save(QString::fromStdString(out))) {
+      std::fprintf(stderr, "cannot write %s\n", out.c_str());
+      status = 1;
+    }
+    QTimer::singleShot(hold, &app, &QApplication::quit);
+  });
+  QApplication::exec();
+  return status;
+}
