@@ -7,12 +7,21 @@
 #include <streambuf>
 
 #include "cli/commands.h"
-#include "cli/player_fields.h"
 #include "core/csv.h"
 #include "core/function.h"
+#include "core/player_fields.h"
 #include "core/rules.h"
 
 namespace cli {
+
+using functions::AllPlayerFields;
+using functions::ApplyValue;
+using functions::CheckValue;
+using functions::CheckValueForPlayer;
+using functions::EditableField;
+using functions::FieldValue;
+using functions::FindEditableField;
+using functions::PlayerField;
 
 namespace {
 

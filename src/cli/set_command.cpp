@@ -3,12 +3,21 @@
 #include <ostream>
 
 #include "cli/commands.h"
-#include "cli/player_fields.h"
 #include "core/files.h"
 #include "core/function.h"
 #include "core/load.h"
+#include "core/player_fields.h"
 
 namespace cli {
+
+using functions::AllPlayerFields;
+using functions::ApplyValue;
+using functions::CheckValue;
+using functions::CheckValueForPlayer;
+using functions::EditableField;
+using functions::FieldValue;
+using functions::FindEditableField;
+using functions::PlayerField;
 
 namespace {
 

@@ -1,15 +1,10 @@
 #include "core/csv.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
+#include <charconv>
 
 #include "core/files.h"
+#include "core/paths.h"
+#include "core/player_fields.h"
 
 namespace functions {
 
@@ -17,165 +12,26 @@ using models::Player;
 
 namespace {
 
-#if defined(_WIN32)
-constexpr const char* kDefaultBrowser = "explorer";
-#elif defined(__APPLE__)
-constexpr const char* kDefaultBrowser = "open";
-#else
-constexpr const char* kDefaultBrowser = "xdg-open";
-#endif
+// The export hands the sink pieces of about this size.
+constexpr std::size_t kPieceSize = std::size_t{1} << 20;
 
-std::string& BrowserProgram() {
-  static std::string program = kDefaultBrowser;
-  return program;
+void AppendQuotedIfNeeded(std::string& out, std::string_view field) {
+  if (field.find_first_of("\",") == std::string_view::npos) {
+    out += field;
+    return;
+  }
+  out += '"';
+  for (const char c : field) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
 }
 
-void AppendInt(std::string& out, std::int64_t value) {
-  out += std::to_string(value);
-  out += ',';
-}
-
-void AppendText(std::string& out, std::string_view text, bool quoteIfNeeded) {
-  if (quoteIfNeeded) {
-    out += detail::sanitizeCsvField(text);
-  } else {
-    out += text;
-  }
-  out += ',';
-}
-
-void AppendRow(std::string& out, const Player& p) {
-  AppendText(out, p.Id, true);
-  AppendInt(out, p.Number);
-  AppendInt(out, p.SurNameDigits);
-  AppendText(out, p.SurName, true);
-  AppendInt(out, p.FullNameDigits);
-  AppendText(out, p.FullName, true);
-  AppendText(out, p.PlayerType, true);
-  for (const std::string* role : {&p.Role1, &p.Role2, &p.Role3, &p.Role4, &p.Role5, &p.Role6}) {
-    AppendText(out, *role, true);
-  }
-  AppendInt(out, p.Position);
-  // The three code-name columns go out as they stand.
-  AppendText(out, p.Nationality, false);
-  AppendText(out, p.SkinColor, false);
-  AppendText(out, p.HairColor, false);
-  AppendText(out, p.PlayerType, true);
-  for (const std::int64_t v : {p.DayOfBirth, p.MonthOfBirth, p.Year1OfBirth, p.Height, p.Weight}) {
-    AppendInt(out, v);
-  }
-  AppendText(out, p.NationOfBirth, true);
-  for (const std::int64_t v : {p.Speed, p.Stamina, p.Aggression, p.Quality, p.Finishing,
-                               p.Dribbling, p.Passing, p.Shooting, p.Tackling, p.Handling}) {
-    AppendInt(out, v);
-  }
-  AppendText(out, p.PreferredFoot, true);
-  for (const std::int64_t v :
-       {p.Penalties, p.LeftCorner, p.RightCorner, p.LeftFreeKick, p.RightFreeKick}) {
-    AppendInt(out, v);
-  }
-  out.back() = '\n';
-}
-
-// Lexical clean of an absolute path whose separators may be "/" or "\\".
-std::string CleanAbsolute(const std::string& path) {
-  std::vector<std::string> parts;
-  std::size_t i = 0;
-  while (i <= path.size()) {
-    const std::size_t next = path.find_first_of("/\\", i);
-    const std::size_t end = next == std::string::npos ? path.size() : next;
-    const std::string part = path.substr(i, end - i);
-    if (part == "..") {
-      if (!parts.empty()) parts.pop_back();
-    } else if (!part.empty() && part != ".") {
-      parts.push_back(part);
-    }
-    if (next == std::string::npos) break;
-    i = next + 1;
-  }
-  std::string out;
-  for (const std::string& part : parts) out += "/" + part;
-  return out.empty() ? "/" : out;
-}
-
-// The executable `program` names, looked up in PATH unless it holds a slash.
-Result<std::string> LookPath(const std::string& program) {
-  auto executable = [](const std::string& candidate) {
-    struct stat st {};
-    return ::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-           ::access(candidate.c_str(), X_OK) == 0;
-  };
-  if (program.find('/') != std::string::npos) {
-    if (executable(program)) return program;
-  } else {
-    const char* env = std::getenv("PATH");
-    const std::string path = env != nullptr ? env : "/usr/bin:/bin";
-    std::size_t i = 0;
-    while (i <= path.size()) {
-      const std::size_t next = path.find(':', i);
-      std::string dir = path.substr(i, next == std::string::npos ? std::string::npos : next - i);
-      if (dir.empty()) dir = ".";
-      const std::string candidate = dir + "/" + program;
-      if (executable(candidate)) return candidate;
-      if (next == std::string::npos) break;
-      i = next + 1;
-    }
-  }
-  return Errorf("exec: \"%s\": executable file not found in $PATH", {std::string_view(program)});
-}
-
-// Starts `program folder` detached: the intermediate child exits at once and is reaped here,
-// so the browser is adopted by init and never becomes our zombie. A failed exec is reported
-// back through a close-on-exec pipe.
-Status SpawnDetached(const std::string& program, const std::string& folder) {
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) {
-    return Errorf("fork/exec %s: %s",
-                  {std::string_view(program), std::string_view(std::strerror(errno))});
-  }
-  std::string argv0 = program;
-  std::string arg1 = folder;
-  char* const argv[] = {argv0.data(), arg1.data(), nullptr};
-  const pid_t child = ::fork();
-  if (child < 0) {
-    const int err = errno;
-    ::close(fds[0]);
-    ::close(fds[1]);
-    return Errorf("fork/exec %s: %s",
-                  {std::string_view(program), std::string_view(std::strerror(err))});
-  }
-  if (child == 0) {
-    ::close(fds[0]);
-    ::setsid();
-    const pid_t grandchild = ::fork();
-    if (grandchild < 0) {
-      const int err = errno;
-      (void)!::write(fds[1], &err, sizeof err);
-      ::_exit(1);
-    }
-    if (grandchild == 0) {
-      ::execv(argv[0], argv);
-      const int err = errno;
-      (void)!::write(fds[1], &err, sizeof err);
-      ::_exit(127);
-    }
-    ::_exit(0);
-  }
-  ::close(fds[1]);
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
-  int childErr = 0;
-  ssize_t n = 0;
-  do {
-    n = ::read(fds[0], &childErr, sizeof childErr);
-  } while (n < 0 && errno == EINTR);
-  ::close(fds[0]);
-  if (n == static_cast<ssize_t>(sizeof childErr)) {
-    return Errorf("fork/exec %s: %s",
-                  {std::string_view(program), std::string_view(std::strerror(childErr))});
-  }
-  return std::nullopt;
+void AppendNumber(std::string& out, std::int64_t value) {
+  char buffer[24];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  out.append(buffer, static_cast<std::size_t>(result.ptr - buffer));
 }
 
 }  // namespace
@@ -183,54 +39,72 @@ Status SpawnDetached(const std::string& program, const std::string& folder) {
 namespace detail {
 
 std::string sanitizeCsvField(std::string_view field) {
-  if (field.find_first_of("\",") == std::string_view::npos) return std::string(field);
-  std::string out = "\"";
-  for (const char c : field) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  out += '"';
+  std::string out;
+  AppendQuotedIfNeeded(out, field);
   return out;
 }
 
-Result<std::string> FolderToOpen(const std::string& filePath) {
-  const std::size_t sep = filePath.find_last_of("/\\");
-  std::string folder = sep == std::string::npos ? "." : filePath.substr(0, sep + 1);
-  if (folder.front() != '/' && folder.front() != '\\') {
-    std::string cwd(4096, '\0');
-    if (::getcwd(cwd.data(), cwd.size()) == nullptr) {
-      const Error cause{std::string("getwd: ") + std::strerror(errno), nullptr};
-      return Errorf("failed to get absolute path: %w", {cause});
-    }
-    cwd.resize(std::strlen(cwd.c_str()));
-    folder = cwd + "/" + folder;
-  }
-  return CleanAbsolute(folder);
-}
-
-void SetFileBrowserProgram(std::string program) {
-  BrowserProgram() = std::move(program);
-}
-
-const std::string& FileBrowserProgram() {
-  return BrowserProgram();
-}
-
 }  // namespace detail
+
+PlayerSource PlayersOf(const std::vector<Player>& players) {
+  return [&players](const PlayerVisitor& visit) {
+    for (const Player& player : players) visit(player);
+  };
+}
+
+void AppendCsvRow(std::string& out, const Player& player) {
+  for (const CsvColumn& column : CsvColumns()) {
+    const PlayerField& field = *column.field;
+    if (field.number != nullptr) {
+      AppendNumber(out, player.*field.number);
+    } else if (column.quoteIfNeeded) {
+      AppendQuotedIfNeeded(out, player.*field.text);
+    } else {
+      out += player.*field.text;
+    }
+    out += ',';
+  }
+  out.back() = '\n';
+}
 
 std::string CsvText(const std::vector<Player>& players) {
   std::string out;
   out.reserve(kCsvHeader.size() + 1 + players.size() * 200);
   out += kCsvHeader;
   out += '\n';
-  for (const Player& p : players) AppendRow(out, p);
+  for (const Player& p : players) AppendCsvRow(out, p);
   return out;
 }
 
-Status ExportToCsv(const std::vector<Player>& players, const std::string& filename) {
-  const std::string text = CsvText(players);
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-  if (auto err = WriteFileAtomic(filename, {bytes, text.size()})) {
+Status WriteCsv(const PlayerSource& source,
+                const std::function<Status(std::string_view piece)>& sink) {
+  std::string piece;
+  piece.reserve(kPieceSize + 4096);
+  piece += kCsvHeader;
+  piece += '\n';
+  Status failure;
+  source([&](const Player& player) {
+    if (failure) return;
+    AppendCsvRow(piece, player);
+    if (piece.size() >= kPieceSize) {
+      failure = sink(piece);
+      piece.clear();
+    }
+  });
+  if (failure) return failure;
+  return sink(piece);
+}
+
+Status ExportToCsv(const PlayerSource& source, const std::string& filename) {
+  AtomicFileWriter writer(filename);
+  Status err = writer.Open();
+  if (!err) {
+    err = WriteCsv(source, [&writer](std::string_view piece) {
+      return writer.Write({reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size()});
+    });
+  }
+  if (!err) err = writer.Commit();
+  if (err) {
     LogLine(Format("Error writing CSV file: %v\n", {*err}));
     return err;
   }
@@ -238,20 +112,20 @@ Status ExportToCsv(const std::vector<Player>& players, const std::string& filena
   return std::nullopt;
 }
 
-Status ExportToCsvAndOpen(const std::vector<Player>& players, const std::string& filename) {
-  if (auto err = ExportToCsv(players, filename)) return err;
+Status ExportToCsv(const std::vector<Player>& players, const std::string& filename) {
+  return ExportToCsv(PlayersOf(players), filename);
+}
+
+Status ExportToCsvAndOpen(const PlayerSource& source, const std::string& filename) {
+  if (auto err = ExportToCsv(source, filename)) return err;
   if (auto err = OpenFileLocation(DirectoryPart(filename))) {
     LogLine(Format("Could not open file location: %v", {*err}));
   }
   return std::nullopt;
 }
 
-Status OpenFileLocation(const std::string& filePath) {
-  auto folder = detail::FolderToOpen(filePath);
-  if (!folder) return folder.error();
-  auto program = LookPath(detail::FileBrowserProgram());
-  if (!program) return program.error();
-  return SpawnDetached(*program, *folder);
+Status ExportToCsvAndOpen(const std::vector<Player>& players, const std::string& filename) {
+  return ExportToCsvAndOpen(PlayersOf(players), filename);
 }
 
 }  // namespace functions

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/error.h"
-#include "core/model.h"
+#include "core/file_browser.h"
+#include "core/player.h"
 
 namespace functions {
 
@@ -16,28 +18,38 @@ inline constexpr std::string_view kCsvHeader =
     "Finishing,Dribbling,Passing,Shooting,Tackling,Handling,PreferredFoot,Penalties,"
     "LeftCorner,RightCorner,LeftFreeKick,RightFreeKick";
 
+// Hands players one at a time to a visitor, in list order. The Player passed in lives only
+// for the call.
+using PlayerVisitor = std::function<void(const models::Player&)>;
+using PlayerSource = std::function<void(const PlayerVisitor&)>;
+
+// A source over a list of players.
+PlayerSource PlayersOf(const std::vector<models::Player>& players);
+
+// Appends the player's CSV line: 40 fields and a "\n".
+void AppendCsvRow(std::string& out, const models::Player& player);
+
 // The whole CSV text of `players`: header, then one 40-field line each, "\n" line ends.
 std::string CsvText(const std::vector<models::Player>& players);
 
-// Writes CsvText(players) to `filename` (safely: a failed write leaves any previous file).
+// The CSV text of the players of `source`, handed to `sink` in pieces of about a megabyte;
+// stops at the first error of the sink and returns it.
+Status WriteCsv(const PlayerSource& source,
+                const std::function<Status(std::string_view piece)>& sink);
+
+// Writes the CSV of `source` to `filename` safely (a failed write leaves any previous file),
+// logging "CSV file exported to: %s" or "Error writing CSV file: %v".
+Status ExportToCsv(const PlayerSource& source, const std::string& filename);
 Status ExportToCsv(const std::vector<models::Player>& players, const std::string& filename);
 
 // ExportToCsv, then opens the system file browser on the folder of `filename`; the result
 // reflects the export only.
+Status ExportToCsvAndOpen(const PlayerSource& source, const std::string& filename);
 Status ExportToCsvAndOpen(const std::vector<models::Player>& players, const std::string& filename);
-
-// Starts the system file browser (explorer, xdg-open or open) on the folder part of
-// `filePath`, without a shell and without waiting; no zombie is left behind.
-Status OpenFileLocation(const std::string& filePath);
 
 namespace detail {
 // `field` unchanged unless it holds a comma or a double quote; then quoted, quotes doubled.
 std::string sanitizeCsvField(std::string_view field);
-// The folder OpenFileLocation opens for `filePath`: absolute, cleaned, native separators.
-Result<std::string> FolderToOpen(const std::string& filePath);
-// The program OpenFileLocation starts; tests may point it at a stand-in.
-void SetFileBrowserProgram(std::string program);
-const std::string& FileBrowserProgram();
 }  // namespace detail
 
 }  // namespace functions

@@ -16,6 +16,8 @@
 #include <new>
 #include <string_view>
 
+#include "core/paths.h"
+
 namespace functions {
 
 namespace {
@@ -29,13 +31,6 @@ std::string ErrnoText(int err) {
 
 Error PathError(std::string_view op, const std::string& path, int err) {
   return Errorf("%s %s: %s", {op, std::string_view(path), std::string_view(ErrnoText(err))});
-}
-
-// Splits "dir/name" into the folder to create the temporary in and the file's own name.
-std::pair<std::string, std::string> SplitPath(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return {".", path};
-  return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
 }
 
 // The largest file ReadWholeFile loads: half of the machine's physical memory. Larger ones
@@ -54,7 +49,7 @@ bool ProcessAlive(long pid) {
 
 // Removes temporary files next to `path` that a save of a process no longer running left.
 void RemoveStaleTemporaries(const std::string& path) {
-  const auto [dir, name] = SplitPath(path);
+  const auto [dir, name] = SplitFolderAndName(path);
   const std::string prefix = "." + name + ".tmp-";
   DIR* d = ::opendir(dir.c_str());
   if (d == nullptr) return;
@@ -129,63 +124,89 @@ bool PathExists(const std::string& path) {
 }
 
 std::string TempFilePrefix(const std::string& path) {
-  const auto [dir, name] = SplitPath(path);
+  const auto [dir, name] = SplitFolderAndName(path);
   return dir + "/." + name + ".tmp-";
 }
 
-Status WriteFileAtomic(const std::string& path, std::span<const std::uint8_t> data) {
-  static std::atomic<unsigned> counter{0};
-  RemoveStaleTemporaries(path);
+AtomicFileWriter::AtomicFileWriter(std::string path) : path_(std::move(path)) {}
 
-  mode_t mode = 0644;
+AtomicFileWriter::~AtomicFileWriter() {
+  Discard();
+}
+
+void AtomicFileWriter::Discard() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (!temp_.empty()) ::unlink(temp_.c_str());
+  temp_.clear();
+}
+
+Status AtomicFileWriter::Fail(std::string_view op, int err) {
+  Discard();
+  return PathError(op, path_, err);
+}
+
+Status AtomicFileWriter::Open() {
+  static std::atomic<unsigned> counter{0};
+  RemoveStaleTemporaries(path_);
+
   struct stat st {};
-  if (::stat(path.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) return PathError("open", path, EISDIR);
+  if (::stat(path_.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return PathError("open", path_, EISDIR);
     // A file the user may not write stays as it is, as a plain overwrite would.
-    if (::access(path.c_str(), W_OK) != 0) return PathError("open", path, errno);
-    mode = st.st_mode & 07777;
+    if (::access(path_.c_str(), W_OK) != 0) return PathError("open", path_, errno);
+    mode_ = st.st_mode & 07777;
   }
 
-  const std::string temp =
-      TempFilePrefix(path) + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) return PathError("open", path, errno);
+  temp_ = TempFilePrefix(path_) + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+  fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd_ < 0) {
+    const int err = errno;
+    temp_.clear();
+    return PathError("open", path_, err);
+  }
+  return std::nullopt;
+}
 
-  auto fail = [&](std::string_view op, int err) -> Status {
-    ::close(fd);
-    ::unlink(temp.c_str());
-    return PathError(op, path, err);
-  };
-
+Status AtomicFileWriter::Write(std::span<const std::uint8_t> data) {
+  if (fd_ < 0) return PathError("write", path_, EBADF);
   std::size_t written = 0;
   while (written < data.size()) {
-    const ssize_t n = ::write(fd, data.data() + written, data.size() - written);
+    const ssize_t n = ::write(fd_, data.data() + written, data.size() - written);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return fail("write", errno);
+      return Fail("write", errno);
     }
-    if (n == 0) return fail("write", ENOSPC);
+    if (n == 0) return Fail("write", ENOSPC);
     written += static_cast<std::size_t>(n);
   }
-  if (::fchmod(fd, mode) != 0) return fail("chmod", errno);
-  if (::fsync(fd) != 0) return fail("sync", errno);
-  if (::close(fd) != 0) {
-    const int err = errno;
-    ::unlink(temp.c_str());
-    return PathError("close", path, err);
-  }
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
-    const int err = errno;
-    ::unlink(temp.c_str());
-    return PathError("rename", path, err);
-  }
+  return std::nullopt;
+}
+
+Status AtomicFileWriter::Commit() {
+  if (fd_ < 0) return PathError("write", path_, EBADF);
+  if (::fchmod(fd_, static_cast<mode_t>(mode_)) != 0) return Fail("chmod", errno);
+  if (::fsync(fd_) != 0) return Fail("sync", errno);
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) return Fail("close", errno);
+  if (::rename(temp_.c_str(), path_.c_str()) != 0) return Fail("rename", errno);
+  temp_.clear();
   // Make the rename itself durable; a failure here does not undo a complete replacement.
-  const int dirFd = ::open(SplitPath(path).first.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int dirFd =
+      ::open(SplitFolderAndName(path_).first.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirFd >= 0) {
     ::fsync(dirFd);
     ::close(dirFd);
   }
   return std::nullopt;
+}
+
+Status WriteFileAtomic(const std::string& path, std::span<const std::uint8_t> data) {
+  AtomicFileWriter writer(path);
+  if (auto err = writer.Open()) return err;
+  if (auto err = writer.Write(data)) return err;
+  return writer.Commit();
 }
 
 void AdviseHugePages(const void* data, std::size_t size) {
@@ -202,11 +223,6 @@ void AdviseHugePages(const void* data, std::size_t size) {
   (void)data;
   (void)size;
 #endif
-}
-
-std::string DirectoryPart(const std::string& path) {
-  const std::size_t sep = path.find_last_of("/\\");
-  return sep == std::string::npos ? std::string() : path.substr(0, sep + 1);
 }
 
 }  // namespace functions

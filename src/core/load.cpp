@@ -4,19 +4,10 @@
 #include <new>
 
 #include "core/files.h"
-#include "core/function.h"
+#include "core/paths.h"
+#include "core/reader.h"
 
 namespace functions {
-
-std::string WorkingCopyPath(const std::string& filename) {
-  const std::size_t sep = filename.find_last_of("/\\");
-  const std::size_t nameStart = sep == std::string::npos ? 0 : sep + 1;
-  const std::size_t dot = filename.find_last_of('.');
-  const bool hasExt = dot != std::string::npos && dot >= nameStart;
-  const std::string base = hasExt ? filename.substr(0, dot) : filename;
-  const std::string ext = hasExt ? filename.substr(dot) : std::string();
-  return base + "_updated" + ext;
-}
 
 namespace {
 

@@ -5,17 +5,14 @@
 #include <vector>
 
 #include "core/error.h"
-#include "core/model.h"
+#include "core/paths.h"
+#include "core/player.h"
 
 namespace functions {
 
 inline constexpr std::string_view kInvalidHeaderMessage =
     "Invalid file format - expected DMFIv1.0 header";
 inline constexpr std::string_view kNoPlayersMessage = "No players found in file";
-
-// The working copy beside `filename`: "_updated" inserted before the extension of the last
-// path element ("/" and "\\" both separate), or appended when it has none.
-std::string WorkingCopyPath(const std::string& filename);
 
 // What opening a chosen file produced.
 struct LoadOutcome {

@@ -176,7 +176,7 @@ TEST_F(ExportTest, MissingBrowserStillCountsAsExported) {
   detail::SetFileBrowserProgram("golvara-no-such-browser");
   const std::string csv = dir.File("players.fdi.csv");
   testing::internal::CaptureStderr();
-  EXPECT_FALSE(ExportToCsvAndOpen({}, csv));
+  EXPECT_FALSE(ExportToCsvAndOpen(std::vector<models::Player>{}, csv));
   const std::string log = testing::internal::GetCapturedStderr();
   EXPECT_NE(log.find("Could not open file location: exec: \"golvara-no-such-browser\": "
                      "executable file not found in $PATH"),

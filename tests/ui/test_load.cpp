@@ -17,6 +17,7 @@
 
 #include "core/csv.h"
 #include "core/files.h"
+#include "core/paths.h"
 #include "ui/state.h"
 #include "ui_fixture.h"
 

@@ -1,13 +1,14 @@
-#include "cli/player_fields.h"
+#include "core/player_fields.h"
 
 #include <array>
 #include <cctype>
 #include <cstdio>
 
-#include "core/function.h"
+#include "core/char_map.h"
 #include "core/rules.h"
+#include "core/utf8.h"
 
-namespace cli {
+namespace functions {
 
 namespace {
 
@@ -175,6 +176,54 @@ std::string CodePointText(char32_t ch) {
   return buffer;
 }
 
+// The export's columns: the record's fields from Id on, with PlayerType also in front of the
+// roles and Position after them, and the year under the header YearOfBirth.
+std::vector<CsvColumn> BuildCsvColumns() {
+  struct Spec {
+    std::string_view header;
+    std::string_view field;
+    bool quoteIfNeeded;
+  };
+  static constexpr Spec kSpecs[] = {
+      {"Id", "Id", true},
+      {"Number", "Number", false},
+      {"SurNameDigits", "SurNameDigits", false},
+      {"SurName", "SurName", true},
+      {"FullNameDigits", "FullNameDigits", false},
+      {"FullName", "FullName", true},
+      {"PlayerType", "PlayerType", true},
+      {"Role1", "Role1", true},
+      {"Role2", "Role2", true},
+      {"Role3", "Role3", true},
+      {"Role4", "Role4", true},
+      {"Role5", "Role5", true},
+      {"Role6", "Role6", true},
+      {"Position", "Position", false},
+      // The three code-name columns go out as they stand.
+      {"Nationality", "Nationality", false},
+      {"SkinColor", "SkinColor", false},
+      {"HairColor", "HairColor", false},
+      {"PlayerType", "PlayerType", true},
+      {"DayOfBirth", "DayOfBirth", false},
+      {"MonthOfBirth", "MonthOfBirth", false},
+      {"YearOfBirth", "Year1OfBirth", false},
+      {"Height", "Height", false},
+      {"Weight", "Weight", false},
+      {"NationOfBirth", "NationOfBirth", true},
+  };
+  std::vector<CsvColumn> columns;
+  for (const Spec& spec : kSpecs) {
+    columns.push_back({spec.header, RecordField(spec.field), spec.quoteIfNeeded});
+  }
+  // The ratings and the preferred foot follow in record order.
+  bool inRatings = false;
+  for (const PlayerField& field : kPlayerFields) {
+    inRatings = inRatings || field.name == "Speed";
+    if (inRatings) columns.push_back({field.name, &field, field.text != nullptr});
+  }
+  return columns;
+}
+
 }  // namespace
 
 std::span<const PlayerField> AllPlayerFields() {
@@ -184,6 +233,15 @@ std::span<const PlayerField> AllPlayerFields() {
 std::string FieldValue(const models::Player& player, const PlayerField& field) {
   if (field.text != nullptr) return player.*field.text;
   return std::to_string(player.*field.number);
+}
+
+std::span<const CsvColumn> CsvColumns() {
+  static const std::vector<CsvColumn> columns = BuildCsvColumns();
+  return columns;
+}
+
+const PlayerField* FindPlayerField(std::string_view name) {
+  return RecordField(name);
 }
 
 std::span<const EditableField> EditableFields() {
@@ -200,27 +258,27 @@ const EditableField* FindEditableField(std::string_view name) {
 std::optional<std::string> CheckValue(const EditableField& field, std::string_view value) {
   switch (field.rule) {
     case EditRule::kNumber:
-      return CheckValidated(field, value, functions::validateNumber, functions::kNumberMessage);
+      return CheckValidated(field, value, validateNumber, kNumberMessage);
     case EditRule::kDay:
-      return CheckValidated(field, value, functions::validateDay, functions::kDayMessage);
+      return CheckValidated(field, value, validateDay, kDayMessage);
     case EditRule::kMonth:
-      return CheckValidated(field, value, functions::validateMonth, functions::kMonthMessage);
+      return CheckValidated(field, value, validateMonth, kMonthMessage);
     case EditRule::kYear:
-      return CheckValidated(field, value, functions::validateYear, functions::kYearMessage);
+      return CheckValidated(field, value, validateYear, kYearMessage);
     case EditRule::kHeight:
-      return CheckValidated(field, value, functions::validateHeight, functions::kHeightMessage);
+      return CheckValidated(field, value, validateHeight, kHeightMessage);
     case EditRule::kWeight:
-      return CheckValidated(field, value, functions::validateWeight, functions::kWeightMessage);
+      return CheckValidated(field, value, validateWeight, kWeightMessage);
     case EditRule::kRating: {
-      const std::optional<std::int64_t> number = functions::ParseWholeNumber(value);
+      const std::optional<std::int64_t> number = ParseWholeNumber(value);
       if (!number || *number < 0 || *number > 99) {
         return Invalid(field, value, "must be a whole number between 0-99");
       }
       return std::nullopt;
     }
     case EditRule::kName: {
-      const std::u32string chars = functions::DecodeUtf8(value);
-      if (functions::EncodeUtf8(chars) != value) return Invalid(field, value, "not valid UTF-8");
+      const std::u32string chars = DecodeUtf8(value);
+      if (EncodeUtf8(chars) != value) return Invalid(field, value, "not valid UTF-8");
       for (char32_t ch : chars) {
         if (!models::SearchCharMap(ch)) {
           return Invalid(field, value,
@@ -241,7 +299,7 @@ std::optional<std::string> CheckValueForPlayer(const EditableField& field, std::
                                                const models::Player& player) {
   if (field.rule != EditRule::kName) return std::nullopt;
   const std::int64_t stored = player.*field.storedLength;
-  const auto length = static_cast<std::int64_t>(functions::DecodeUtf8(value).size());
+  const auto length = static_cast<std::int64_t>(DecodeUtf8(value).size());
   if (length != stored) {
     return Invalid(field, value,
                    "must be exactly " + std::to_string(stored) +
@@ -256,8 +314,8 @@ void ApplyValue(const EditableField& field, std::string_view value, models::Play
     player.*field.field->text = std::string(value);
   } else {
     // Every numeric rule has accepted a whole number by now.
-    player.*field.field->number = functions::ParseWholeNumber(value).value_or(0);
+    player.*field.field->number = ParseWholeNumber(value).value_or(0);
   }
 }
 
-}  // namespace cli
+}  // namespace functions

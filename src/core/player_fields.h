@@ -7,9 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "core/model.h"
+#include "core/code_tables.h"
+#include "core/player.h"
 
-namespace cli {
+namespace functions {
 
 // One field of a Player, named as the record names it; exactly one of the members is set.
 struct PlayerField {
@@ -23,6 +24,20 @@ std::span<const PlayerField> AllPlayerFields();
 
 // The value of `field` in `player` as text: a text field as it stands, a number in decimal.
 std::string FieldValue(const models::Player& player, const PlayerField& field);
+
+// The field called `name` in the record's own naming (Year1OfBirth), or nullptr.
+const PlayerField* FindPlayerField(std::string_view name);
+
+// One column of the CSV export: its header, the field it shows, and whether a text passes
+// through sanitizeCsvField (code-name columns 15 to 17 go out unchanged).
+struct CsvColumn {
+  std::string_view header;
+  const PlayerField* field;
+  bool quoteIfNeeded;
+};
+
+// The export's 40 columns in order (PlayerType twice, YearOfBirth for Year1OfBirth).
+std::span<const CsvColumn> CsvColumns();
 
 // How a value given to `set` is checked.
 enum class EditRule {
@@ -64,4 +79,4 @@ std::optional<std::string> CheckValueForPlayer(const EditableField& field, std::
 // Stores an accepted `value` into `player`.
 void ApplyValue(const EditableField& field, std::string_view value, models::Player& player);
 
-}  // namespace cli
+}  // namespace functions

@@ -1,0 +1,213 @@
+#include "core/writer.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "core/char_map.h"
+#include "core/code_tables.h"
+#include "core/files.h"
+#include "core/reader.h"
+#include "core/record_layout.h"
+#include "core/utf8.h"
+
+namespace functions {
+
+using models::Bytes;
+using models::CodeTable;
+using models::Player;
+
+namespace {
+
+// The message Go's encoding/hex gives for a bad character.
+Error InvalidHexByte(unsigned char c, bool quote) {
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "invalid byte: U+%04X", c);
+  std::string msg = buf;
+  if (quote && c >= 0x20 && c < 0x7F) msg += std::string(" '") + static_cast<char>(c) + "'";
+  return Errorf("encoding/hex: %s", {std::string_view(msg)});
+}
+
+Result<Bytes> DecodeHex(std::string_view text) {
+  auto value = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  Bytes out;
+  for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
+    for (std::size_t k = i; k < i + 2; ++k) {
+      if (value(text[k]) < 0) return InvalidHexByte(static_cast<unsigned char>(text[k]), true);
+    }
+    out.push_back(static_cast<std::uint8_t>(value(text[i]) * 16 + value(text[i + 1])));
+  }
+  if (text.size() % 2 != 0) {
+    if (value(text.back()) < 0)
+      return InvalidHexByte(static_cast<unsigned char>(text.back()), false);
+    return Errorf("encoding/hex: odd length hex string");
+  }
+  return out;
+}
+
+// Writes a name over its stored bytes when it was edited and has the stored length.
+void WriteName(Bytes& out, const std::string& text, std::size_t lengthOffset, std::size_t from,
+               std::size_t stored, const char* warning) {
+  const std::size_t len = out.size();
+  // A name is re-encoded only when it was edited: several bytes decode to the same character,
+  // and re-encoding an unchanged name could swap the game's bytes for others.
+  const std::size_t avail = from < len ? std::min(stored, len - from) : 0;
+  const std::span<const std::uint8_t> storedBytes(out.data() + std::min(from, len), avail);
+  if (text.empty() || text == decodePlayerName(storedBytes)) return;
+  const Bytes encoded = EncodePlayerName(text);
+  if (encoded.size() != stored) {
+    LogLine(Format(warning,
+                   {static_cast<std::int64_t>(encoded.size()), static_cast<std::int64_t>(stored)}));
+    return;
+  }
+  if (lengthOffset < len) out[lengthOffset] = static_cast<std::uint8_t>(stored);
+  for (std::size_t i = 0; i < encoded.size() && from + i < len; ++i) out[from + i] = encoded[i];
+}
+
+}  // namespace
+
+std::uint8_t getByteFromRune(char32_t ch) {
+  return models::SearchCharMap(ch).value_or(0x00);
+}
+
+Bytes EncodePlayerName(std::string_view name) {
+  const std::u32string chars = DecodeUtf8(name);
+  Bytes out;
+  out.reserve(chars.size());
+  for (const char32_t ch : chars) out.push_back(getByteFromRune(ch));
+  return out;
+}
+
+std::array<std::uint8_t, 2> EncodeBirthYearToBytes(std::int64_t year) {
+  const auto y = static_cast<std::uint64_t>(year);
+  return {static_cast<std::uint8_t>(y & 0xFF), static_cast<std::uint8_t>((y >> 8) & 0xFF)};
+}
+
+Bytes CreatePlayerBytes(const Player& player) {
+  Bytes out = player.RawData.ToBytes();
+  const std::size_t len = out.size();
+  auto put = [&](std::size_t offset, std::int64_t value) {
+    if (offset < len) out[offset] = static_cast<std::uint8_t>(static_cast<std::uint64_t>(value));
+  };
+  auto putCode = [&](std::size_t offset, const CodeTable& table, const std::string& name) {
+    if (const auto code = table.Search(name)) put(offset, *code);
+  };
+  // The stored lengths, not those of the current texts, fix every later offset.
+  const layout::FirstPart f{static_cast<std::uint8_t>(player.SurNameDigits),
+                            static_cast<std::uint8_t>(player.FullNameDigits)};
+
+  put(5, player.Number);
+  WriteName(out, player.SurName, 6, 8, f.n,
+            "Warning: New surname length (%d) differs from original (%d). This may cause issues.");
+  WriteName(
+      out, player.FullName, f.fullNameDigits(), f.fullName(), f.a,
+      "Warning: New full name length (%d) differs from original (%d). This may cause issues.");
+  put(f.position(), player.Position);
+  const std::string* roles[] = {&player.Role1, &player.Role2, &player.Role3,
+                                &player.Role4, &player.Role5, &player.Role6};
+  for (std::size_t i = 0; i < 6; ++i) putCode(f.role(i), models::PlayerTypes, *roles[i]);
+  putCode(f.nationality(), models::Nations, player.Nationality);
+  putCode(f.skin(), models::SkinType, player.SkinColor);
+  putCode(f.hair(), models::HairType, player.HairColor);
+  putCode(f.playerType(), models::Positions, player.PlayerType);
+  put(f.day(), player.DayOfBirth);
+  put(f.month(), player.MonthOfBirth);
+  if (len > f.year() + 1) {
+    const auto year = EncodeBirthYearToBytes(player.Year1OfBirth);
+    put(f.year(), year[0]);
+    put(f.year() + 1, year[1]);
+  }
+  put(f.height(), player.Height);
+  put(f.weight(), player.Weight);
+  putCode(f.nationOfBirth(), models::Nations, player.NationOfBirth);
+
+  if (len >= layout::kEndPartMinLength) {
+    std::size_t at = len - layout::kSkillsFromEnd;
+    for (const std::int64_t* field : layout::Ratings(player)) put(at++, *field);
+    putCode(len - layout::kFootFromEnd, models::FootPreference, player.PreferredFoot);
+    at = len - layout::kSetPiecesFromEnd;
+    for (const std::int64_t* field : layout::SetPieces(player)) put(at++, *field);
+  }
+  return out;
+}
+
+namespace detail {
+
+Result<Bytes> PlayerKey(const Player& player) {
+  auto begin = DecodeHex(player.Begin);
+  if (!begin) return Errorf("error decoding Begin hex string: %v", {begin.error()});
+  auto id = DecodeHex(player.Id);
+  if (!id) return Errorf("error decoding Id hex string: %v", {id.error()});
+  Bytes key = std::move(*begin);
+  key.insert(key.end(), id->begin(), id->end());
+  return key;
+}
+
+Result<std::size_t> FindRecord(std::span<const std::uint8_t> file,
+                               std::span<const std::uint8_t> key, const Player& player) {
+  auto matchesAt = [&](std::size_t at) {
+    return at + key.size() <= file.size() &&
+           std::equal(key.begin(), key.end(), file.begin() + static_cast<std::ptrdiff_t>(at));
+  };
+  if (player.Offset >= 0 && matchesAt(static_cast<std::size_t>(player.Offset))) {
+    return static_cast<std::size_t>(player.Offset);
+  }
+  const std::vector<std::size_t> hits = FindAllIndices(file, key);
+  if (hits.size() == 1) return hits.front();
+  if (hits.empty()) {
+    return Errorf("player with Begin=%s and Id=%s not found in file",
+                  {std::string_view(player.Begin), std::string_view(player.Id)});
+  }
+  return Errorf(
+      "player with Begin=%s and Id=%s occurs %d times in file and none of them is the record it "
+      "was loaded from; nothing was saved",
+      {std::string_view(player.Begin), std::string_view(player.Id),
+       static_cast<std::int64_t>(hits.size())});
+}
+
+Status CheckNewRecord(const Player& player, std::span<const std::uint8_t> record) {
+  if (record.size() != player.RawData.size()) {
+    return Errorf("updated player data length (%d) differs from original (%d)",
+                  {static_cast<std::int64_t>(record.size()),
+                   static_cast<std::int64_t>(player.RawData.size())});
+  }
+  // A marker anywhere but at the start would cut the record in two on the next load.
+  for (std::size_t i = 1; i + 3 <= record.size(); ++i) {
+    if (layout::IsMarkerAt(record, i)) {
+      return Errorf(
+          "the new values of player with Begin=%s and Id=%s would put a record marker at byte %d "
+          "of its record, which would split it on the next load; nothing was saved",
+          {std::string_view(player.Begin), std::string_view(player.Id),
+           static_cast<std::int64_t>(i)});
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace detail
+
+Status UpdatePlayerInFile(const std::string& originalFilePath, const Player& player) {
+  auto file = ReadWholeFile(originalFilePath);
+  if (!file) return Errorf("error reading original file: %v", {file.error()});
+  auto key = detail::PlayerKey(player);
+  if (!key) return key.error();
+  auto start = detail::FindRecord(*file, *key, player);
+  if (!start) return start.error();
+
+  const Bytes record = CreatePlayerBytes(player);
+  if (auto refused = detail::CheckNewRecord(player, record)) return refused;
+
+  Bytes updated = std::move(*file);
+  const std::size_t count = std::min(record.size(), updated.size() - *start);
+  std::copy_n(record.begin(), count, updated.begin() + static_cast<std::ptrdiff_t>(*start));
+  if (auto err = WriteFileAtomic(originalFilePath, updated)) {
+    return Errorf("error writing updated file: %v", {*err});
+  }
+  return std::nullopt;
+}
+
+}  // namespace functions

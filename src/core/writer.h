@@ -1,0 +1,46 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "core/error.h"
+#include "core/player.h"
+
+namespace functions {
+
+// The record bytes for `player`, built over a copy of its RawData; same length as RawData.
+// A name equal to the name decoded from RawData keeps its stored bytes.
+models::Bytes CreatePlayerBytes(const models::Player& player);
+
+// One byte per code point of `name` (UTF-8), through getByteFromRune.
+models::Bytes EncodePlayerName(std::string_view name);
+
+// The CharMap byte for `ch`, or 0x00 when no byte stands for it.
+std::uint8_t getByteFromRune(char32_t ch);
+
+// The year's low 8 bits, then the next 8 bits.
+std::array<std::uint8_t, 2> EncodeBirthYearToBytes(std::int64_t year);
+
+// Rewrites the player's record in the file at `originalFilePath` with CreatePlayerBytes,
+// in place and at the same length, through WriteFileAtomic. Only the record the player was
+// loaded from is written (see Player::Offset); an edit that would put a record marker inside
+// the record is refused. Nothing is written on any error.
+Status UpdatePlayerInFile(const std::string& originalFilePath, const models::Player& player);
+
+namespace detail {
+// The five-byte key of a player (its Begin and Id decoded from hex), with the messages of
+// UpdatePlayerInFile for texts that are not hex.
+Result<models::Bytes> PlayerKey(const models::Player& player);
+// Where the record to rewrite starts in `file`: the occurrence of `key` at the player's
+// loaded offset, else its only occurrence; the not-found and ambiguous messages otherwise.
+Result<std::size_t> FindRecord(std::span<const std::uint8_t> file,
+                               std::span<const std::uint8_t> key, const models::Player& player);
+// Refuses new record bytes of another length than the stored ones, or with a marker inside.
+Status CheckNewRecord(const models::Player& player, std::span<const std::uint8_t> record);
+}  // namespace detail
+
+}  // namespace functions
