@@ -4,15 +4,14 @@
 #include <new>
 
 #include "core/files.h"
-#include "core/paths.h"
 #include "core/reader.h"
 
 namespace functions {
 
 namespace {
 
-LoadOutcome LoadPlayerFileOrThrow(const std::string& currentFilename) {
-  LoadOutcome outcome;
+WorkingCopyOutcome OpenWorkingCopyOrThrow(const std::string& currentFilename) {
+  WorkingCopyOutcome outcome;
   auto chosen = ReadWholeFile(currentFilename);
   if (!chosen) {
     outcome.error = Errorf("Error reading file: %v", {chosen.error()});
@@ -38,26 +37,45 @@ LoadOutcome LoadPlayerFileOrThrow(const std::string& currentFilename) {
     outcome.error = Error{std::string(kInvalidHeaderMessage), nullptr};
     return outcome;
   }
-  auto image = std::make_shared<const models::Bytes>(std::move(*working));
-  outcome.players = ExtractPlayersFromFile(std::move(image));
-  if (outcome.players->empty()) outcome.error = Error{std::string(kNoPlayersMessage), nullptr};
+  outcome.file = std::move(*working);
   return outcome;
+}
+
+Error OutOfMemory(const std::string& toModifyFilename) {
+  return Errorf("Error reading file: read %s: cannot allocate memory",
+                {std::string_view(toModifyFilename)});
 }
 
 }  // namespace
 
+WorkingCopyOutcome OpenWorkingCopy(const std::string& currentFilename) {
+  try {
+    return OpenWorkingCopyOrThrow(currentFilename);
+  } catch (const std::bad_alloc&) {
+    WorkingCopyOutcome outcome;
+    outcome.toModifyFilename = WorkingCopyPath(currentFilename);
+    outcome.error = OutOfMemory(outcome.toModifyFilename);
+    return outcome;
+  }
+}
+
 LoadOutcome LoadPlayerFile(const std::string& currentFilename) {
+  WorkingCopyOutcome opened = OpenWorkingCopy(currentFilename);
+  LoadOutcome outcome;
+  outcome.toModifyFilename = std::move(opened.toModifyFilename);
+  outcome.error = std::move(opened.error);
+  if (!opened.file) return outcome;
   // A file that fits in memory can still hold more records than the list can: report it like
   // any other read failure instead of ending the program.
   try {
-    return LoadPlayerFileOrThrow(currentFilename);
+    auto image = std::make_shared<const models::Bytes>(std::move(*opened.file));
+    outcome.players = ExtractPlayersFromFile(std::move(image));
+    if (outcome.players->empty()) outcome.error = Error{std::string(kNoPlayersMessage), nullptr};
   } catch (const std::bad_alloc&) {
-    LoadOutcome outcome;
-    outcome.toModifyFilename = WorkingCopyPath(currentFilename);
-    outcome.error = Errorf("Error reading file: read %s: cannot allocate memory",
-                           {std::string_view(outcome.toModifyFilename)});
-    return outcome;
+    outcome.players.reset();
+    outcome.error = OutOfMemory(outcome.toModifyFilename);
   }
+  return outcome;
 }
 
 }  // namespace functions

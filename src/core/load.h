@@ -29,4 +29,13 @@ struct LoadOutcome {
 // players. Messages: "Error reading file: %v", the header message, "No players found in file".
 LoadOutcome LoadPlayerFile(const std::string& currentFilename);
 
+// The first steps of LoadPlayerFile, up to the header test: the working copy's whole file.
+struct WorkingCopyOutcome {
+  std::string toModifyFilename;
+  // Set once the working copy passed the header test.
+  std::optional<models::Bytes> file;
+  std::optional<Error> error;
+};
+WorkingCopyOutcome OpenWorkingCopy(const std::string& currentFilename);
+
 }  // namespace functions

@@ -190,23 +190,47 @@ Status CheckNewRecord(const Player& player, std::span<const std::uint8_t> record
 
 }  // namespace detail
 
-Status UpdatePlayerInFile(const std::string& originalFilePath, const Player& player) {
-  auto file = ReadWholeFile(originalFilePath);
-  if (!file) return Errorf("error reading original file: %v", {file.error()});
-  auto key = detail::PlayerKey(player);
-  if (!key) return key.error();
-  auto start = detail::FindRecord(*file, *key, player);
-  if (!start) return start.error();
+namespace detail {
 
-  const Bytes record = CreatePlayerBytes(player);
-  if (auto refused = detail::CheckNewRecord(player, record)) return refused;
+Error ChangedOnDiskError(const Player& player) {
+  return Errorf(
+      "player with Begin=%s and Id=%s was changed in the file by another program since it was "
+      "loaded; nothing was saved (open the file again to see its current values)",
+      {std::string_view(player.Begin), std::string_view(player.Id)});
+}
+
+Result<WrittenRecord> RewriteRecord(const std::string& path, const Player& player,
+                                    const std::optional<std::span<const std::uint8_t>>& expected) {
+  auto file = ReadWholeFile(path);
+  if (!file) return Errorf("error reading original file: %v", {file.error()});
+  auto key = PlayerKey(player);
+  if (!key) return key.error();
+  auto start = FindRecord(*file, *key, player);
+  if (!start) return start.error();
+  if (expected) {
+    const bool same = *start + expected->size() <= file->size() &&
+                      std::equal(expected->begin(), expected->end(),
+                                 file->begin() + static_cast<std::ptrdiff_t>(*start));
+    if (!same) return ChangedOnDiskError(player);
+  }
+
+  WrittenRecord written{*start, CreatePlayerBytes(player)};
+  if (auto refused = CheckNewRecord(player, written.bytes)) return *refused;
 
   Bytes updated = std::move(*file);
-  const std::size_t count = std::min(record.size(), updated.size() - *start);
-  std::copy_n(record.begin(), count, updated.begin() + static_cast<std::ptrdiff_t>(*start));
-  if (auto err = WriteFileAtomic(originalFilePath, updated)) {
+  const std::size_t count = std::min(written.bytes.size(), updated.size() - *start);
+  std::copy_n(written.bytes.begin(), count, updated.begin() + static_cast<std::ptrdiff_t>(*start));
+  if (auto err = WriteFileAtomic(path, updated)) {
     return Errorf("error writing updated file: %v", {*err});
   }
+  return written;
+}
+
+}  // namespace detail
+
+Status UpdatePlayerInFile(const std::string& originalFilePath, const Player& player) {
+  auto written = detail::RewriteRecord(originalFilePath, player, std::nullopt);
+  if (!written) return written.error();
   return std::nullopt;
 }
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -41,6 +42,18 @@ Result<std::size_t> FindRecord(std::span<const std::uint8_t> file,
                                std::span<const std::uint8_t> key, const models::Player& player);
 // Refuses new record bytes of another length than the stored ones, or with a marker inside.
 Status CheckNewRecord(const models::Player& player, std::span<const std::uint8_t> record);
+// The message for a record that the file no longer holds as it was loaded.
+Error ChangedOnDiskError(const models::Player& player);
+
+// What UpdatePlayerInFile wrote: where the record starts in the file and its new bytes.
+struct WrittenRecord {
+  std::size_t start = 0;
+  models::Bytes bytes;
+};
+// UpdatePlayerInFile, reporting what it wrote. With `expected` given, the file must still hold
+// exactly those bytes where the record starts, or nothing is written.
+Result<WrittenRecord> RewriteRecord(const std::string& path, const models::Player& player,
+                                    const std::optional<std::span<const std::uint8_t>>& expected);
 }  // namespace detail
 
 }  // namespace functions

@@ -1,0 +1,113 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/csv.h"
+#include "core/error.h"
+#include "core/player.h"
+#include "core/player_names.h"
+#include "core/record_index.h"
+
+namespace functions {
+
+// New bytes for the record at a list position; as long as the stored record.
+struct RecordWrite {
+  std::size_t position = 0;
+  models::Bytes bytes;
+};
+
+// A loaded player database: the file the user chose, its working copy's bytes in one buffer
+// and a compact index of the player records in it. Players are decoded from the bytes when
+// asked for; nothing keeps a Player per record. Every write goes through here: the working
+// copy is replaced safely, and the loaded data changes only after the file write succeeded.
+// Not thread-safe; the editor uses it from its event thread only.
+class PlayerDatabase final {
+ public:
+  // What opening a chosen file produced, with LoadPlayerFile's messages.
+  struct OpenOutcome {
+    // Derived as soon as the chosen file was read; empty before that.
+    std::string toModifyFilename;
+    // Set once the working copy passed the header test; it may hold no player.
+    std::unique_ptr<PlayerDatabase> database;
+    // The message to show, if the load failed.
+    std::optional<Error> error;
+  };
+
+  // Opens `chosenPath` as the editor does: reads it, creates the working copy beside it if it
+  // does not exist yet, reads the working copy, tests its header and indexes its players.
+  static OpenOutcome Open(const std::string& chosenPath);
+
+  // Reads the database at `path` as it stands, to read it only (SavePlayer and WriteRecords
+  // refuse). Fails with "Error reading file: %v", the header message, or "No players found in
+  // file".
+  static Result<std::unique_ptr<PlayerDatabase>> Read(const std::string& path);
+
+  // The file the user chose, and the working copy that saves write (empty when read only).
+  const std::string& ChosenPath() const { return chosenPath_; }
+  const std::string& WorkingPath() const { return workingPath_; }
+
+  // How many players the list holds.
+  std::size_t Count() const { return entries_.size(); }
+  bool empty() const { return entries_.empty(); }
+  // The index entry of the player at a list position (which must be below Count()).
+  const RecordIndexEntry& Entry(std::size_t position) const { return entries_[position]; }
+  std::span<const RecordIndexEntry> Entries() const { return entries_; }
+  // The record's bytes as the working copy holds them.
+  std::span<const std::uint8_t> Record(std::size_t position) const;
+  // The working copy's whole file.
+  std::span<const std::uint8_t> Image() const { return *image_; }
+
+  // The player at a list position, decoded from its record; RawData is a copy of the record
+  // and Offset its place in the file.
+  models::Player PlayerAt(std::size_t position) const;
+  // The player's Id as upper-case hex, and its full name as decoded.
+  std::string IdAt(std::size_t position) const;
+  std::string FullNameAt(std::size_t position) const;
+  // The first list position whose Id (and marker, when given) is `id` (`begin`), hex digits in
+  // either case.
+  std::optional<std::size_t> Find(std::string_view id, std::string_view begin = {}) const;
+  // Visits every player in list order; the Player passed in lives only for the call.
+  void ForEachPlayer(const PlayerVisitor& visit) const;
+  // Every player's names, decoded at the first call and kept up to date by saves.
+  const PlayerNames& Names() const;
+  // Counts the changes to the loaded data (saves and writes), for caches built on it.
+  std::uint64_t Revision() const { return revision_; }
+
+  // Saves `player` into the record at `position` (UpdatePlayerInFile on the working copy, at
+  // the record's own place), refusing when the file no longer holds that record as loaded.
+  Status SavePlayer(std::size_t position, const models::Player& player);
+  // Writes several records in one safe write of the working copy: all of them or none.
+  Status WriteRecords(std::span<const RecordWrite> writes);
+  // The record at `position` as the untouched chosen file stores it; the chosen file is read at
+  // the first call.
+  Result<models::Bytes> OriginalRecord(std::size_t position) const;
+
+  // The CSV of every player in list order, to `filename` (ExportToCsv's logs and safety).
+  Status ExportCsv(const std::string& filename) const;
+  // The same text handed to `sink` in pieces.
+  Status WriteCsv(const std::function<Status(std::string_view piece)>& sink) const;
+  // A source of the players in list order, for the CSV functions.
+  PlayerSource Players() const;
+
+ private:
+  PlayerDatabase(std::string chosenPath, std::string workingPath, models::Bytes file);
+  // Copies `bytes` over the record at `position` in the buffer and renews its index entry.
+  void Patch(std::size_t position, std::span<const std::uint8_t> bytes);
+
+  std::string chosenPath_;
+  std::string workingPath_;
+  std::shared_ptr<models::Bytes> image_;
+  std::vector<RecordIndexEntry> entries_;
+  mutable std::optional<PlayerNames> names_;
+  mutable std::shared_ptr<const models::Bytes> original_;
+  std::uint64_t revision_ = 0;
+};
+
+}  // namespace functions
