@@ -6,9 +6,6 @@
 #include <utility>
 
 #include "cli/commands.h"
-#include "core/files.h"
-#include "core/function.h"
-#include "core/load.h"
 
 namespace cli {
 
@@ -50,15 +47,9 @@ std::string KeyText(const PlayerKey& key) {
   return key.begin.empty() ? key.id : key.begin + ":" + key.id;
 }
 
-std::optional<std::size_t> FindPlayer(const std::vector<models::Player>& players,
+std::optional<std::size_t> FindPlayer(const functions::PlayerDatabase& players,
                                       const PlayerKey& key) {
-  for (std::size_t i = 0; i < players.size(); ++i) {
-    // The reader writes Begin and Id in upper case; compare case-blind all the same.
-    if (Upper(players[i].Id) != key.id) continue;
-    if (!key.begin.empty() && Upper(players[i].Begin) != key.begin) continue;
-    return i;
-  }
-  return std::nullopt;
+  return players.Find(key.id, key.begin);
 }
 
 std::string NotFoundMessage(const PlayerKey& key, const std::string& path) {
@@ -97,24 +88,14 @@ int UsageError(std::ostream& err, std::string_view message, std::string_view usa
   return kExitUsage;
 }
 
-std::optional<std::vector<models::Player>> ReadDatabase(const std::string& path,
+std::unique_ptr<functions::PlayerDatabase> ReadDatabase(const std::string& path,
                                                         std::ostream& err) {
-  functions::Result<models::Bytes> file = functions::ReadWholeFile(path);
-  if (!file) {
-    err << functions::Errorf("Error reading file: %v", {file.error()}).message << "\n";
-    return std::nullopt;
+  auto database = functions::PlayerDatabase::Read(path);
+  if (!database) {
+    err << database.error().message << "\n";
+    return nullptr;
   }
-  auto image = std::make_shared<const models::Bytes>(std::move(file.value()));
-  if (!functions::HasValidHeader(*image)) {
-    err << functions::kInvalidHeaderMessage << "\n";
-    return std::nullopt;
-  }
-  std::vector<models::Player> players = functions::ExtractPlayersFromFile(image);
-  if (players.empty()) {
-    err << functions::kNoPlayersMessage << "\n";
-    return std::nullopt;
-  }
-  return players;
+  return std::move(*database);
 }
 
 int RunCli(std::vector<std::string> args, std::ostream& out, std::ostream& err) {

@@ -2,12 +2,13 @@
 
 #include <cstddef>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "core/model.h"
+#include "core/document.h"
 
 namespace cli {
 
@@ -31,8 +32,8 @@ std::string BadKeyMessage(std::string_view text);
 // The key as the user would write it, upper case.
 std::string KeyText(const PlayerKey& key);
 
-// The index of the first player, in list order, that `key` names.
-std::optional<std::size_t> FindPlayer(const std::vector<models::Player>& players,
+// The list position of the first player that `key` names.
+std::optional<std::size_t> FindPlayer(const functions::PlayerDatabase& players,
                                       const PlayerKey& key);
 
 // The message for a key that names no player of `path`.
@@ -52,8 +53,8 @@ SubcommandArgs SplitArgs(const std::vector<std::string>& args, bool acceptsOutpu
 int UsageError(std::ostream& err, std::string_view message, std::string_view usage);
 
 // Reads the database file at `path` as it stands (it is never written), tests its header and
-// extracts its players. On failure writes the message to `err` and returns nothing.
-std::optional<std::vector<models::Player>> ReadDatabase(const std::string& path, std::ostream& err);
+// indexes its players. On failure writes the message to `err` and returns nothing.
+std::unique_ptr<functions::PlayerDatabase> ReadDatabase(const std::string& path, std::ostream& err);
 
 // The subcommands; `args` are the arguments after the subcommand's name.
 int RunExportCsv(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

@@ -8,9 +8,9 @@
 
 #include "cli/commands.h"
 #include "core/csv.h"
-#include "core/function.h"
 #include "core/player_fields.h"
 #include "core/rules.h"
+#include "core/writer.h"
 
 namespace cli {
 
@@ -90,21 +90,45 @@ int RunExportCsv(const std::vector<std::string>& args, std::ostream& out, std::o
   const auto players = ReadDatabase(db, err);
   if (!players) return kExitFailure;
   if (!split.output) {
-    out << functions::CsvText(*players);
+    // Written row by row as it is made; nothing holds the whole text.
+    const functions::Status status = players->WriteCsv([&out](std::string_view piece) {
+      out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+      if (!out) return functions::Status(functions::Errorf("standard output could not be written"));
+      return functions::Status();
+    });
     out.flush();
-    if (!out) {
+    if (status || !out) {
       err << "Error writing CSV file: standard output could not be written\n";
       return kExitFailure;
     }
     return kExitOk;
   }
-  // ExportToCsv puts its own line in the diagnostic log; this one is the command's answer.
-  if (const functions::Status status = functions::ExportToCsv(*players, *split.output)) {
+  // ExportCsv puts its own line in the diagnostic log; this one is the command's answer.
+  if (const functions::Status status = players->ExportCsv(*split.output)) {
     err << "Error writing CSV file: " << status->message << "\n";
     return kExitFailure;
   }
   return kExitOk;
 }
+
+namespace {
+
+// The figures the editor form shows beside the record; CalcMaxAvg's trace is dropped.
+void PrintFormFigures(const models::Player& player, std::ostream& out) {
+  const std::int64_t age = functions::CalculateAge(
+      functions::BirthDateText(player.Year1OfBirth, player.MonthOfBirth, player.DayOfBirth));
+  const std::int64_t average = functions::AverageRating(
+      static_cast<double>(player.Speed), static_cast<double>(player.Stamina),
+      static_cast<double>(player.Aggression), static_cast<double>(player.Quality));
+  DiscardBuffer discardBuffer;
+  std::ostream discard(&discardBuffer);
+  const std::int64_t maxAverage = functions::CalcMaxAvg(age, average, discard);
+  out << "Age: " << age << "\n";
+  out << "Average: " << average << "\n";
+  out << "MaxAverage: " << maxAverage << "\n";
+}
+
+}  // namespace
 
 int RunShow(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   SubcommandArgs split;
@@ -121,24 +145,12 @@ int RunShow(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     err << NotFoundMessage(*key, db) << "\n";
     return kExitFailure;
   }
-  const models::Player& player = (*players)[*index];
+  const models::Player player = players->PlayerAt(*index);
   for (const PlayerField& field : AllPlayerFields()) {
     out << field.name << ": " << FieldValue(player, field) << "\n";
   }
   out << "Offset: " << player.Offset << "\n";
-
-  // The figures the editor form shows beside the record; CalcMaxAvg's trace is dropped.
-  const std::int64_t age = functions::CalculateAge(
-      functions::BirthDateText(player.Year1OfBirth, player.MonthOfBirth, player.DayOfBirth));
-  const std::int64_t average = functions::AverageRating(
-      static_cast<double>(player.Speed), static_cast<double>(player.Stamina),
-      static_cast<double>(player.Aggression), static_cast<double>(player.Quality));
-  DiscardBuffer discardBuffer;
-  std::ostream discard(&discardBuffer);
-  const std::int64_t maxAverage = functions::CalcMaxAvg(age, average, discard);
-  out << "Age: " << age << "\n";
-  out << "Average: " << average << "\n";
-  out << "MaxAverage: " << maxAverage << "\n";
+  PrintFormFigures(player, out);
   return kExitOk;
 }
 
@@ -147,26 +159,26 @@ int RunCheck(const std::vector<std::string>& args, std::ostream& out, std::ostre
   if (auto done = TakeArgs(args, "check", kCheckUsage, 1, false, split, out, err)) return *done;
   const auto players = ReadDatabase(split.positional[0], err);
   if (!players) return kExitFailure;
-  out << "Players: " << players->size() << "\n";
+  out << "Players: " << players->Count() << "\n";
 
   std::size_t failing = 0;
   std::vector<std::string> listed;
-  for (const models::Player& player : *players) {
+  players->ForEachPlayer([&](const models::Player& player) {
     const models::Bytes encoded = functions::CreatePlayerBytes(player);
     const bool same = encoded.size() == player.RawData.size() &&
                       std::equal(encoded.begin(), encoded.end(), player.RawData.begin());
-    if (same) continue;
+    if (same) return;
     ++failing;
     if (listed.size() < kMismatchesListed) {
       listed.push_back(player.Begin + ":" + player.Id + " at offset " +
                        std::to_string(player.Offset) + ": " + Difference(player.RawData, encoded));
     }
-  }
+  });
   if (failing == 0) {
     out << "All players re-encode to their stored bytes.\n";
     return kExitOk;
   }
-  out << failing << " of " << players->size() << " players do not re-encode to their stored bytes";
+  out << failing << " of " << players->Count() << " players do not re-encode to their stored bytes";
   out << (failing > listed.size() ? "; the first ones:\n" : ":\n");
   for (const std::string& line : listed) out << "  " << line << "\n";
   return kExitFailure;

@@ -3,8 +3,8 @@
 #include <ostream>
 
 #include "cli/commands.h"
+#include "core/document.h"
 #include "core/files.h"
-#include "core/function.h"
 #include "core/load.h"
 #include "core/player_fields.h"
 
@@ -53,27 +53,11 @@ int Refuse(std::ostream& err, const std::vector<std::string>& problems) {
   return kExitUsage;
 }
 
-}  // namespace
-
-int RunSet(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  const SubcommandArgs split = SplitArgs(args, false);
-  if (split.help) {
-    out << HelpText("set");
-    return kExitOk;
-  }
-  if (!split.error.empty()) return UsageError(err, split.error, kSetUsage);
-  if (split.positional.size() < 3) return UsageError(err, "missing arguments", kSetUsage);
-  const std::string& db = split.positional[0];
-  const std::optional<PlayerKey> key = ParsePlayerKey(split.positional[1]);
-  if (!key) {
-    return UsageError(err, BadKeyMessage(split.positional[1]), kSetUsage);
-  }
-
-  // Everything that can be checked without the file is checked before it is opened.
-  std::vector<Edit> edits;
-  std::vector<std::string> problems;
-  for (std::size_t i = 2; i < split.positional.size(); ++i) {
-    const std::string& arg = split.positional[i];
+// Reads FIELD=VALUE arguments into `edits`, collecting what can be checked without the file
+// into `problems`; a malformed argument is a usage error, returned as the exit code.
+std::optional<int> ParseEdits(const std::vector<std::string>& args, std::vector<Edit>& edits,
+                              std::vector<std::string>& problems, std::ostream& err) {
+  for (const std::string& arg : args) {
     const std::size_t equals = arg.find('=');
     if (equals == std::string::npos) {
       return UsageError(err, "expected FIELD=VALUE, not \"" + arg + "\"", kSetUsage);
@@ -94,50 +78,80 @@ int RunSet(const std::vector<std::string>& args, std::ostream& out, std::ostream
     if (auto problem = CheckValue(*field, value)) problems.push_back(*problem);
     edits.push_back(Edit{field, value});
   }
-  if (!problems.empty()) return Refuse(err, problems);
+  return std::nullopt;
+}
 
-  // A read-only look at the file the opening will load (the working copy once it exists), so
-  // that a refused value, an unknown player or a bad file leaves no working copy behind.
-  const std::string workingCopy = functions::WorkingCopyPath(db);
-  const std::string source = functions::PathExists(workingCopy) ? workingCopy : db;
-  const auto preview = ReadDatabase(source, err);
+// Before the first save of `db` there is no working copy yet: a read-only look at `db` makes
+// sure that a refused value, an unknown player or a bad file leaves none behind. Returns the
+// exit code when the edit cannot go ahead.
+std::optional<int> Preview(const std::string& db, const PlayerKey& key,
+                           const std::vector<Edit>& edits, std::ostream& err) {
+  if (functions::PathExists(functions::WorkingCopyPath(db))) return std::nullopt;
+  const auto preview = ReadDatabase(db, err);
   if (!preview) return kExitFailure;
-  const std::optional<std::size_t> previewIndex = FindPlayer(*preview, *key);
-  if (!previewIndex) {
-    err << NotFoundMessage(*key, source) << "\n";
-    return kExitFailure;
-  }
-  if (PlayerProblems(edits, (*preview)[*previewIndex], problems)) return Refuse(err, problems);
-
-  // Opening works as in the editor: the working copy is created from the chosen file the first
-  // time, and the players come from it.
-  const functions::LoadOutcome load = functions::LoadPlayerFile(db);
-  if (load.error) {
-    err << load.error->message << "\n";
-    return kExitFailure;
-  }
-  if (!load.players || load.players->empty()) {
-    err << functions::kNoPlayersMessage << "\n";
-    return kExitFailure;
-  }
-  const std::vector<models::Player>& players = *load.players;
-  const std::optional<std::size_t> index = FindPlayer(players, *key);
+  const std::optional<std::size_t> index = FindPlayer(*preview, key);
   if (!index) {
-    err << NotFoundMessage(*key, load.toModifyFilename) << "\n";
+    err << NotFoundMessage(key, db) << "\n";
     return kExitFailure;
   }
-  models::Player player = players[*index];
+  std::vector<std::string> problems;
+  if (PlayerProblems(edits, preview->PlayerAt(*index), problems)) return Refuse(err, problems);
+  return std::nullopt;
+}
+
+// Opens `db` as the editor does (creating the working copy the first time) and saves the
+// edited player into it.
+int OpenAndSave(const std::string& db, const PlayerKey& key, const std::vector<Edit>& edits,
+                std::ostream& out, std::ostream& err) {
+  functions::PlayerDatabase::OpenOutcome open = functions::PlayerDatabase::Open(db);
+  if (open.error || !open.database) {
+    err << (open.error ? open.error->message : std::string(functions::kNoPlayersMessage)) << "\n";
+    return kExitFailure;
+  }
+  functions::PlayerDatabase& players = *open.database;
+  const std::optional<std::size_t> index = FindPlayer(players, key);
+  if (!index) {
+    err << NotFoundMessage(key, open.toModifyFilename) << "\n";
+    return kExitFailure;
+  }
+  models::Player player = players.PlayerAt(*index);
+  std::vector<std::string> problems;
   if (PlayerProblems(edits, player, problems)) return Refuse(err, problems);
 
   for (const Edit& edit : edits) ApplyValue(*edit.field, edit.value, player);
-  if (const functions::Status status =
-          functions::UpdatePlayerInFile(load.toModifyFilename, player)) {
+  if (const functions::Status status = players.SavePlayer(*index, player)) {
     err << status->message << "\n";
     return kExitFailure;
   }
-  out << "Saved player " << player.Begin << ":" << player.Id << " in " << load.toModifyFilename
+  out << "Saved player " << player.Begin << ":" << player.Id << " in " << open.toModifyFilename
       << "\n";
   return kExitOk;
+}
+
+}  // namespace
+
+int RunSet(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  const SubcommandArgs split = SplitArgs(args, false);
+  if (split.help) {
+    out << HelpText("set");
+    return kExitOk;
+  }
+  if (!split.error.empty()) return UsageError(err, split.error, kSetUsage);
+  if (split.positional.size() < 3) return UsageError(err, "missing arguments", kSetUsage);
+  const std::string& db = split.positional[0];
+  const std::optional<PlayerKey> key = ParsePlayerKey(split.positional[1]);
+  if (!key) {
+    return UsageError(err, BadKeyMessage(split.positional[1]), kSetUsage);
+  }
+
+  // Everything that can be checked without the file is checked before it is opened.
+  std::vector<Edit> edits;
+  std::vector<std::string> problems;
+  const std::vector<std::string> editArgs(split.positional.begin() + 2, split.positional.end());
+  if (auto usage = ParseEdits(editArgs, edits, problems, err)) return *usage;
+  if (!problems.empty()) return Refuse(err, problems);
+  if (auto stop = Preview(db, *key, edits, err)) return *stop;
+  return OpenAndSave(db, *key, edits, out, err);
 }
 
 }  // namespace cli
