@@ -5,14 +5,19 @@ namespace models {
 CodeTable::CodeTable(std::vector<Entry> entries) : entries_(std::move(entries)) {
   for (const Entry& e : entries_) {
     byCode_[e.code] = &e.name;
-    byName_.emplace(e.name, e.code);
+    if (!e.name.empty()) {
+      byFirstByte_[static_cast<unsigned char>(e.name.front())].push_back(
+          static_cast<std::uint8_t>(&e - entries_.data()));
+    }
   }
 }
 
 std::optional<std::uint8_t> CodeTable::Search(std::string_view name) const {
-  auto it = byName_.find(name);
-  if (it == byName_.end()) return std::nullopt;
-  return it->second;
+  if (name.empty()) return std::nullopt;
+  for (const std::uint8_t i : byFirstByte_[static_cast<unsigned char>(name.front())]) {
+    if (entries_[i].name == name) return entries_[i].code;
+  }
+  return std::nullopt;
 }
 
 const CodeTable Positions({{0, "Portiere"}, {1, "Difensore"}, {2, "Mediano"}, {3, "Attaccante"}});

@@ -5,7 +5,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace models {
@@ -33,7 +32,8 @@ class CodeTable final {
  private:
   std::vector<Entry> entries_;
   std::array<const std::string*, 256> byCode_{};
-  std::unordered_map<std::string_view, std::uint8_t> byName_;
+  // Entry indexes grouped by the name's first byte; a search compares a handful of names.
+  std::array<std::vector<std::uint8_t>, 256> byFirstByte_;
 };
 
 extern const CodeTable Positions;       // PlayerType

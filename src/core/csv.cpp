@@ -16,7 +16,9 @@ namespace {
 constexpr std::size_t kPieceSize = std::size_t{1} << 20;
 
 void AppendQuotedIfNeeded(std::string& out, std::string_view field) {
-  if (field.find_first_of("\",") == std::string_view::npos) {
+  bool plain = true;
+  for (const char c : field) plain = plain && c != '"' && c != ',';
+  if (plain) {
     out += field;
     return;
   }

@@ -58,11 +58,11 @@ void DecodeFirstPart(Player& p, const std::uint8_t* r, std::size_t len) {
   if (!has(6)) return;
   const layout::FirstPart f{r[6], 0};
   p.SurNameDigits = r[6];
-  if (has(8, f.n)) p.SurName = decodePlayerName({r + 8, f.n});
+  if (has(8, f.n)) detail::DecodeNameInto(p.SurName, {r + 8, f.n});
   if (!has(f.fullNameDigits())) return;
   const layout::FirstPart g{f.n, r[f.fullNameDigits()]};
   p.FullNameDigits = static_cast<std::int64_t>(g.a);
-  if (has(g.fullName(), g.a)) p.FullName = decodePlayerName({r + g.fullName(), g.a});
+  if (has(g.fullName(), g.a)) detail::DecodeNameInto(p.FullName, {r + g.fullName(), g.a});
   if (has(g.position())) p.Position = r[g.position()];
   std::string* roles[] = {&p.Role1, &p.Role2, &p.Role3, &p.Role4, &p.Role5, &p.Role6};
   for (std::size_t i = 0; i < 6; ++i) {
@@ -168,25 +168,39 @@ std::string HexUpper(std::span<const std::uint8_t> bytes) {
   return out;
 }
 
-std::string decodePlayerName(std::span<const std::uint8_t> name) {
+namespace {
+
+// The stored name without the spaces around it.
+std::span<const std::uint8_t> Trimmed(std::span<const std::uint8_t> name) {
   // Only three bytes decode to a space, and no byte decodes to any other white space.
   auto isSpace = [](std::uint8_t b) { return models::CharMap[b] == U' '; };
   std::size_t first = 0;
   std::size_t last = name.size();
   while (first < last && isSpace(name[first])) ++first;
   while (last > first && isSpace(name[last - 1])) --last;
-  // At most three UTF-8 bytes per character; the text is built once from a stack buffer.
-  char buffer[256 * 3];
-  std::size_t size = 0;
-  for (std::size_t i = first; i < last && i - first < 256; ++i) {
-    const std::string& ch = models::CharMapUtf8[name[i]];
-    std::memcpy(buffer + size, ch.data(), ch.size());
-    size += ch.size();
-  }
-  if (last - first <= 256) return std::string(buffer, size);
-  std::string out(buffer, size);  // longer than any stored name can be
-  for (std::size_t i = first + 256; i < last; ++i) out += models::CharMapUtf8[name[i]];
+  return name.subspan(first, last - first);
+}
+
+}  // namespace
+
+std::string decodePlayerName(std::span<const std::uint8_t> name) {
+  std::string out;
+  detail::DecodeNameInto(out, name);
   return out;
+}
+
+void detail::DecodeNameInto(std::string& out, std::span<const std::uint8_t> name) {
+  out.clear();
+  for (const std::uint8_t b : Trimmed(name)) out += models::CharMapUtf8[b];
+}
+
+bool detail::NameMatches(std::string_view text, std::span<const std::uint8_t> name) {
+  for (const std::uint8_t b : Trimmed(name)) {
+    const std::string& ch = models::CharMapUtf8[b];
+    if (text.substr(0, ch.size()) != ch) return false;
+    text.remove_prefix(ch.size());
+  }
+  return text.empty();
 }
 
 std::int64_t DecodeBirthYearFromBytes(std::uint8_t first, std::uint8_t second) {

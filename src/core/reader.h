@@ -5,6 +5,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/player.h"
@@ -38,6 +39,10 @@ std::int64_t DecodeBirthYearFromBytes(std::uint8_t first, std::uint8_t second);
 std::string HexUpper(std::span<const std::uint8_t> bytes);
 
 namespace detail {
+// decodePlayerName into `out`, reusing its storage.
+void DecodeNameInto(std::string& out, std::span<const std::uint8_t> name);
+// Whether `text` is what decodePlayerName gives for `name`, without building that text.
+bool NameMatches(std::string_view text, std::span<const std::uint8_t> name);
 // Decodes one record (marker to record end). Offset is left at -1.
 models::Player parsePlayerData(models::RawBytes record);
 // Decodes one record into `p`, which must be a default Player or one this function filled

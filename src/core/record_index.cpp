@@ -71,14 +71,11 @@ std::vector<RecordIndexEntry> BuildRecordIndex(std::span<const std::uint8_t> fil
   std::vector<RecordIndexEntry> entries;
   if (file.size() < kHeaderSize) return entries;
   const std::span<const std::uint8_t> data = file.subspan(kHeaderSize);
-  // Counted first, so the list is allocated once and never copied while it grows.
-  std::size_t markers = 0;
-  for (std::size_t m = layout::NextMarker(data, 0); m < data.size();
-       m = layout::NextMarker(data, m + 1)) {
-    ++markers;
-  }
-  entries.reserve(markers);
-  AdviseHugePages(entries.data(), markers * sizeof(RecordIndexEntry));
+  // Room for as many records as the image can hold, so the list is never copied while it
+  // grows; the pages of the room left over are never touched and take no memory.
+  const std::size_t most = data.size() / kMinRecordSize + 1;
+  entries.reserve(most);
+  AdviseHugePages(entries.data(), most * sizeof(RecordIndexEntry));
   // Start-marker records first, then alternate-marker ones; a record runs to the next marker
   // of either kind. A record needs a full name (a non-zero length byte) to be a player.
   for (const std::uint8_t kind : {std::uint8_t{0x00}, std::uint8_t{0x01}}) {

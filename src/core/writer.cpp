@@ -57,7 +57,7 @@ void WriteName(Bytes& out, const std::string& text, std::size_t lengthOffset, st
   // and re-encoding an unchanged name could swap the game's bytes for others.
   const std::size_t avail = from < len ? std::min(stored, len - from) : 0;
   const std::span<const std::uint8_t> storedBytes(out.data() + std::min(from, len), avail);
-  if (text.empty() || text == decodePlayerName(storedBytes)) return;
+  if (text.empty() || detail::NameMatches(text, storedBytes)) return;
   const Bytes encoded = EncodePlayerName(text);
   if (encoded.size() != stored) {
     LogLine(Format(warning,
