@@ -4,8 +4,11 @@
 #include <cstring>
 
 #include "core/function.h"
+#include "core/player_names.h"
+#include "core/record_index.h"
 #include "fuzz_support.h"
 #include "gen/generator.h"
+#include "support/index_check.h"
 
 using models::Bytes;
 using models::Player;
@@ -64,6 +67,21 @@ void CheckAgainstGenerator(const std::vector<Player>& players, const Bytes& file
   }
 }
 
+// The compact index and the names buffer read every record as the reader does.
+void CheckIndex(const std::vector<Player>& players, const Bytes& file) {
+  const std::vector<functions::RecordIndexEntry> index = functions::BuildRecordIndex(file);
+  FUZZ_CHECK(index.size() == players.size(), "the index holds " + std::to_string(index.size()) +
+                                                 " records, the reader " +
+                                                 std::to_string(players.size()));
+  const functions::PlayerNames names(file, index);
+  for (std::size_t i = 0; i < players.size(); ++i) {
+    const std::vector<std::string> diff = indexcheck::Diff(index[i], players[i]);
+    FUZZ_CHECK(diff.empty(), "index entry " + std::to_string(i) + ": " + diff.front());
+    FUZZ_CHECK(names.SurName(i) == players[i].SurName, "surname in the names buffer");
+    FUZZ_CHECK(names.FullName(i) == players[i].FullName, "full name in the names buffer");
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -74,6 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<Player> players = functions::ExtractPlayersFromFile(file);
   CheckList(players, *file);
   CheckAgainstGenerator(players, *file);
+  CheckIndex(players, *file);
 
   // The image-only entry point reads the same players from its own copy of the bytes.
   const std::span<const std::uint8_t> image = std::span<const std::uint8_t>(*file).subspan(8);

@@ -1,0 +1,280 @@
+// The player database document: its index against the reader, decoding on demand, the names
+// buffer, saves and multi-record writes that change the loaded data only after the file
+// write, the original records, and the CSV written row by row.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core/csv.h"
+#include "core/document.h"
+#include "core/files.h"
+#include "core/reader.h"
+#include "core/writer.h"
+#include "gen/generator.h"
+#include "support/index_check.h"
+#include "temp_dir.h"
+
+namespace {
+
+using functions::PlayerDatabase;
+using models::Bytes;
+using models::Player;
+
+std::unique_ptr<PlayerDatabase> OpenOrFail(const std::string& path) {
+  PlayerDatabase::OpenOutcome open = PlayerDatabase::Open(path);
+  EXPECT_FALSE(open.error) << (open.error ? open.error->message : "");
+  return std::move(open.database);
+}
+
+// The index and the names agree with the reader on every awkward kind of record.
+TEST(RecordIndexTest, AgreesWithTheReaderOnAwkwardDatabases) {
+  for (std::uint64_t seed = 1; seed <= 12; ++seed) {
+    const testgen::Database db = testgen::Generate(testgen::Options::Awkward(seed, 150));
+    const auto file = std::make_shared<const Bytes>(db.bytes);
+    const std::vector<Player> players = functions::ExtractPlayersFromFile(file);
+    const std::vector<functions::RecordIndexEntry> index = functions::BuildRecordIndex(*file);
+    ASSERT_EQ(index.size(), players.size()) << "seed " << seed;
+    const functions::PlayerNames names(*file, index);
+    for (std::size_t i = 0; i < players.size(); ++i) {
+      const std::vector<std::string> diff = indexcheck::Diff(index[i], players[i]);
+      EXPECT_TRUE(diff.empty()) << "seed " << seed << " player " << i << ": " << diff.front();
+      EXPECT_EQ(names.SurName(i), players[i].SurName);
+      EXPECT_EQ(names.FullName(i), players[i].FullName);
+    }
+  }
+}
+
+TEST(RecordIndexTest, ShortRecordsLeaveTheFieldsTheyCannotHoldEmpty) {
+  // A 50-byte record whose names reach past the first part: no roles, codes or year.
+  testgen::RecordSpec spec;
+  spec.id = {0x00, 0x07};
+  spec.surname = Bytes(20, 0x20);
+  spec.fullName = Bytes(21, 0x20);
+  spec.length = 50;
+  const Bytes file = testgen::WithHeader(testgen::BuildRecord(spec));
+  const auto index = functions::BuildRecordIndex(file);
+  ASSERT_EQ(index.size(), 1u);
+  const auto& e = index[0];
+  EXPECT_TRUE(e.Has(functions::IndexedField::FullNameDigits));
+  EXPECT_FALSE(e.Has(functions::IndexedField::Role1));
+  EXPECT_FALSE(e.Has(functions::IndexedField::YearLow));
+  EXPECT_TRUE(e.Has(functions::IndexedField::Speed));
+  const auto players = functions::ExtractPlayersFromFile(std::make_shared<const Bytes>(file));
+  ASSERT_EQ(players.size(), 1u);
+  EXPECT_TRUE(indexcheck::Diff(e, players[0]).empty());
+  EXPECT_EQ(players[0].Role1, "");
+}
+
+class DocumentTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    db_ = testgen::Generate(testgen::Options::Awkward(7, 120));
+    chosen_ = dir_.File("players.fdi");
+    ASSERT_TRUE(testgen::WriteDatabase(chosen_, db_.bytes));
+  }
+
+  TempDir dir_;
+  testgen::Database db_;
+  std::string chosen_;
+};
+
+TEST_F(DocumentTest, OpenCreatesTheWorkingCopyAndDecodesEveryPlayerAsTheReaderDoes) {
+  auto doc = OpenOrFail(chosen_);
+  ASSERT_TRUE(doc);
+  EXPECT_EQ(doc->ChosenPath(), chosen_);
+  EXPECT_EQ(doc->WorkingPath(), dir_.File("players_updated.fdi"));
+  EXPECT_EQ(Slurp(doc->WorkingPath()), db_.bytes);
+  const auto players = functions::ExtractPlayersFromFile(std::make_shared<const Bytes>(db_.bytes));
+  ASSERT_EQ(doc->Count(), players.size());
+  for (std::size_t i = 0; i < players.size(); ++i) {
+    const Player p = doc->PlayerAt(i);
+    EXPECT_TRUE(testgen::DiffPlayers(players[i], p).empty()) << i;
+    EXPECT_EQ(p.Offset, players[i].Offset);
+    EXPECT_EQ(doc->IdAt(i), players[i].Id);
+    EXPECT_EQ(doc->FullNameAt(i), players[i].FullName);
+  }
+}
+
+TEST_F(DocumentTest, OpenReportsTheLoadFailuresWithTheirMessages) {
+  const std::string empty = dir_.File("empty.fdi");
+  ASSERT_TRUE(testgen::WriteDatabase(empty, Bytes{'D', 'M', 'F', 'I', 'v', '1', '.', '0'}));
+  const std::string bad = dir_.File("bad.fdi");
+  ASSERT_TRUE(testgen::WriteDatabase(bad, Bytes{'n', 'o', 't'}));
+  struct Case {
+    std::string path;
+    std::string message;
+    bool hasDatabase;
+  };
+  const Case cases[] = {
+      {dir_.File("missing.fdi"),
+       "Error reading file: open " + dir_.File("missing.fdi") + ": no such file or directory",
+       false},
+      {bad, "Invalid file format - expected DMFIv1.0 header", false},
+      {empty, "No players found in file", true},
+  };
+  for (const Case& c : cases) {
+    const PlayerDatabase::OpenOutcome open = PlayerDatabase::Open(c.path);
+    ASSERT_TRUE(open.error) << c.path;
+    EXPECT_EQ(open.error->message, c.message);
+    EXPECT_EQ(open.database != nullptr, c.hasDatabase) << c.path;
+    auto read = PlayerDatabase::Read(c.path);
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error().message, c.message);
+  }
+}
+
+TEST_F(DocumentTest, SaveWritesTheRecordAndTheLoadedDataFollows) {
+  auto doc = OpenOrFail(chosen_);
+  const std::size_t position = doc->Count() - 1;  // an alternate-marker record
+  Player p = doc->PlayerAt(position);
+  p.Speed = 7;
+  p.Nationality = "FRANCIA";
+  const std::uint64_t revision = doc->Revision();
+  ASSERT_FALSE(doc->SavePlayer(position, p));
+  EXPECT_GT(doc->Revision(), revision);
+  EXPECT_EQ(doc->PlayerAt(position).Speed, 7);
+  EXPECT_EQ(doc->Entry(position).Byte(functions::IndexedField::Speed), 7);
+  // What the document holds is what the file holds.
+  const Bytes onDisk = Slurp(doc->WorkingPath());
+  ASSERT_EQ(onDisk.size(), db_.bytes.size());
+  EXPECT_TRUE(std::equal(doc->Image().begin(), doc->Image().end(), onDisk.begin()));
+  auto reopened = PlayerDatabase::Read(doc->WorkingPath());
+  ASSERT_TRUE(reopened);
+  EXPECT_EQ((*reopened)->PlayerAt(position).Nationality, "FRANCIA");
+  // The chosen file is never written.
+  EXPECT_EQ(Slurp(chosen_), db_.bytes);
+}
+
+TEST_F(DocumentTest, ANameEditUpdatesTheNamesBuffer) {
+  auto doc = OpenOrFail(chosen_);
+  const auto& names = doc->Names();
+  std::size_t position = 0;
+  while (doc->PlayerAt(position).SurNameDigits < 3) ++position;
+  Player p = doc->PlayerAt(position);
+  // Accented letters take two UTF-8 bytes: the buffer shifts behind the edited name.
+  p.SurName = std::string(static_cast<std::size_t>(p.SurNameDigits), 'x');
+  p.SurName.replace(0, 1, "\xC3\xA9");
+  const std::string nextName(names.FullName(position + 1));
+  ASSERT_FALSE(doc->SavePlayer(position, p));
+  EXPECT_EQ(doc->Names().SurName(position), p.SurName);
+  EXPECT_EQ(doc->Names().FullName(position + 1), nextName);
+}
+
+TEST_F(DocumentTest, AFailedSaveLeavesTheLoadedDataAsItIsOnDisk) {
+  auto doc = OpenOrFail(chosen_);
+  const Player before = doc->PlayerAt(0);
+  Player p = before;
+  p.Speed = before.Speed == 1 ? 2 : 1;
+  // A folder in place of the working copy cannot be replaced.
+  ASSERT_TRUE(std::filesystem::remove(doc->WorkingPath()));
+  std::filesystem::create_directory(doc->WorkingPath());
+  const functions::Status status = doc->SavePlayer(0, p);
+  ASSERT_TRUE(status);
+  EXPECT_NE(status->message.find("error reading original file"), std::string::npos)
+      << status->message;
+  EXPECT_EQ(doc->PlayerAt(0).Speed, before.Speed);
+  std::string csv;
+  ASSERT_FALSE(doc->WriteCsv([&csv](std::string_view piece) {
+    csv += piece;
+    return functions::Status();
+  }));
+  EXPECT_EQ(csv, functions::CsvText(
+                     functions::ExtractPlayersFromFile(std::make_shared<const Bytes>(db_.bytes))));
+}
+
+TEST_F(DocumentTest, ARecordChangedByAnotherProgramIsNotOverwritten) {
+  auto doc = OpenOrFail(chosen_);
+  // Another program changes the player's speed in the working copy after the load.
+  Bytes file = Slurp(doc->WorkingPath());
+  const auto& e = doc->Entry(3);
+  file[e.Start() + e.length - 18] ^= 0x01;
+  ASSERT_FALSE(functions::WriteFileAtomic(doc->WorkingPath(), file));
+  Player p = doc->PlayerAt(3);
+  p.Stamina = 5;
+  const functions::Status status = doc->SavePlayer(3, p);
+  ASSERT_TRUE(status);
+  EXPECT_NE(status->message.find("was changed in the file by another program"), std::string::npos);
+  EXPECT_EQ(Slurp(doc->WorkingPath()), file);
+}
+
+TEST_F(DocumentTest, WriteRecordsWritesAllOrNothing) {
+  auto doc = OpenOrFail(chosen_);
+  Player a = doc->PlayerAt(1);
+  Player b = doc->PlayerAt(2);
+  a.Passing = 11;
+  b.Passing = 22;
+  std::vector<functions::RecordWrite> writes = {{1, functions::CreatePlayerBytes(a)},
+                                                {2, functions::CreatePlayerBytes(b)}};
+  ASSERT_FALSE(doc->WriteRecords(writes));
+  EXPECT_EQ(doc->PlayerAt(1).Passing, 11);
+  EXPECT_EQ(doc->PlayerAt(2).Passing, 22);
+  const Bytes afterFirst = Slurp(doc->WorkingPath());
+
+  // One write of the wrong length refuses the whole set.
+  a.Passing = 33;
+  writes = {{1, functions::CreatePlayerBytes(a)}, {2, Bytes(3, 0)}};
+  const functions::Status status = doc->WriteRecords(writes);
+  ASSERT_TRUE(status);
+  EXPECT_NE(status->message.find("differs from original"), std::string::npos);
+  EXPECT_EQ(doc->PlayerAt(1).Passing, 11);
+  EXPECT_EQ(Slurp(doc->WorkingPath()), afterFirst);
+  EXPECT_TRUE(doc->WriteRecords({{{doc->Count(), Bytes{}}}}));
+}
+
+TEST_F(DocumentTest, OriginalRecordsComeFromTheChosenFile) {
+  auto doc = OpenOrFail(chosen_);
+  const Bytes stored(doc->Record(4).begin(), doc->Record(4).end());
+  Player p = doc->PlayerAt(4);
+  p.Weight = p.Weight == 90 ? 91 : 90;
+  ASSERT_FALSE(doc->SavePlayer(4, p));
+  auto original = doc->OriginalRecord(4);
+  ASSERT_TRUE(original);
+  EXPECT_EQ(*original, stored);
+  EXPECT_NE(Bytes(doc->Record(4).begin(), doc->Record(4).end()), stored);
+  // A read-only document's original is the file itself.
+  auto read = PlayerDatabase::Read(chosen_);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(*(*read)->OriginalRecord(4), stored);
+  EXPECT_TRUE((*read)->SavePlayer(4, p));
+}
+
+TEST_F(DocumentTest, OriginalRecordReportsAChosenFileThatIsGone) {
+  auto doc = OpenOrFail(chosen_);
+  ASSERT_TRUE(std::filesystem::remove(chosen_));
+  auto original = doc->OriginalRecord(0);
+  ASSERT_FALSE(original);
+  EXPECT_NE(original.error().message.find("error reading original file"), std::string::npos);
+}
+
+TEST_F(DocumentTest, CsvIsByteForByteTheListExport) {
+  auto doc = OpenOrFail(chosen_);
+  const auto players = functions::ExtractPlayersFromFile(std::make_shared<const Bytes>(db_.bytes));
+  const std::string csv = dir_.File("players.fdi.csv");
+  ASSERT_FALSE(doc->ExportCsv(csv));
+  const Bytes written = Slurp(csv);
+  const std::string want = functions::CsvText(players);
+  EXPECT_EQ(std::string(written.begin(), written.end()), want);
+}
+
+TEST_F(DocumentTest, FindMatchesIdAndMarkerInEitherCase) {
+  auto doc = OpenOrFail(chosen_);
+  const std::size_t last = doc->Count() - 1;
+  const std::string id = doc->IdAt(last);
+  std::string lower = id;
+  std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
+  const auto found = doc->Find(lower);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(doc->IdAt(*found), id);
+  EXPECT_LE(*found, last);
+  const std::string begin = doc->PlayerAt(last).Begin;
+  const auto withMarker = doc->Find(id, begin);
+  ASSERT_TRUE(withMarker);
+  EXPECT_EQ(doc->PlayerAt(*withMarker).Begin, begin);
+  EXPECT_FALSE(doc->Find("zzzz"));
+}
+
+}  // namespace
