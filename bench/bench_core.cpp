@@ -3,6 +3,7 @@
 // time grows from 100,000 to 1,000,000 players.
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +16,8 @@
 #include <vector>
 
 #include "core/function.h"
+#include "core/player_names.h"
+#include "core/record_index.h"
 #include "gen/generator.h"
 
 namespace {
@@ -90,6 +93,33 @@ void BM_ExtractPlayersFromFile(benchmark::State& state) {
   SetCounters(state, file->size() - functions::kHeaderSize);
 }
 
+// The document's index of the whole file: fixed-size entries, no texts.
+void BM_BuildRecordIndex(benchmark::State& state) {
+  const auto file = File(state.range(0));
+  std::size_t found = 0;
+  for (auto _ : state) {
+    auto index = functions::BuildRecordIndex(*file);
+    found = index.size();
+    benchmark::DoNotOptimize(index.data());
+    state.PauseTiming();
+    index = {};
+    state.ResumeTiming();
+  }
+  if (found != static_cast<std::size_t>(state.range(0))) state.SkipWithError("wrong count");
+  SetCounters(state, file->size() - functions::kHeaderSize);
+}
+
+// The names buffer the first search builds from the index.
+void BM_BuildNames(benchmark::State& state) {
+  const auto file = File(state.range(0));
+  const auto index = functions::BuildRecordIndex(*file);
+  for (auto _ : state) {
+    functions::PlayerNames names(*file, index);
+    benchmark::DoNotOptimize(names.Text().data());
+  }
+  SetCounters(state, file->size() - functions::kHeaderSize);
+}
+
 // The floor under any reader that returns std::vector<models::Player>: a vector of N default
 // players, without reading a byte.
 void BM_DefaultPlayers(benchmark::State& state) {
@@ -115,10 +145,14 @@ BENCHMARK(BM_Memcpy)->Arg(kSmall)->Apply(Sizes);
 BENCHMARK(BM_ExtractPlayers)->Arg(kSmall)->Apply(Sizes);
 BENCHMARK(BM_ExtractPlayersFromFile)->Arg(kSmall)->Apply(Sizes);
 BENCHMARK(BM_DefaultPlayers)->Arg(kSmall)->Apply(Sizes);
+BENCHMARK(BM_BuildRecordIndex)->Arg(kSmall)->Apply(Sizes);
+BENCHMARK(BM_BuildNames)->Arg(kSmall)->Apply(Sizes);
 BENCHMARK(BM_Memcpy)->Arg(kLarge)->Apply(Sizes);
 BENCHMARK(BM_ExtractPlayers)->Arg(kLarge)->Apply(Sizes);
 BENCHMARK(BM_ExtractPlayersFromFile)->Arg(kLarge)->Apply(Sizes);
 BENCHMARK(BM_DefaultPlayers)->Arg(kLarge)->Apply(Sizes);
+BENCHMARK(BM_BuildRecordIndex)->Arg(kLarge)->Apply(Sizes);
+BENCHMARK(BM_BuildNames)->Arg(kLarge)->Apply(Sizes);
 
 // Keeps the fastest real time per iteration of every benchmark while the console shows them.
 class Collector final : public benchmark::ConsoleReporter {
@@ -156,8 +190,9 @@ class Collector final : public benchmark::ConsoleReporter {
 };
 
 void PrintSummary(const Collector& c) {
-  const char* const names[] = {"BM_Memcpy", "BM_ExtractPlayers", "BM_ExtractPlayersFromFile",
-                               "BM_DefaultPlayers"};
+  const char* const names[] = {
+      "BM_Memcpy",         "BM_ExtractPlayers",   "BM_ExtractPlayersFromFile",
+      "BM_DefaultPlayers", "BM_BuildRecordIndex", "BM_BuildNames"};
   std::printf(
       "\nTime per run, and its ratio to the memcpy of the same image (goal: at most 5x).\n"
       "Fastest of all repetitions; real time, CPU time in brackets.\n");
@@ -181,12 +216,21 @@ void PrintSummary(const Collector& c) {
     if (std::isnan(small.real) || std::isnan(large.real)) continue;
     std::printf("  %-27s %6.2fx (%6.2fx)\n", name, large.real / small.real, large.cpu / small.cpu);
   }
-  std::printf("\nsizeof(models::Player) = %zu bytes\n", sizeof(models::Player));
+  std::printf(
+      "\nsizeof(models::Player) = %zu bytes, sizeof(functions::RecordIndexEntry) = %zu bytes\n",
+      sizeof(models::Player), sizeof(functions::RecordIndexEntry));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Lists and indexes reuse the pages of the previous run at every size, as memcpy writes into
+  // a destination faulted in beforehand: otherwise the small sizes reuse heap pages while the
+  // large ones get fresh pages from the system each time, and the growth from 100,000 to
+  // 1,000,000 players measures this machine's page faults instead of the work.
+  // golvara-bench-memory measures what a real opening costs, faults included.
+  mallopt(M_MMAP_THRESHOLD, 1 << 30);
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   Collector collector;

@@ -1,5 +1,8 @@
 #include "core/record_index.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "core/files.h"
 #include "core/record_layout.h"
 
@@ -51,19 +54,32 @@ RecordIndexEntry IndexRecord(std::span<const std::uint8_t> file, std::size_t sta
   const std::uint8_t* r = file.data() + start;
   e.alternate = r[2];
   e.id = {r[3], r[4]};
+  auto at = [&e](IndexedField field) -> std::uint8_t& {
+    return e.fields[static_cast<std::size_t>(field)];
+  };
   // Records are at least 50 bytes long: the bytes up to the surname length are there.
   const std::size_t n = r[layout::FirstPart::surNameDigits()];
+  at(IndexedField::Number) = r[layout::FirstPart::number()];
+  at(IndexedField::SurNameDigits) = static_cast<std::uint8_t>(n);
   const std::size_t fullNameDigits = layout::FirstPart{n, 0}.fullNameDigits();
   const std::size_t a = fullNameDigits < length ? r[fullNameDigits] : 0;
-  for (std::size_t i = 0; i < kIndexedFieldCount; ++i) {
-    const auto field = static_cast<IndexedField>(i);
-    const std::size_t offset = FieldOffset(field, n, a, length);
-    e.fields[i] = offset < length ? r[offset] : 0;
-  }
+  at(IndexedField::FullNameDigits) = static_cast<std::uint8_t>(a);
+  const layout::FirstPart f{n, a};
+  if (f.position() < length) at(IndexedField::Position) = r[f.position()];
+  // Roles to nation of birth lie one after the other; usually all of them are there.
+  constexpr auto kFirst = static_cast<std::size_t>(IndexedField::Role1);
+  constexpr std::size_t kRun = static_cast<std::size_t>(IndexedField::NationOfBirth) - kFirst + 1;
+  const std::size_t from = f.role(0);
+  const std::size_t available = from < length ? std::min(kRun, length - from) : 0;
+  std::memcpy(e.fields.data() + kFirst, r + from, available);
   if (!e.Has(IndexedField::YearLow)) {
-    e.fields[static_cast<std::size_t>(IndexedField::YearLow)] = 0;
-    e.fields[static_cast<std::size_t>(IndexedField::YearHigh)] = 0;
+    at(IndexedField::YearLow) = 0;
+    at(IndexedField::YearHigh) = 0;
   }
+  // The end part: the ratings, the foot and the set pieces, from L-18 on.
+  constexpr auto kEnd = static_cast<std::size_t>(IndexedField::Speed);
+  std::memcpy(e.fields.data() + kEnd, r + length - layout::kSkillsFromEnd,
+              kIndexedFieldCount - kEnd);
   return e;
 }
 
@@ -76,24 +92,26 @@ std::vector<RecordIndexEntry> BuildRecordIndex(std::span<const std::uint8_t> fil
   const std::size_t most = data.size() / kMinRecordSize + 1;
   entries.reserve(most);
   AdviseHugePages(entries.data(), most * sizeof(RecordIndexEntry));
-  // Start-marker records first, then alternate-marker ones; a record runs to the next marker
-  // of either kind. A record needs a full name (a non-zero length byte) to be a player.
-  for (const std::uint8_t kind : {std::uint8_t{0x00}, std::uint8_t{0x01}}) {
-    std::size_t m = layout::NextMarker(data, 0);
-    while (m < data.size()) {
-      const std::size_t next = layout::NextMarker(data, m + 1);
-      const std::size_t length = next - m;
-      if (data[m + 2] == kind && length >= kMinRecordSize) {
-        const std::size_t start = kHeaderSize + m;
-        const std::size_t n = file[start + layout::FirstPart::surNameDigits()];
-        const std::size_t fullNameDigits = layout::FirstPart{n, 0}.fullNameDigits();
-        if (fullNameDigits < length && file[start + fullNameDigits] != 0) {
-          entries.push_back(IndexRecord(file, start, length));
-        }
+  // One pass: start-marker records go to the list at once, alternate-marker ones (a few) wait
+  // and follow them, each in file order. A record runs to the next marker of either kind and
+  // needs a full name (a non-zero length byte) to be a player.
+  std::vector<RecordIndexEntry> alternates;
+  std::size_t m = layout::NextMarker(data, 0);
+  while (m < data.size()) {
+    const std::size_t next = layout::NextMarker(data, m + 1);
+    const std::size_t length = next - m;
+    if (length >= kMinRecordSize) {
+      const std::size_t start = kHeaderSize + m;
+      const std::size_t n = file[start + layout::FirstPart::surNameDigits()];
+      const std::size_t fullNameDigits = layout::FirstPart{n, 0}.fullNameDigits();
+      if (fullNameDigits < length && file[start + fullNameDigits] != 0) {
+        auto& list = data[m + 2] == 0x00 ? entries : alternates;
+        list.push_back(IndexRecord(file, start, length));
       }
-      m = next;
     }
+    m = next;
   }
+  entries.insert(entries.end(), alternates.begin(), alternates.end());
   return entries;
 }
 
