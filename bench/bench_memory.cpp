@@ -5,12 +5,16 @@
 // Without --file it generates a database of N players (default 1,000,000) into a temporary
 // folder. Each step runs in a child process of its own, so that the generator's memory never
 // counts towards a measurement: ru_maxrss is a high-water mark for the whole process.
-// Two ways of loading are measured:
-//   load  functions::LoadPlayerFile on a copy (reads the chosen file, writes and reads the
-//         working copy, extracts), as the file-open flow does;
-//   read  functions::ReadWholeFile and functions::ExtractPlayersFromFile.
-// The limit, twice the image plus 1,000 bytes per player, applies to the growth of the peak
-// over what the process held before loading (a few MB of code and libraries).
+// Three ways of loading are measured:
+//   document  functions::PlayerDatabase::Open on a copy, as the editor and golvara-cli open a
+//             file now (the working copy's bytes and the compact index); limit: the image plus
+//             100 bytes per player;
+//   load      functions::LoadPlayerFile (reads the chosen file, writes and reads the working
+//             copy, extracts a list of Player); limit: twice the image plus 1,000 bytes per
+//             player;
+//   read      functions::ReadWholeFile and functions::ExtractPlayersFromFile; the same limit.
+// The limits apply to the growth of the peak over what the process held before loading (a
+// few MB of code and libraries).
 
 #include <spawn.h>
 #include <sys/resource.h>
@@ -28,6 +32,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/document.h"
 #include "core/files.h"
 #include "core/function.h"
 #include "core/load.h"
@@ -81,7 +86,16 @@ int Measure(std::string_view mode, const std::string& path) {
   const long before = PeakRssKb();
   const auto start = std::chrono::steady_clock::now();
   std::size_t players = 0;
-  if (mode == "load") {
+  std::unique_ptr<functions::PlayerDatabase> document;
+  if (mode == "document") {
+    auto outcome = functions::PlayerDatabase::Open(path);
+    if (outcome.error) {
+      std::fprintf(stderr, "golvara-bench-memory: %s\n", outcome.error->message.c_str());
+      return 1;
+    }
+    document = std::move(outcome.database);
+    players = document->Count();
+  } else if (mode == "load") {
     const auto outcome = functions::LoadPlayerFile(path);
     if (outcome.error) {
       std::fprintf(stderr, "golvara-bench-memory: %s\n", outcome.error->message.c_str());
@@ -102,13 +116,15 @@ int Measure(std::string_view mode, const std::string& path) {
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const long peakKb = PeakRssKb();
   const auto image = std::filesystem::file_size(path) - functions::kHeaderSize;
-  const double limit = 2.0 * static_cast<double>(image) + 1000.0 * static_cast<double>(players);
+  const double limit =
+      mode == "document" ? static_cast<double>(image) + 100.0 * static_cast<double>(players)
+                         : 2.0 * static_cast<double>(image) + 1000.0 * static_cast<double>(players);
   const double peak = static_cast<double>(peakKb) * 1024.0;
   // What the program holds before loading (code, libraries) is not the load's doing.
   const double grown = peak - static_cast<double>(before) * 1024.0;
   const bool within = grown <= limit;
   std::printf(
-      "%-5s %9zu players  image %7.1f MB  peak RSS %7.1f MB (%.1f MB before)  "
+      "%-8s %9zu players  image %7.1f MB  peak RSS %7.1f MB (%.1f MB before)  "
       "limit %7.1f MB  %s  %.2f s  %.0f bytes/player beside the image\n",
       std::string(mode).c_str(), players, static_cast<double>(image) / 1e6, peak / 1e6,
       static_cast<double>(before) * 1024.0 / 1e6, limit / 1e6, within ? "within" : "OVER", seconds,
@@ -132,7 +148,7 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--generate" || arg == "--measure") {
-      // The child steps: --generate PATH PLAYERS, --measure load|read PATH.
+      // The child steps: --generate PATH PLAYERS, --measure document|load|read PATH.
       if (i + 2 >= argc) return Usage("internal step needs two arguments");
       if (arg == "--generate") {
         return Generate(argv[i + 1], std::strtoull(argv[i + 2], nullptr, 10));
@@ -151,7 +167,9 @@ int main(int argc, char** argv) {
     }
   }
 
-  std::printf("sizeof(models::Player) = %zu bytes\n", sizeof(models::Player));
+  std::printf(
+      "sizeof(models::Player) = %zu bytes, sizeof(functions::RecordIndexEntry) = %zu bytes\n",
+      sizeof(models::Player), sizeof(functions::RecordIndexEntry));
   std::filesystem::path dir;
   if (file.empty()) {
     char pattern[] = "/tmp/golvara-bench-memory-XXXXXX";
@@ -181,7 +199,8 @@ int main(int argc, char** argv) {
     file = copy.string();
   }
   std::fflush(stdout);
-  bool ok = RunSelf({"--measure", "load", file});
+  bool ok = RunSelf({"--measure", "document", file});
+  ok = RunSelf({"--measure", "load", file}) && ok;
   ok = RunSelf({"--measure", "read", file}) && ok;
   std::filesystem::remove_all(dir);
   return ok ? 0 : 1;

@@ -13,6 +13,10 @@ namespace functions {
 // The whole file. Errors read like "open PATH: no such file or directory".
 Result<models::Bytes> ReadWholeFile(const std::string& path);
 
+// Whether the file at `path` can be opened and read, with ReadWholeFile's messages, reading
+// only its first bytes.
+Status CheckReadable(const std::string& path);
+
 // True when the path names anything the file system can describe (stat succeeds).
 bool PathExists(const std::string& path);
 

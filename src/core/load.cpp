@@ -12,21 +12,28 @@ namespace {
 
 WorkingCopyOutcome OpenWorkingCopyOrThrow(const std::string& currentFilename) {
   WorkingCopyOutcome outcome;
-  auto chosen = ReadWholeFile(currentFilename);
-  if (!chosen) {
-    outcome.error = Errorf("Error reading file: %v", {chosen.error()});
-    return outcome;
-  }
-  outcome.toModifyFilename = WorkingCopyPath(currentFilename);
-  // The chosen file is copied once; later openings keep reading the working copy and its edits.
-  if (!PathExists(outcome.toModifyFilename)) {
+  const std::string workingCopy = WorkingCopyPath(currentFilename);
+  if (PathExists(workingCopy)) {
+    // Later openings read the working copy and its edits; the chosen file must still be
+    // readable, but its bytes are not needed.
+    if (auto err = CheckReadable(currentFilename)) {
+      outcome.error = Errorf("Error reading file: %v", {*err});
+      return outcome;
+    }
+    outcome.toModifyFilename = workingCopy;
+  } else {
+    auto chosen = ReadWholeFile(currentFilename);
+    if (!chosen) {
+      outcome.error = Errorf("Error reading file: %v", {chosen.error()});
+      return outcome;
+    }
+    outcome.toModifyFilename = workingCopy;
+    // The chosen file is copied once, the first time it is opened.
     if (auto err = WriteFileAtomic(outcome.toModifyFilename, *chosen)) {
       outcome.error = Errorf("Error reading file: %v", {*err});
       return outcome;
     }
   }
-  chosen.value().clear();
-  chosen.value().shrink_to_fit();
 
   auto working = ReadWholeFile(outcome.toModifyFilename);
   if (!working) {

@@ -127,6 +127,23 @@ TEST_F(DocumentTest, OpenReportsTheLoadFailuresWithTheirMessages) {
   }
 }
 
+TEST_F(DocumentTest, LaterOpeningsReadTheWorkingCopyButStillNeedTheChosenFile) {
+  auto first = OpenOrFail(chosen_);
+  Player p = first->PlayerAt(0);
+  p.Speed = p.Speed == 3 ? 4 : 3;
+  ASSERT_FALSE(first->SavePlayer(0, p));
+  auto second = OpenOrFail(chosen_);
+  EXPECT_EQ(second->PlayerAt(0).Speed, p.Speed);
+
+  ASSERT_TRUE(std::filesystem::remove(chosen_));
+  const PlayerDatabase::OpenOutcome gone = PlayerDatabase::Open(chosen_);
+  ASSERT_TRUE(gone.error);
+  EXPECT_EQ(gone.error->message,
+            "Error reading file: open " + chosen_ + ": no such file or directory");
+  EXPECT_EQ(gone.database, nullptr);
+  EXPECT_EQ(gone.toModifyFilename, "");
+}
+
 TEST_F(DocumentTest, SaveWritesTheRecordAndTheLoadedDataFollows) {
   auto doc = OpenOrFail(chosen_);
   const std::size_t position = doc->Count() - 1;  // an alternate-marker record
