@@ -81,29 +81,42 @@ std::optional<int> ParseEdits(const std::vector<std::string>& args, std::vector<
   return std::nullopt;
 }
 
-// Before the first save of `db` there is no working copy yet: a read-only look at `db` makes
-// sure that a refused value, an unknown player or a bad file leaves none behind. Returns the
-// exit code when the edit cannot go ahead.
-std::optional<int> Preview(const std::string& db, const PlayerKey& key,
-                           const std::vector<Edit>& edits, std::ostream& err) {
-  if (functions::PathExists(functions::WorkingCopyPath(db))) return std::nullopt;
-  const auto preview = ReadDatabase(db, err);
-  if (!preview) return kExitFailure;
+// The document to save into, opened as the editor opens `db`. Before the first save of `db`
+// there is no working copy yet: `db` is read and checked first, so that a refused value, an
+// unknown player or a bad file leaves none behind, and the copy is then made from the bytes
+// already read. Sets `exitCode` when the edit cannot go ahead.
+functions::PlayerDatabase::OpenOutcome OpenForSave(const std::string& db, const PlayerKey& key,
+                                                   const std::vector<Edit>& edits,
+                                                   std::optional<int>& exitCode,
+                                                   std::ostream& err) {
+  if (functions::PathExists(functions::WorkingCopyPath(db))) {
+    return functions::PlayerDatabase::Open(db);
+  }
+  auto preview = ReadDatabase(db, err);
+  if (!preview) {
+    exitCode = kExitFailure;
+    return {};
+  }
   const std::optional<std::size_t> index = FindPlayer(*preview, key);
   if (!index) {
     err << NotFoundMessage(key, db) << "\n";
-    return kExitFailure;
+    exitCode = kExitFailure;
+    return {};
   }
   std::vector<std::string> problems;
-  if (PlayerProblems(edits, preview->PlayerAt(*index), problems)) return Refuse(err, problems);
-  return std::nullopt;
+  if (PlayerProblems(edits, preview->PlayerAt(*index), problems)) {
+    exitCode = Refuse(err, problems);
+    return {};
+  }
+  return functions::PlayerDatabase::Open(std::move(preview));
 }
 
-// Opens `db` as the editor does (creating the working copy the first time) and saves the
-// edited player into it.
+// Saves the edited player into the working copy of `db`.
 int OpenAndSave(const std::string& db, const PlayerKey& key, const std::vector<Edit>& edits,
                 std::ostream& out, std::ostream& err) {
-  functions::PlayerDatabase::OpenOutcome open = functions::PlayerDatabase::Open(db);
+  std::optional<int> exitCode;
+  functions::PlayerDatabase::OpenOutcome open = OpenForSave(db, key, edits, exitCode, err);
+  if (exitCode) return *exitCode;
   if (open.error || !open.database) {
     err << (open.error ? open.error->message : std::string(functions::kNoPlayersMessage)) << "\n";
     return kExitFailure;
@@ -150,7 +163,6 @@ int RunSet(const std::vector<std::string>& args, std::ostream& out, std::ostream
   const std::vector<std::string> editArgs(split.positional.begin() + 2, split.positional.end());
   if (auto usage = ParseEdits(editArgs, edits, problems, err)) return *usage;
   if (!problems.empty()) return Refuse(err, problems);
-  if (auto stop = Preview(db, *key, edits, err)) return *stop;
   return OpenAndSave(db, *key, edits, out, err);
 }
 

@@ -6,6 +6,7 @@
 
 #include "core/files.h"
 #include "core/load.h"
+#include "core/paths.h"
 #include "core/reader.h"
 #include "core/record_layout.h"
 #include "core/writer.h"
@@ -59,6 +60,20 @@ PlayerDatabase::OpenOutcome PlayerDatabase::Open(const std::string& chosenPath) 
     return outcome;
   }
   if (outcome.database->empty()) outcome.error = Error{std::string(kNoPlayersMessage), nullptr};
+  return outcome;
+}
+
+PlayerDatabase::OpenOutcome PlayerDatabase::Open(std::unique_ptr<PlayerDatabase> chosen) {
+  const std::string workingCopy = WorkingCopyPath(chosen->ChosenPath());
+  if (PathExists(workingCopy)) return Open(chosen->ChosenPath());
+  OpenOutcome outcome;
+  outcome.toModifyFilename = workingCopy;
+  if (auto err = WriteFileAtomic(workingCopy, chosen->Image())) {
+    outcome.error = Errorf("Error reading file: %v", {*err});
+    return outcome;
+  }
+  chosen->workingPath_ = workingCopy;
+  outcome.database = std::move(chosen);
   return outcome;
 }
 

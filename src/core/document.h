@@ -44,6 +44,11 @@ class PlayerDatabase final {
   // does not exist yet, reads the working copy, tests its header and indexes its players.
   static OpenOutcome Open(const std::string& chosenPath);
 
+  // Open for a database already read with Read: when its working copy does not exist yet, it
+  // is written from the bytes in hand and `chosen` becomes the document of that copy, without
+  // reading the file again; otherwise the same as Open(chosen->ChosenPath()).
+  static OpenOutcome Open(std::unique_ptr<PlayerDatabase> chosen);
+
   // Reads the database at `path` as it stands, to read it only (SavePlayer and WriteRecords
   // refuse). Fails with "Error reading file: %v", the header message, or "No players found in
   // file".
