@@ -144,6 +144,26 @@ TEST_F(DocumentTest, LaterOpeningsReadTheWorkingCopyButStillNeedTheChosenFile) {
   EXPECT_EQ(gone.toModifyFilename, "");
 }
 
+TEST_F(DocumentTest, ADatabaseReadFirstBecomesTheWorkingCopysDocument) {
+  auto read = PlayerDatabase::Read(chosen_);
+  ASSERT_TRUE(read);
+  PlayerDatabase::OpenOutcome open = PlayerDatabase::Open(std::move(*read));
+  ASSERT_FALSE(open.error);
+  ASSERT_TRUE(open.database);
+  EXPECT_EQ(open.database->WorkingPath(), dir_.File("players_updated.fdi"));
+  EXPECT_EQ(Slurp(open.database->WorkingPath()), db_.bytes);
+  Player p = open.database->PlayerAt(0);
+  p.Quality = p.Quality == 9 ? 8 : 9;
+  ASSERT_FALSE(open.database->SavePlayer(0, p));
+
+  // With the working copy there, its edits are what a second opening reads.
+  auto again = PlayerDatabase::Read(chosen_);
+  ASSERT_TRUE(again);
+  PlayerDatabase::OpenOutcome reopened = PlayerDatabase::Open(std::move(*again));
+  ASSERT_TRUE(reopened.database);
+  EXPECT_EQ(reopened.database->PlayerAt(0).Quality, p.Quality);
+}
+
 TEST_F(DocumentTest, SaveWritesTheRecordAndTheLoadedDataFollows) {
   auto doc = OpenOrFail(chosen_);
   const std::size_t position = doc->Count() - 1;  // an alternate-marker record
