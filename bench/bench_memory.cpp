@@ -140,6 +140,39 @@ int Usage(const char* message) {
   return 2;
 }
 
+// Puts the database to measure in a fresh temporary folder `dir`: generated with `players`
+// players when `file` is empty, else a copy of `file` (the opening writes a working copy
+// beside the file it opens). `file` becomes the path in the folder.
+bool PrepareFile(std::size_t players, std::string& file, std::filesystem::path& dir) {
+  char pattern[] = "/tmp/golvara-bench-memory-XXXXXX";
+  if (!mkdtemp(pattern)) {
+    Usage("cannot create a temporary folder");
+    return false;
+  }
+  dir = pattern;
+  const auto copy = dir / "players.fdi";
+  if (file.empty()) {
+    file = copy.string();
+    std::printf("generating %zu players into %s\n", players, file.c_str());
+    std::fflush(stdout);
+    if (!RunSelf({"--generate", file, std::to_string(players)})) {
+      std::filesystem::remove_all(dir);
+      return false;
+    }
+    return true;
+  }
+  std::error_code ec;
+  std::filesystem::copy_file(file, copy, ec);
+  if (ec) {
+    std::fprintf(stderr, "golvara-bench-memory: cannot copy %s: %s\n", file.c_str(),
+                 ec.message().c_str());
+    std::filesystem::remove_all(dir);
+    return false;
+  }
+  file = copy.string();
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -171,33 +204,7 @@ int main(int argc, char** argv) {
       "sizeof(models::Player) = %zu bytes, sizeof(functions::RecordIndexEntry) = %zu bytes\n",
       sizeof(models::Player), sizeof(functions::RecordIndexEntry));
   std::filesystem::path dir;
-  if (file.empty()) {
-    char pattern[] = "/tmp/golvara-bench-memory-XXXXXX";
-    if (!mkdtemp(pattern)) return Usage("cannot create a temporary folder");
-    dir = pattern;
-    file = (dir / "players.fdi").string();
-    std::printf("generating %zu players into %s\n", players, file.c_str());
-    std::fflush(stdout);
-    if (!RunSelf({"--generate", file, std::to_string(players)})) {
-      std::filesystem::remove_all(dir);
-      return 1;
-    }
-  } else {
-    // LoadPlayerFile writes a working copy beside the file it opens: work on a copy.
-    char pattern[] = "/tmp/golvara-bench-memory-XXXXXX";
-    if (!mkdtemp(pattern)) return Usage("cannot create a temporary folder");
-    dir = pattern;
-    const auto copy = dir / "players.fdi";
-    std::error_code ec;
-    std::filesystem::copy_file(file, copy, ec);
-    if (ec) {
-      std::fprintf(stderr, "golvara-bench-memory: cannot copy %s: %s\n", file.c_str(),
-                   ec.message().c_str());
-      std::filesystem::remove_all(dir);
-      return 1;
-    }
-    file = copy.string();
-  }
+  if (!PrepareFile(players, file, dir)) return 1;
   std::fflush(stdout);
   bool ok = RunSelf({"--measure", "document", file});
   ok = RunSelf({"--measure", "load", file}) && ok;
