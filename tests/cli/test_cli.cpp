@@ -171,6 +171,14 @@ TEST_F(CliTest, ExportCsvReportsAWriteFailure) {
   EXPECT_NE(run.err.find("Error writing CSV file: "), std::string::npos) << run.err;
 }
 
+TEST_F(CliTest, ExportCsvReportsStandardOutputThatCannotBeWritten) {
+  Write(db_, MakeCrafted().bytes);
+  std::ostream closed(nullptr);  // every write fails, as on a full disk or a closed pipe
+  std::ostringstream err;
+  EXPECT_EQ(cli::RunCli({"export-csv", db_}, closed, err), 1);
+  EXPECT_EQ(err.str(), "Error writing CSV file: standard output could not be written\n");
+}
+
 TEST_F(CliTest, CheckFindsEveryPlayerReEncodingToItsBytes) {
   for (const testgen::Options& options :
        {testgen::Options::Awkward(3, 80), testgen::Options{.seed = 11, .players = 30}}) {

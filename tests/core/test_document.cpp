@@ -297,6 +297,39 @@ TEST_F(DocumentTest, CsvIsByteForByteTheListExport) {
   EXPECT_EQ(std::string(written.begin(), written.end()), want);
 }
 
+// Large enough for the text to be handed over in several pieces.
+TEST(DocumentCsvTest, PiecesJoinToTheWholeText) {
+  testgen::Options options;
+  options.seed = 11;
+  options.players = 12000;
+  options.computeExpected = false;
+  TempDir dir;
+  const std::string path = dir.File("big.fdi");
+  const Bytes bytes = testgen::Generate(options).bytes;
+  ASSERT_TRUE(testgen::WriteDatabase(path, bytes));
+  auto doc = PlayerDatabase::Read(path);
+  ASSERT_TRUE(doc);
+  std::string joined;
+  std::size_t pieces = 0;
+  ASSERT_FALSE((*doc)->WriteCsv([&](std::string_view piece) {
+    joined += piece;
+    ++pieces;
+    return functions::Status();
+  }));
+  EXPECT_GT(pieces, 1u);
+  EXPECT_EQ(joined, functions::CsvText(
+                        functions::ExtractPlayersFromFile(std::make_shared<const Bytes>(bytes))));
+  // The first failure of the sink ends the export and is its result.
+  pieces = 0;
+  const functions::Status failed = (*doc)->WriteCsv([&](std::string_view) {
+    ++pieces;
+    return functions::Status(functions::Errorf("disk full"));
+  });
+  ASSERT_TRUE(failed);
+  EXPECT_EQ(failed->message, "disk full");
+  EXPECT_EQ(pieces, 1u);
+}
+
 TEST_F(DocumentTest, FindMatchesIdAndMarkerInEitherCase) {
   auto doc = OpenOrFail(chosen_);
   const std::size_t last = doc->Count() - 1;
