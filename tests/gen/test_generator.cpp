@@ -106,7 +106,12 @@ TEST(EncodeName, PicksTheRuleByteOrAnotherThatDecodesTheSame) {
       {"\u0142", std::nullopt},  // l with stroke: not in CharMap
       {"\u00A0", std::nullopt},  // no-break space: 0xC1 is a plain space here
       {"\xC3", std::nullopt},    // cut-off UTF-8
+      {"Ro\xC3", std::nullopt},  // cut off after good characters
       {"\xFF", std::nullopt},
+      {"\x80", std::nullopt},          // a continuation byte on its own
+      {"\xC1\x81", std::nullopt},      // "A" written in two bytes
+      {"\xED\xA0\x80", std::nullopt},  // a surrogate
+      {"\uFFFD", std::nullopt},        // a real replacement character: not in CharMap either
   };
   for (const Case& c : cases) {
     EXPECT_EQ(testgen::EncodeName(c.text), c.want) << c.text;

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "core/char_map.h"
+#include "core/utf8.h"
 #include "gen/generator.h"
 #include "gen/generator_detail.h"
 
@@ -20,58 +21,6 @@ namespace testgen {
 namespace {
 
 using models::Bytes;
-
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
-// Code points of a UTF-8 text; nothing if it is not valid UTF-8.
-std::optional<std::u32string> Utf8ToCodePoints(std::string_view text) {
-  std::u32string out;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    std::size_t extra = 0;
-    char32_t cp = 0;
-    if (lead < 0x80) {
-      cp = lead;
-    } else if ((lead & 0xE0) == 0xC0) {
-      extra = 1;
-      cp = lead & 0x1Fu;
-    } else if ((lead & 0xF0) == 0xE0) {
-      extra = 2;
-      cp = lead & 0x0Fu;
-    } else if ((lead & 0xF8) == 0xF0) {
-      extra = 3;
-      cp = lead & 0x07u;
-    } else {
-      return std::nullopt;
-    }
-    if (i + extra >= text.size()) return std::nullopt;
-    for (std::size_t k = 1; k <= extra; ++k) {
-      const auto c = static_cast<unsigned char>(text[i + k]);
-      if ((c & 0xC0) != 0x80) return std::nullopt;
-      cp = (cp << 6) | (c & 0x3Fu);
-    }
-    out += cp;
-    i += extra + 1;
-  }
-  return out;
-}
 
 // Windows-1252 bytes 0x80..0x9F; the five undefined ones stand for themselves.
 constexpr char32_t kCp1252High[32] = {
@@ -165,7 +114,7 @@ Bytes Encode(std::string_view text) {
 
 std::string DecodeName(std::span<const std::uint8_t> bytes) {
   std::string out;
-  for (std::uint8_t b : bytes) AppendUtf8(out, models::CharMap[b]);
+  for (std::uint8_t b : bytes) functions::AppendUtf8(out, models::CharMap[b]);
   const auto first = out.find_first_not_of(' ');
   if (first == std::string::npos) return {};
   const auto last = out.find_last_not_of(' ');
@@ -175,14 +124,19 @@ std::string DecodeName(std::span<const std::uint8_t> bytes) {
 }  // namespace detail
 
 std::optional<Bytes> EncodeName(std::string_view utf8) {
-  const auto cps = Utf8ToCodePoints(utf8);
-  if (!cps) return std::nullopt;
   Bytes out;
-  out.reserve(cps->size());
-  for (char32_t cp : *cps) {
-    const auto b = ByteForCodePoint(cp);
+  out.reserve(utf8.size());
+  const char* in = utf8.data();
+  const char* const end = in + utf8.size();
+  while (in < end) {
+    const functions::Utf8Step step = functions::DecodeUtf8Step(in, end);
+    // A U+FFFD of one byte stands for a broken sequence; a written-out U+FFFD takes three
+    // bytes and simply has no byte of its own below.
+    if (step.codePoint == U'\uFFFD' && step.length == 1) return std::nullopt;
+    const auto b = ByteForCodePoint(step.codePoint);
     if (!b) return std::nullopt;
     out.push_back(*b);
+    in += step.length;
   }
   return out;
 }
