@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/function.h"
+#include "core/player_fields.h"
 #include "gen/generator.h"
 
 namespace {
@@ -201,6 +202,43 @@ TEST(DiffPlayers, NamesEachDifferingField) {
   EXPECT_EQ(diff[0], "Role4: want \"Nessuno\", got \"Libero\"");
   EXPECT_EQ(diff[1], "RightFreeKick: want 45, got 0");
   EXPECT_TRUE(diff[2].starts_with("RawData:")) << diff[2];
+}
+
+TEST(DiffPlayers, ReportsEveryFieldAloneWithBothValues) {
+  const Bytes r = testgen::BuildRecord(HandSpec());
+  models::Player want = testgen::ReadRecord(r);
+  want.Offset = 100;
+  for (const functions::PlayerField& field : functions::AllPlayerFields()) {
+    SCOPED_TRACE(std::string(field.name));
+    models::Player got = want;
+    std::string line;
+    if (field.text) {
+      got.*field.text = "changed";
+      line = std::string(field.name) + ": want \"" + want.*field.text + "\", got \"changed\"";
+    } else {
+      got.*field.number = -7;
+      line = std::string(field.name) + ": want " + std::to_string(want.*field.number) + ", got -7";
+    }
+    EXPECT_EQ(testgen::DiffPlayers(want, got), std::vector<std::string>{line});
+  }
+}
+
+TEST(DiffPlayers, ComparesOffsetAndRawDataOnlyWhenWanted) {
+  const Bytes r = testgen::BuildRecord(HandSpec());
+  models::Player want = testgen::ReadRecord(r);
+  want.Offset = 100;
+  models::Player got = want;
+  got.Offset = 101;
+  got.RawData = models::RawBytes(r);
+  // No bytes wanted: the bytes the other player holds do not count.
+  EXPECT_EQ(testgen::DiffPlayers(want, got), std::vector<std::string>{"Offset: want 100, got 101"});
+
+  got.Offset = want.Offset;
+  want.RawData = models::RawBytes(Bytes(r.begin(), r.end() - 1));
+  EXPECT_EQ(testgen::DiffPlayers(want, got),
+            std::vector<std::string>{"RawData: want " + std::to_string(r.size() - 1) +
+                                     " bytes BC020012340A06E7..., got " + std::to_string(r.size()) +
+                                     " bytes BC020012340A06E7..."});
 }
 
 testgen::Options Only(void (*set)(testgen::Options&)) {

@@ -6,75 +6,43 @@
 #include <string>
 #include <vector>
 
+#include "core/player_fields.h"
 #include "gen/generator.h"
 #include "gen/generator_detail.h"
 
 namespace testgen {
 
-using detail::Hex;
+namespace {
+
+// "Name: want X, got Y" for two numbers.
+std::string NumberDiff(std::string_view name, std::int64_t want, std::int64_t got) {
+  return std::string(name) + ": want " + std::to_string(want) + ", got " + std::to_string(got);
+}
+
+// The size of `raw` and its first eight bytes in hexadecimal.
+std::string RawSummary(const models::RawBytes& raw) {
+  return std::to_string(raw.size()) + " bytes " +
+         detail::Hex(raw.span().first(std::min<std::size_t>(raw.size(), 8))) + "...";
+}
+
+}  // namespace
 
 std::vector<std::string> DiffPlayers(const models::Player& want, const models::Player& got) {
   std::vector<std::string> out;
-  auto text = [&](const char* name, const std::string& w, const std::string& g) {
-    if (w != g) out.push_back(std::string(name) + ": want \"" + w + "\", got \"" + g + "\"");
-  };
-  auto num = [&](const char* name, std::int64_t w, std::int64_t g) {
-    if (w != g) {
-      out.push_back(std::string(name) + ": want " + std::to_string(w) + ", got " +
-                    std::to_string(g));
+  for (const functions::PlayerField& field : functions::AllPlayerFields()) {
+    if (field.text) {
+      const std::string& w = want.*field.text;
+      const std::string& g = got.*field.text;
+      if (w != g)
+        out.push_back(std::string(field.name) + ": want \"" + w + "\", got \"" + g + "\"");
+    } else if (want.*field.number != got.*field.number) {
+      out.push_back(NumberDiff(field.name, want.*field.number, got.*field.number));
     }
-  };
-#define GOLVARA_TEXT(f) text(#f, want.f, got.f)
-#define GOLVARA_NUM(f) num(#f, want.f, got.f)
-  GOLVARA_TEXT(Begin);
-  GOLVARA_TEXT(Id);
-  GOLVARA_NUM(Number);
-  GOLVARA_NUM(SurNameDigits);
-  GOLVARA_TEXT(SurName);
-  GOLVARA_NUM(FullNameDigits);
-  GOLVARA_TEXT(FullName);
-  GOLVARA_NUM(Position);
-  GOLVARA_TEXT(Role1);
-  GOLVARA_TEXT(Role2);
-  GOLVARA_TEXT(Role3);
-  GOLVARA_TEXT(Role4);
-  GOLVARA_TEXT(Role5);
-  GOLVARA_TEXT(Role6);
-  GOLVARA_TEXT(Nationality);
-  GOLVARA_TEXT(SkinColor);
-  GOLVARA_TEXT(HairColor);
-  GOLVARA_TEXT(PlayerType);
-  GOLVARA_NUM(DayOfBirth);
-  GOLVARA_NUM(MonthOfBirth);
-  GOLVARA_NUM(Year1OfBirth);
-  GOLVARA_NUM(Height);
-  GOLVARA_NUM(Weight);
-  GOLVARA_TEXT(NationOfBirth);
-  GOLVARA_NUM(Speed);
-  GOLVARA_NUM(Stamina);
-  GOLVARA_NUM(Aggression);
-  GOLVARA_NUM(Quality);
-  GOLVARA_NUM(Finishing);
-  GOLVARA_NUM(Dribbling);
-  GOLVARA_NUM(Passing);
-  GOLVARA_NUM(Shooting);
-  GOLVARA_NUM(Tackling);
-  GOLVARA_NUM(Handling);
-  GOLVARA_TEXT(PreferredFoot);
-  GOLVARA_NUM(Penalties);
-  GOLVARA_NUM(LeftCorner);
-  GOLVARA_NUM(RightCorner);
-  GOLVARA_NUM(LeftFreeKick);
-  GOLVARA_NUM(RightFreeKick);
-  GOLVARA_NUM(Offset);
-#undef GOLVARA_TEXT
-#undef GOLVARA_NUM
+  }
+  // The field list leaves out where the record stands and its bytes.
+  if (want.Offset != got.Offset) out.push_back(NumberDiff("Offset", want.Offset, got.Offset));
   if (!want.RawData.empty() && !(want.RawData == got.RawData)) {
-    out.push_back("RawData: want " + std::to_string(want.RawData.size()) + " bytes " +
-                  Hex(want.RawData.span().first(std::min<std::size_t>(want.RawData.size(), 8))) +
-                  "..., got " + std::to_string(got.RawData.size()) + " bytes " +
-                  Hex(got.RawData.span().first(std::min<std::size_t>(got.RawData.size(), 8))) +
-                  "...");
+    out.push_back("RawData: want " + RawSummary(want.RawData) + ", got " + RawSummary(got.RawData));
   }
   return out;
 }
