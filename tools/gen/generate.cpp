@@ -189,60 +189,44 @@ class Builder final {
     bool alt = NextAlternate();
     std::size_t inner = 0;
     std::size_t innerAt = 0;
-    Bytes b;
-    switch (kind) {
-      case Kind::kNormal:
-        b = Clean([&] { return RandomSpec(rng_, id, alt); });
-        break;
-      case Kind::kUnknownCodes:
-        b = Clean([&] {
-          RecordSpec s = RandomSpec(rng_, id, alt);
-          MakeCodesUnknown(rng_, s);
-          return s;
-        });
-        break;
-      case Kind::kBorderline50:
-        b = Clean([&] {
-          RecordSpec s = RandomSpec(rng_, id, alt);
-          s.surname = OneLetter(rng_);
-          s.fullName = OneLetter(rng_);
-          s.fullName.push_back(0x00);  // "a"
-          s.middle.clear();
-          return s;
-        });
-        break;
-      case Kind::kPaddedName:
-        b = Clean([&] {
-          RecordSpec s = RandomSpec(rng_, id, alt);
-          s.surname = Pad(rng_, s.surname);
-          if (rng_.Percent(50)) s.fullName = Pad(rng_, s.fullName);
-          return s;
-        });
-        break;
-      case Kind::kOverlapping:
-        b = Clean([&] { return OverlappingSpec(id, alt); });
-        break;
-      case Kind::kDuplicateId: {
-        if (records_.empty()) {
-          b = Clean([&] { return RandomSpec(rng_, id, alt); });
-          kind = Kind::kNormal;
-          break;
-        }
-        const Emitted& earlier = records_[rng_.Between(0, records_.size() - 1)];
-        id = earlier.id;
-        alt = earlier.alternate;
-        inner = earlier.offset;
-        b = Clean([&] { return RandomSpec(rng_, id, alt); });
-        break;
-      }
-      case Kind::kMarkerInside:
-        b = MarkerInside(id, alt, innerAt);
-        break;
+    // With no plain record before it, a repeated Id has nothing to repeat.
+    if (kind == Kind::kDuplicateId && records_.empty()) kind = Kind::kNormal;
+    if (kind == Kind::kDuplicateId) {
+      const Emitted& earlier = records_[rng_.Between(0, records_.size() - 1)];
+      id = earlier.id;
+      alt = earlier.alternate;
+      inner = earlier.offset;
     }
+    const Bytes b = kind == Kind::kMarkerInside ? MarkerInside(id, alt, innerAt)
+                                                : Clean([&] { return DrawRecord(kind, id, alt); });
     const std::size_t at = kind == Kind::kMarkerInside ? Append(b, {0, innerAt}) : Append(b, {0});
     if (kind == Kind::kNormal) records_.push_back({at, alt, id});
     if (kind == Kind::kMarkerInside) inner = at + innerAt;
     if (kind != Kind::kNormal) db_.placements.push_back({FeatureOf(kind), at, b.size(), inner});
+  }
+
+  // A random record made awkward as `kind` says; a repeated Id needs nothing more.
+  RecordSpec DrawRecord(Kind kind, std::array<std::uint8_t, 2> id, bool alt) {
+    if (kind == Kind::kOverlapping) return OverlappingSpec(id, alt);
+    RecordSpec s = RandomSpec(rng_, id, alt);
+    switch (kind) {
+      case Kind::kUnknownCodes:
+        MakeCodesUnknown(rng_, s);
+        break;
+      case Kind::kBorderline50:
+        s.surname = OneLetter(rng_);
+        s.fullName = OneLetter(rng_);
+        s.fullName.push_back(0x00);  // "a"
+        s.middle.clear();
+        break;
+      case Kind::kPaddedName:
+        s.surname = Pad(rng_, s.surname);
+        if (rng_.Percent(50)) s.fullName = Pad(rng_, s.fullName);
+        break;
+      default:
+        break;
+    }
+    return s;
   }
 
   // 50..60 bytes with names long enough that the first part runs into the end part; every
