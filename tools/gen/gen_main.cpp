@@ -44,6 +44,34 @@ int UsageError(const std::string& message) {
   return 2;
 }
 
+// Turns on the option that the flag `arg` names; false if it names none.
+bool SetFlag(std::string_view arg, testgen::Options& options) {
+  if (arg == "--no-alternate") {
+    options.alternateMarkers = false;
+  } else if (arg == "--awkward") {
+    options.unknownCodes = options.zeroFullNameLength = options.borderlineSizes =
+        options.paddedNames = options.overlappingShortRecords = options.duplicateIds =
+            options.markerInsideRecord = true;
+  } else if (arg == "--unknown-codes") {
+    options.unknownCodes = true;
+  } else if (arg == "--zero-fullname") {
+    options.zeroFullNameLength = true;
+  } else if (arg == "--borderline") {
+    options.borderlineSizes = true;
+  } else if (arg == "--padded-names") {
+    options.paddedNames = true;
+  } else if (arg == "--overlapping") {
+    options.overlappingShortRecords = true;
+  } else if (arg == "--duplicate-ids") {
+    options.duplicateIds = true;
+  } else if (arg == "--marker-inside") {
+    options.markerInsideRecord = true;
+  } else {
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -71,27 +99,7 @@ int main(int argc, char** argv) {
       const char* v = value();
       if (!v || *v == '\0') return UsageError(std::string(arg) + " needs a file name");
       output = v;
-    } else if (arg == "--no-alternate") {
-      options.alternateMarkers = false;
-    } else if (arg == "--awkward") {
-      options.unknownCodes = options.zeroFullNameLength = options.borderlineSizes =
-          options.paddedNames = options.overlappingShortRecords = options.duplicateIds =
-              options.markerInsideRecord = true;
-    } else if (arg == "--unknown-codes") {
-      options.unknownCodes = true;
-    } else if (arg == "--zero-fullname") {
-      options.zeroFullNameLength = true;
-    } else if (arg == "--borderline") {
-      options.borderlineSizes = true;
-    } else if (arg == "--padded-names") {
-      options.paddedNames = true;
-    } else if (arg == "--overlapping") {
-      options.overlappingShortRecords = true;
-    } else if (arg == "--duplicate-ids") {
-      options.duplicateIds = true;
-    } else if (arg == "--marker-inside") {
-      options.markerInsideRecord = true;
-    } else {
+    } else if (!SetFlag(arg, options)) {
       return UsageError("unknown option '" + std::string(arg) + "'");
     }
   }
