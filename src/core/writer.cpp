@@ -6,6 +6,8 @@
 #include "core/char_map.h"
 #include "core/code_tables.h"
 #include "core/files.h"
+#include "core/player_fields.h"
+#include "core/safe_write.h"
 #include "core/reader.h"
 #include "core/record_layout.h"
 #include "core/utf8.h"
@@ -192,21 +194,114 @@ Status CheckNewRecord(const Player& player, std::span<const std::uint8_t> record
 
 namespace detail {
 
+namespace {
+
+Error OutsideRecordError(const Player& player, std::string_view field, std::string_view why) {
+  return Errorf("%s of player with Begin=%s and Id=%s %s (the record holds %d bytes); nothing was "
+                "saved",
+                {field, std::string_view(player.Begin), std::string_view(player.Id), why,
+                 static_cast<std::int64_t>(player.RawData.size())});
+}
+
+// The record offset of each first-part field that holds a number or a code.
+struct PlacedField {
+  std::string_view name;
+  std::size_t offset;
+  std::size_t width;
+  const CodeTable* table;  // for a code field
+};
+
+std::vector<PlacedField> FirstPartFields(const layout::FirstPart& f) {
+  return {{"Number", 5, 1, nullptr},
+          {"Position", f.position(), 1, nullptr},
+          {"Role1", f.role(0), 1, &models::PlayerTypes},
+          {"Role2", f.role(1), 1, &models::PlayerTypes},
+          {"Role3", f.role(2), 1, &models::PlayerTypes},
+          {"Role4", f.role(3), 1, &models::PlayerTypes},
+          {"Role5", f.role(4), 1, &models::PlayerTypes},
+          {"Role6", f.role(5), 1, &models::PlayerTypes},
+          {"Nationality", f.nationality(), 1, &models::Nations},
+          {"SkinColor", f.skin(), 1, &models::SkinType},
+          {"HairColor", f.hair(), 1, &models::HairType},
+          {"PlayerType", f.playerType(), 1, &models::Positions},
+          {"DayOfBirth", f.day(), 1, nullptr},
+          {"MonthOfBirth", f.month(), 1, nullptr},
+          {"Year1OfBirth", f.year(), 2, nullptr},
+          {"Height", f.height(), 1, nullptr},
+          {"Weight", f.weight(), 1, nullptr},
+          {"NationOfBirth", f.nationOfBirth(), 1, &models::Nations}};
+}
+
+// Whether `player` holds another value than `stored` in `field`, one the encoder would write.
+bool Edited(const PlayerField& field, const Player& player, const Player& stored,
+            const CodeTable* table) {
+  if (field.number != nullptr) return player.*field.number != stored.*field.number;
+  const std::string& text = player.*field.text;
+  return text != stored.*field.text && (table == nullptr || table->Search(text));
+}
+
+}  // namespace
+
+Status CheckEditFits(const Player& player) {
+  const std::size_t len = player.RawData.size();
+  const Player stored = parsePlayerData(player.RawData);
+  const layout::FirstPart f{static_cast<std::uint8_t>(player.SurNameDigits),
+                            static_cast<std::uint8_t>(player.FullNameDigits)};
+  for (const PlacedField& placed : FirstPartFields(f)) {
+    if (placed.offset + placed.width <= len) continue;
+    if (Edited(*FindPlayerField(placed.name), player, stored, placed.table)) {
+      return OutsideRecordError(player, placed.name, "lies outside its record");
+    }
+  }
+  if (len < layout::kEndPartMinLength) {
+    bool inEndPart = false;
+    for (const PlayerField& field : AllPlayerFields()) {
+      inEndPart = inEndPart || field.name == "Speed";
+      const CodeTable* table = field.name == "PreferredFoot" ? &models::FootPreference : nullptr;
+      if (inEndPart && Edited(field, player, stored, table)) {
+        return OutsideRecordError(player, field.name, "lies outside its record");
+      }
+    }
+  }
+  // An edited name of the stored length is written over its stored bytes, which must lie in
+  // the record and before the ratings at its end.
+  const std::size_t limit = len >= layout::kEndPartMinLength ? len - layout::kSkillsFromEnd : len;
+  const std::pair<const std::string*, std::size_t> names[] = {{&player.SurName, 8},
+                                                               {&player.FullName, f.fullName()}};
+  const std::size_t lengths[] = {f.n, f.a};
+  const std::string_view fieldNames[] = {"SurName", "FullName"};
+  for (std::size_t i = 0; i < 2; ++i) {
+    const auto& [text, from] = names[i];
+    if (from + lengths[i] <= limit || text->empty()) continue;
+    const std::size_t avail = from < len ? std::min(lengths[i], len - from) : 0;
+    if (NameMatches(*text, player.RawData.span().subspan(std::min(from, len), avail))) continue;
+    if (DecodeUtf8(*text).size() != lengths[i]) continue;  // not written: the length warning
+    return OutsideRecordError(player, fieldNames[i], "does not fit in its record");
+  }
+  return std::nullopt;
+}
+
 Error ChangedOnDiskError(const Player& player) {
   return Errorf(
-      "player with Begin=%s and Id=%s was changed in the file by another program since it was "
-      "loaded; nothing was saved (open the file again to see its current values)",
+      "player with Begin=%s and Id=%s was changed on disk by another program since it was "
+      "loaded; reload the file (nothing was saved)",
       {std::string_view(player.Begin), std::string_view(player.Id)});
 }
 
 Result<WrittenRecord> RewriteRecord(const std::string& path, const Player& player,
                                     const std::optional<std::span<const std::uint8_t>>& expected) {
+  if (auto refused = CheckEditFits(player)) return *refused;
+  // Writers of one file take turns from reading it to replacing it.
+  auto lock = FileLock::Acquire(path);
+  if (!lock) return Errorf("error writing updated file: %v", {lock.error()});
   auto file = ReadWholeFile(path);
   if (!file) return Errorf("error reading original file: %v", {file.error()});
   auto key = PlayerKey(player);
   if (!key) return key.error();
   auto start = FindRecord(*file, *key, player);
   if (!start) return start.error();
+  // The record must still be what the caller loaded: another writer's edit is not
+  // overwritten.
   if (expected) {
     const bool same = *start + expected->size() <= file->size() &&
                       std::equal(expected->begin(), expected->end(),

@@ -42,6 +42,10 @@ Result<std::size_t> FindRecord(std::span<const std::uint8_t> file,
                                std::span<const std::uint8_t> key, const models::Player& player);
 // Refuses new record bytes of another length than the stored ones, or with a marker inside.
 Status CheckNewRecord(const models::Player& player, std::span<const std::uint8_t> record);
+// Refuses an edit that would not be stored where the record can hold it: a field whose place
+// lies outside the record, or an edited name whose stored bytes run past the first part into
+// the ratings at the record's end or past the record.
+Status CheckEditFits(const models::Player& player);
 // The message for a record that the file no longer holds as it was loaded.
 Error ChangedOnDiskError(const models::Player& player);
 

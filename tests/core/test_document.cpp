@@ -234,7 +234,7 @@ TEST_F(DocumentTest, ARecordChangedByAnotherProgramIsNotOverwritten) {
   p.Stamina = 5;
   const functions::Status status = doc->SavePlayer(3, p);
   ASSERT_TRUE(status);
-  EXPECT_NE(status->message.find("was changed in the file by another program"), std::string::npos);
+  EXPECT_NE(status->message.find("was changed on disk by another program"), std::string::npos);
   EXPECT_EQ(Slurp(doc->WorkingPath()), file);
 }
 

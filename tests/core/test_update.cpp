@@ -194,7 +194,10 @@ TEST_F(UpdateTest, KeepsPermissionBitsAndCleansLeftovers) {
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   EXPECT_FALSE(std::filesystem::exists(stale));
   std::size_t entries = 0;
-  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++entries;
+  // The working copy and the lock file that serialises its writers, nothing else.
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+    if (e.path().filename() != ".db_updated.fdi.lock") ++entries;
+  }
   EXPECT_EQ(entries, 1u);
 }
 

@@ -113,9 +113,11 @@ TEST(CrashSafety, KilledSavesLeaveOldOrNewContent) {
     (old ? sawOld : sawNew)++;
 
     // Whatever temporary file the kill left, the next save removes it.
-    if (dir.Names().size() > 1) ++leftovers;
+    // The lock file that serialises the writers stays; it is not a leftover.
+    const std::vector<std::string> kept = {".league_updated.fdi.lock", "league_updated.fdi"};
+    if (dir.Names().size() > kept.size()) ++leftovers;
     ASSERT_FALSE(functions::UpdatePlayerInFile(path, edits[0]));
-    ASSERT_EQ(dir.Names(), std::vector<std::string>{"league_updated.fdi"})
+    ASSERT_EQ(dir.Names(), kept)
         << "a temporary file survived the next save after kill " << kill;
     ASSERT_EQ(*reliability::Bytes(path), contents[0]);
   }

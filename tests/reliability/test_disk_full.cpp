@@ -65,7 +65,8 @@ TEST(DiskFull, SaveFailsAndKeepsTheWorkingCopy) {
       return err ? err->message : std::string("saved");
     });
     ASSERT_TRUE(r.exited && r.status == 0) << "child status " << r.status << "\n" << r.log;
-    EXPECT_EQ(dir.Names(), std::vector<std::string>{"db_updated.fdi"});
+    // The working copy, and the lock file that serialises its writers.
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{".db_updated.fdi.lock", "db_updated.fdi"}));
     if (l.fits) {
       EXPECT_EQ(r.text, "saved");
       EXPECT_NE(Snapshot::Of(path).bytes, before.bytes);
