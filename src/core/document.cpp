@@ -4,11 +4,14 @@
 #include <cctype>
 #include <new>
 
+#include <cstring>
+
 #include "core/files.h"
 #include "core/load.h"
 #include "core/paths.h"
 #include "core/reader.h"
 #include "core/record_layout.h"
+#include "core/safe_write.h"
 #include "core/writer.h"
 
 namespace functions {
@@ -145,54 +148,112 @@ const PlayerNames& PlayerDatabase::Names() const {
   return *names_;
 }
 
-void PlayerDatabase::Patch(std::size_t position, std::span<const std::uint8_t> bytes) {
-  RecordIndexEntry& e = entries_[position];
-  const std::size_t count = std::min<std::size_t>(bytes.size(), image_->size() - e.Start());
-  std::copy_n(bytes.begin(), count, image_->begin() + static_cast<std::ptrdiff_t>(e.Start()));
-  e = IndexRecord(*image_, e.Start(), e.length);
-  if (names_) names_->Update(position, *image_, e);
-}
-
 Status PlayerDatabase::SavePlayer(std::size_t position, const Player& player) {
   if (workingPath_.empty()) return ReadOnly();
   if (position >= entries_.size()) return NoSuchPosition(position);
   // The record this position was loaded from, wherever the player's own Offset points.
   Player target = player;
   target.Offset = static_cast<std::int64_t>(entries_[position].Start());
-  auto written = detail::RewriteRecord(workingPath_, target, Record(position));
-  if (!written) return written.error();
-  Patch(position, written->bytes);
-  ++revision_;
-  return std::nullopt;
+  if (auto refused = detail::CheckEditFits(target)) return refused;
+  std::vector<RecordWrite> writes = {{position, CreatePlayerBytes(target)}};
+  if (auto refused = detail::CheckNewRecord(target, writes.front().bytes)) return refused;
+  return WriteLocked(writes);
 }
 
 Status PlayerDatabase::WriteRecords(std::span<const RecordWrite> writes) {
   if (workingPath_.empty()) return ReadOnly();
   for (const RecordWrite& w : writes) {
     if (w.position >= entries_.size()) return NoSuchPosition(w.position);
-    const Player player = PlayerAt(w.position);
-    if (auto refused = detail::CheckNewRecord(player, w.bytes)) return refused;
+    if (auto refused = detail::CheckNewRecord(PlayerAt(w.position), w.bytes)) return refused;
   }
-  auto file = ReadWholeFile(workingPath_);
-  if (!file) return Errorf("error reading original file: %v", {file.error()});
+  return WriteLocked(writes);
+}
+
+Status PlayerDatabase::WriteLocked(std::span<const RecordWrite> writes) {
+  // Writers of the working copy take turns from reading it to replacing it.
+  auto lock = FileLock::Acquire(workingPath_);
+  if (!lock) return Errorf("error writing updated file: %v", {lock.error()});
+  if (auto err = TakeChangesFromDisk(writes)) return err;
+
+  std::vector<Bytes> before;
   for (const RecordWrite& w : writes) {
-    const RecordIndexEntry& e = entries_[w.position];
-    const std::span<const std::uint8_t> loaded = Record(w.position);
-    const bool same = e.Start() + loaded.size() <= file->size() &&
-                      std::equal(loaded.begin(), loaded.end(),
-                                 file->begin() + static_cast<std::ptrdiff_t>(e.Start()));
-    if (!same) return detail::ChangedOnDiskError(PlayerAt(w.position));
+    const std::span<const std::uint8_t> old = Record(w.position);
+    before.emplace_back(old.begin(), old.end());
+    CopyIntoImage(w.position, w.bytes);
   }
-  for (const RecordWrite& w : writes) {
-    std::copy(w.bytes.begin(), w.bytes.end(),
-              file->begin() + static_cast<std::ptrdiff_t>(entries_[w.position].Start()));
-  }
-  if (auto err = WriteFileAtomic(workingPath_, *file)) {
+  if (auto err = WriteFileAtomic(workingPath_, *image_)) {
+    // The loaded data stays what the file holds.
+    for (std::size_t i = 0; i < writes.size(); ++i) CopyIntoImage(writes[i].position, before[i]);
     return Errorf("error writing updated file: %v", {*err});
   }
-  for (const RecordWrite& w : writes) Patch(w.position, w.bytes);
+  for (const RecordWrite& w : writes) Reindex(w.position);
   ++revision_;
   return std::nullopt;
+}
+
+Status PlayerDatabase::TakeChangesFromDisk(std::span<const RecordWrite> writes) {
+  // Compared piece by piece, so a save never holds a second copy of the file. Changes of
+  // other records (another program's saves) are taken in; a change of a record to write, or
+  // of the file's size, refuses the save.
+  bool changed = false;
+  std::uint64_t seen = 0;
+  Status refusal;
+  auto compare = [&](std::uint64_t offset, std::span<const std::uint8_t> piece) -> Status {
+    seen = offset + piece.size();
+    if (seen > image_->size()) refusal = ChangedFileError();
+    if (refusal) return refusal;
+    std::uint8_t* mine = image_->data() + offset;
+    if (std::memcmp(mine, piece.data(), piece.size()) == 0) return std::nullopt;
+    for (const RecordWrite& w : writes) {
+      const RecordIndexEntry& e = entries_[w.position];
+      const std::uint64_t from = std::max<std::uint64_t>(e.Start(), offset);
+      const std::uint64_t to = std::min<std::uint64_t>(e.Start() + e.length, seen);
+      if (from < to && std::memcmp(mine + (from - offset), piece.data() + (from - offset),
+                                   static_cast<std::size_t>(to - from)) != 0) {
+        refusal = detail::ChangedOnDiskError(PlayerAt(w.position));
+        return refusal;
+      }
+    }
+    std::memcpy(mine, piece.data(), piece.size());
+    changed = true;
+    return std::nullopt;
+  };
+  Status status = ReadInPieces(workingPath_, compare);
+  if (status && !refusal) status = Errorf("error reading original file: %v", {*status});
+  if (!status && seen != image_->size()) status = ChangedFileError();
+  if (changed) {
+    // Another program's saves are in the loaded data now; its list follows them.
+    const std::vector<RecordIndexEntry> old = std::move(entries_);
+    entries_ = BuildRecordIndex(*image_);
+    names_.reset();
+    ++revision_;
+    const bool sameRecords =
+        old.size() == entries_.size() &&
+        std::equal(old.begin(), old.end(), entries_.begin(), [](const auto& x, const auto& y) {
+          return x.Start() == y.Start() && x.length == y.length;
+        });
+    if (!status && !sameRecords) status = ChangedFileError();
+  }
+  return status;
+}
+
+Error PlayerDatabase::ChangedFileError() const {
+  return Errorf(
+      "%s was changed on disk by another program since it was loaded; reload the file "
+      "(nothing was saved)",
+      {std::string_view(workingPath_)});
+}
+
+void PlayerDatabase::CopyIntoImage(std::size_t position, std::span<const std::uint8_t> bytes) {
+  const RecordIndexEntry& e = entries_[position];
+  const std::size_t count = std::min<std::size_t>(bytes.size(), image_->size() - e.Start());
+  std::copy_n(bytes.begin(), count, image_->begin() + static_cast<std::ptrdiff_t>(e.Start()));
+}
+
+void PlayerDatabase::Reindex(std::size_t position) {
+  RecordIndexEntry& e = entries_[position];
+  e = IndexRecord(*image_, e.Start(), e.length);
+  if (names_) names_->Update(position, *image_, e);
 }
 
 Result<Bytes> PlayerDatabase::OriginalRecord(std::size_t position) const {

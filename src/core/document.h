@@ -85,10 +85,13 @@ class PlayerDatabase final {
   // Counts the changes to the loaded data (saves and writes), for caches built on it.
   std::uint64_t Revision() const { return revision_; }
 
-  // Saves `player` into the record at `position` (UpdatePlayerInFile on the working copy, at
-  // the record's own place), refusing when the file no longer holds that record as loaded.
+  // Saves `player` into the record at `position`, as UpdatePlayerInFile re-encodes it, at the
+  // record's own place: refused when the file no longer holds that record as loaded or when
+  // an edit lies outside the record. Other programs' changes to other records are kept. The
+  // save holds one copy of the file.
   Status SavePlayer(std::size_t position, const models::Player& player);
-  // Writes several records in one safe write of the working copy: all of them or none.
+  // Writes several records in one safe write of the working copy: all of them or none, under
+  // the same rules as SavePlayer.
   Status WriteRecords(std::span<const RecordWrite> writes);
   // The record at `position` as the untouched chosen file stores it; the chosen file is read at
   // the first call.
@@ -103,8 +106,16 @@ class PlayerDatabase final {
 
  private:
   PlayerDatabase(std::string chosenPath, std::string workingPath, models::Bytes file);
-  // Copies `bytes` over the record at `position` in the buffer and renews its index entry.
-  void Patch(std::size_t position, std::span<const std::uint8_t> bytes);
+  // Writes the records into the working copy under the writers' lock.
+  Status WriteLocked(std::span<const RecordWrite> writes);
+  // Takes other programs' changes of the working copy into the loaded data, refusing when they
+  // touched a record to write or changed the file's size or records.
+  Status TakeChangesFromDisk(std::span<const RecordWrite> writes);
+  Error ChangedFileError() const;
+  // Copies `bytes` over the record at `position` in the buffer.
+  void CopyIntoImage(std::size_t position, std::span<const std::uint8_t> bytes);
+  // Renews the index entry and the names of the record at `position` from the buffer.
+  void Reindex(std::size_t position);
 
   std::string chosenPath_;
   std::string workingPath_;

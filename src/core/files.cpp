@@ -7,14 +7,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <string_view>
+#include <vector>
 
 #include "core/paths.h"
 
@@ -125,6 +128,34 @@ Status CheckReadable(const std::string& path) {
   ::close(*opened);
   if (err != 0) return PathError("read", path, err);
   return std::nullopt;
+}
+
+Status ReadInPieces(
+    const std::string& path,
+    const std::function<Status(std::uint64_t offset, std::span<const std::uint8_t> piece)>& visit) {
+  struct stat st {};
+  const Result<int> opened = OpenRegularFile(path, st);
+  if (!opened) return opened.error();
+  const int fd = *opened;
+  std::vector<std::uint8_t> buffer(std::size_t{1} << 20);
+  std::uint64_t offset = 0;
+  const auto size = static_cast<std::uint64_t>(st.st_size);
+  Status status;
+  while (!status && offset < size) {
+    std::size_t used = 0;
+    const auto want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), size - offset));
+    if (const int err = ReadUpTo(fd, buffer.data(), want, used); err != 0) {
+      status = PathError("read", path, err);
+    } else if (used == 0) {
+      break;  // the file shrank meanwhile
+    } else {
+      status = visit(offset, std::span<const std::uint8_t>(buffer.data(), used));
+      offset += used;
+    }
+  }
+  ::close(fd);
+  return status;
 }
 
 bool PathExists(const std::string& path) {

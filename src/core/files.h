@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -17,6 +18,13 @@ Result<models::Bytes> ReadWholeFile(const std::string& path);
 // Whether the file at `path` can be opened and read, with ReadWholeFile's messages, reading
 // only its first bytes.
 Status CheckReadable(const std::string& path);
+
+// Reads the regular file at `path` from start to end in pieces of a megabyte, handing each
+// to `visit` with its offset, up to its size when it was opened; stops at the first error,
+// ReadWholeFile's or the visitor's, and returns it.
+Status ReadInPieces(
+    const std::string& path,
+    const std::function<Status(std::uint64_t offset, std::span<const std::uint8_t> piece)>& visit);
 
 // True when the path names anything the file system can describe (stat succeeds).
 bool PathExists(const std::string& path);

@@ -7,9 +7,9 @@
 #include "core/code_tables.h"
 #include "core/files.h"
 #include "core/player_fields.h"
-#include "core/safe_write.h"
 #include "core/reader.h"
 #include "core/record_layout.h"
+#include "core/safe_write.h"
 #include "core/utf8.h"
 
 namespace functions {
@@ -197,10 +197,11 @@ namespace detail {
 namespace {
 
 Error OutsideRecordError(const Player& player, std::string_view field, std::string_view why) {
-  return Errorf("%s of player with Begin=%s and Id=%s %s (the record holds %d bytes); nothing was "
-                "saved",
-                {field, std::string_view(player.Begin), std::string_view(player.Id), why,
-                 static_cast<std::int64_t>(player.RawData.size())});
+  return Errorf(
+      "%s of player with Begin=%s and Id=%s %s (the record holds %d bytes); nothing was "
+      "saved",
+      {field, std::string_view(player.Begin), std::string_view(player.Id), why,
+       static_cast<std::int64_t>(player.RawData.size())});
 }
 
 // The record offset of each first-part field that holds a number or a code.
@@ -267,7 +268,7 @@ Status CheckEditFits(const Player& player) {
   // the record and before the ratings at its end.
   const std::size_t limit = len >= layout::kEndPartMinLength ? len - layout::kSkillsFromEnd : len;
   const std::pair<const std::string*, std::size_t> names[] = {{&player.SurName, 8},
-                                                               {&player.FullName, f.fullName()}};
+                                                              {&player.FullName, f.fullName()}};
   const std::size_t lengths[] = {f.n, f.a};
   const std::string_view fieldNames[] = {"SurName", "FullName"};
   for (std::size_t i = 0; i < 2; ++i) {

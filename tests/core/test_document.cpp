@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -236,6 +237,67 @@ TEST_F(DocumentTest, ARecordChangedByAnotherProgramIsNotOverwritten) {
   ASSERT_TRUE(status);
   EXPECT_NE(status->message.find("was changed on disk by another program"), std::string::npos);
   EXPECT_EQ(Slurp(doc->WorkingPath()), file);
+}
+
+TEST_F(DocumentTest, AnotherProgramsSaveOfAnotherPlayerIsKept) {
+  auto doc = OpenOrFail(chosen_);
+  Bytes file = Slurp(doc->WorkingPath());
+  const auto& other = doc->Entry(5);
+  const std::size_t speedAt = other.Start() + other.length - 18;
+  file[speedAt] = static_cast<std::uint8_t>(file[speedAt] == 42 ? 43 : 42);
+  ASSERT_FALSE(functions::WriteFileAtomic(doc->WorkingPath(), file));
+  Player p = doc->PlayerAt(3);
+  p.Stamina = p.Stamina == 5 ? 6 : 5;
+  ASSERT_FALSE(doc->SavePlayer(3, p));
+  const Bytes after = Slurp(doc->WorkingPath());
+  EXPECT_EQ(after[speedAt], file[speedAt]);
+  EXPECT_EQ(doc->PlayerAt(5).Speed, file[speedAt]);
+  EXPECT_EQ(doc->PlayerAt(3).Stamina, p.Stamina);
+  EXPECT_TRUE(std::equal(doc->Image().begin(), doc->Image().end(), after.begin()));
+}
+
+TEST(DocumentEditTest, AnEditTheRecordCannotHoldIsRefusedNotReportedAsSaved) {
+  // A full-name length byte of 200 in a 120-byte record: the codes after the name lie outside.
+  testgen::RecordSpec spec;
+  spec.id = {0x00, 0x31};
+  spec.surname = Bytes(4, 0x20);
+  spec.fullName = Bytes(5, 0x20);
+  spec.middle = Bytes(60, 0x20);
+  Bytes record = testgen::BuildRecord(spec);
+  const std::size_t fullNameLength = 8 + 4;
+  record[fullNameLength] = 200;
+  TempDir dir;
+  const std::string path = dir.File("short.fdi");
+  ASSERT_TRUE(testgen::WriteDatabase(path, testgen::WithHeader(record)));
+  auto open = PlayerDatabase::Open(path);
+  ASSERT_TRUE(open.database) << (open.error ? open.error->message : "");
+  PlayerDatabase& doc = *open.database;
+  const Bytes before = Slurp(doc.WorkingPath());
+  struct Case {
+    const char* what;
+    std::function<void(Player&)> edit;
+    const char* field;
+  };
+  const Case cases[] = {
+      {"code outside", [](Player& p) { p.Nationality = "ITALIA"; }, "Nationality"},
+      {"number outside", [](Player& p) { p.Height = 190; }, "Height"},
+      {"name past the ratings",
+       [](Player& p) { p.FullName = std::string(static_cast<std::size_t>(p.FullNameDigits), 'Z'); },
+       "FullName"},
+  };
+  for (const Case& c : cases) {
+    Player p = doc.PlayerAt(0);
+    c.edit(p);
+    const functions::Status status = doc.SavePlayer(0, p);
+    ASSERT_TRUE(status) << c.what;
+    EXPECT_EQ(status->message.rfind(c.field, 0), 0u) << status->message;
+    EXPECT_NE(status->message.find("nothing was saved"), std::string::npos);
+    EXPECT_EQ(Slurp(doc.WorkingPath()), before) << c.what;
+  }
+  // What the record does hold still saves.
+  Player p = doc.PlayerAt(0);
+  p.Speed = 77;
+  EXPECT_FALSE(doc.SavePlayer(0, p));
 }
 
 TEST_F(DocumentTest, WriteRecordsWritesAllOrNothing) {
