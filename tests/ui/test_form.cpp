@@ -15,13 +15,10 @@
 #include <functional>
 
 #include "ui/details_form.h"
-#include "ui/state.h"
 #include "ui_fixture.h"
 
 namespace uitest {
 namespace {
-
-using functions::State;
 
 class FormTest : public EditorTest {
  public:
@@ -266,7 +263,7 @@ TEST_F(FormTest, TheGateStopsASaveWhileAnyEntryFailsInEitherLanguage) {
     ChooseLanguage(language);
     Open({Plain()});
     const models::Bytes before = FileBytes(WorkingCopy());
-    const models::Player stored = State().players[0];
+    const models::Player stored = Session().players()->PlayerAt(0);
     for (const BadEntry& bad : kBadEntries) {
       SCOPED_TRACE(std::string(language) + " " + bad.entry + " '" + bad.text + "'");
       auto* entry = In<QLineEdit>(bad.entry);
@@ -279,7 +276,7 @@ TEST_F(FormTest, TheGateStopsASaveWhileAnyEntryFailsInEitherLanguage) {
       EXPECT_EQ(shown[0].kind, FakeDialogs::Kind::kError);
       EXPECT_EQ(shown[0].message, QStringLiteral("Please fix validation errors before saving"));
       EXPECT_EQ(FileBytes(WorkingCopy()), before);
-      EXPECT_TRUE(testgen::DiffPlayers(stored, State().players[0]).empty());
+      EXPECT_TRUE(testgen::DiffPlayers(stored, Session().players()->PlayerAt(0)).empty());
       EXPECT_EQ(entry->text().toStdString(), bad.text);  // the input stays for fixing
       entry->setText(good);
     }
@@ -292,7 +289,8 @@ TEST_F(FormTest, ASaveChangesExactlyTheEditedBytes) {
   OpenThroughDialog(path_);
   const int row = 7;
   ClickRow(row);
-  const models::Player before = State().players[static_cast<std::size_t>(State().selectedPlayerID)];
+  const models::Player before =
+      Session().players()->PlayerAt(static_cast<std::size_t>(Session().selectedPlayerID()));
   const models::Bytes original = FileBytes(WorkingCopy());
 
   const std::int64_t number = before.Number == 12 ? 13 : 12;
@@ -323,7 +321,8 @@ TEST_F(FormTest, ASaveChangesExactlyTheEditedBytes) {
   EXPECT_EQ(FileBytes(path_), db.bytes);  // the chosen file is never written
 
   // The loaded list carries the edit, and a form built later shows it.
-  const models::Player& after = State().players[static_cast<std::size_t>(State().selectedPlayerID)];
+  const models::Player after =
+      Session().players()->PlayerAt(static_cast<std::size_t>(Session().selectedPlayerID()));
   EXPECT_EQ(after.Number, number);
   EXPECT_EQ(after.NationOfBirth, nation);
   EXPECT_EQ(after.Speed, speed);
@@ -389,12 +388,12 @@ TEST_F(FormTest, ASaveWithoutEditsChangesNoByte) {
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].title, QStringLiteral("Success"));
     EXPECT_EQ(FileBytes(WorkingCopy()), before);
-    c.check(State().players[1]);
+    c.check(Session().players()->PlayerAt(1));
     // What the save kept also reaches the CSV.
     Click(Get<QPushButton>("downloadButton"));
     EXPECT_TRUE(TakeDialogs().empty());
     const models::Bytes csv = FileBytes(path_ + ".csv");
-    const models::Player& p = State().players[1];
+    const models::Player p = Session().players()->PlayerAt(1);
     const std::string row = std::string(csv.begin(), csv.end());
     EXPECT_NE(row.find("," + p.Nationality + "," + p.SkinColor + ","), std::string::npos);
     // Start the next case from a fresh working copy.
@@ -411,11 +410,11 @@ TEST_F(FormTest, EmptyEntriesAndUnchosenSelectsKeepTheirFields) {
   In<QComboBox>("nationalitySelect")->setCurrentIndex(-1);
   In<QComboBox>("footSelect")->setCurrentIndex(-1);
   const models::Bytes before = FileBytes(WorkingCopy());
-  const models::Player stored = State().players[0];
+  const models::Player stored = Session().players()->PlayerAt(0);
   Save();
   ASSERT_EQ(TakeDialogs().size(), 1u);
   EXPECT_EQ(FileBytes(WorkingCopy()), before);
-  EXPECT_TRUE(testgen::DiffPlayers(stored, State().players[0]).empty());
+  EXPECT_TRUE(testgen::DiffPlayers(stored, Session().players()->PlayerAt(0)).empty());
 }
 
 TEST_F(FormTest, CtrlSSavesAndTheConfirmationFollowsTheLanguage) {
@@ -427,20 +426,38 @@ TEST_F(FormTest, CtrlSSavesAndTheConfirmationFollowsTheLanguage) {
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].title, QStringLiteral("Success"));
   EXPECT_EQ(shown[0].message, QStringLiteral("Player data updated successfully!"));
-  EXPECT_EQ(State().players[0].Number, 12);
+  EXPECT_EQ(Session().players()->PlayerAt(0).Number, 12);
 }
 
-TEST_F(FormTest, AFailedWriteShowsTheErrorAndKeepsTheEdit) {
+TEST_F(FormTest, AFailedWriteChangesNeitherTheLoadedPlayerNorTheFormsEdits) {
   Open({Plain()});
+  const models::Bytes stored = FileBytes(WorkingCopy());
   std::remove(WorkingCopy().c_str());
   Type("numberEntry", "12");
+  In<QSlider>("speedSlider")->setValue(90);
   Save();
   const auto shown = TakeDialogs();
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].kind, FakeDialogs::Kind::kError);
   EXPECT_TRUE(shown[0].message.startsWith(QStringLiteral("error reading original file: ")))
       << shown[0].message.toStdString();
-  EXPECT_EQ(State().players[0].Number, 12);
+  // The loaded player is still the stored one; the form still holds what was typed.
+  EXPECT_EQ(Session().players()->PlayerAt(0).Number, 7);
+  EXPECT_EQ(Session().players()->PlayerAt(0).Speed, 60);
+  EXPECT_EQ(Text("numberEntry"), "12");
+  EXPECT_EQ(In<QSlider>("speedSlider")->value(), 90);
+  EXPECT_TRUE(In<QPushButton>("saveButton")->isEnabled());
+
+  // Once the file is back the same edits save.
+  WriteFile(WorkingCopy(), stored);
+  Save();
+  ASSERT_EQ(TakeDialogs().size(), 1u);
+  EXPECT_EQ(Session().players()->PlayerAt(0).Number, 12);
+  EXPECT_EQ(Session().players()->PlayerAt(0).Speed, 90);
+  auto written = functions::PlayerDatabase::Read(WorkingCopy());
+  ASSERT_TRUE(written);
+  EXPECT_EQ((*written)->PlayerAt(0).Number, 12);
+  EXPECT_EQ((*written)->PlayerAt(0).Speed, 90);
 }
 
 TEST_F(FormTest, AFormFromAnEarlierFileNeverSaves) {
@@ -456,9 +473,9 @@ TEST_F(FormTest, AFormFromAnEarlierFileNeverSaves) {
              t.WriteDatabase("other.fdi", Database({PlainRecord(5, "Neri", "Ada Neri"),
                                                     PlainRecord(6, "Gialli", "Bo Gialli")})));
        },
-       functions::kStaleFormMessage.data()},
+       ui::kStaleFormMessage.data()},
       {"a load that failed", [](FormTest& t) { t.OpenThroughDialog(t.Path("missing.fdi")); },
-       functions::kStaleFormMessage.data()},
+       ui::kStaleFormMessage.data()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -467,8 +484,8 @@ TEST_F(FormTest, AFormFromAnEarlierFileNeverSaves) {
     Type("numberEntry", "99");
     c.nextLoad(*this);
     TakeDialogs();
-    const std::vector<models::Player> players = State().players;
-    const models::Bytes workingBefore = FileBytes(State().toModifyFilename);
+    const std::vector<models::Player> players = LoadedPlayers();
+    const models::Bytes workingBefore = FileBytes(Session().toModifyFilename());
 
     auto* save = form->findChild<QPushButton*>(QStringLiteral("saveButton"));
     EXPECT_FALSE(save->isEnabled());
@@ -479,11 +496,11 @@ TEST_F(FormTest, AFormFromAnEarlierFileNeverSaves) {
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].kind, FakeDialogs::Kind::kError);
     EXPECT_EQ(shown[0].message.toStdString(), c.message);
-    ASSERT_EQ(State().players.size(), players.size());
+    ASSERT_EQ(Session().PlayerCount(), players.size());
     for (std::size_t i = 0; i < players.size(); ++i) {
-      EXPECT_TRUE(testgen::DiffPlayers(players[i], State().players[i]).empty());
+      EXPECT_TRUE(testgen::DiffPlayers(players[i], Session().players()->PlayerAt(i)).empty());
     }
-    EXPECT_EQ(FileBytes(State().toModifyFilename), workingBefore);
+    EXPECT_EQ(FileBytes(Session().toModifyFilename()), workingBefore);
     EXPECT_EQ(FileBytes(WorkingCopy()),
               Database({Plain(), PlainRecord(2, "Bianchi", "Luca Bianchi")}));
   }
@@ -500,7 +517,7 @@ TEST_F(FormTest, AFormOpenedAfterAFailedLoadCannotSaveIntoTheNewPath) {
   QTest::keyClick(window_.get(), Qt::Key_S, Qt::ControlModifier);
   const auto shown = TakeDialogs();
   ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0].message.toStdString(), functions::kListNotCurrentMessage);
+  EXPECT_EQ(shown[0].message.toStdString(), ui::kListNotCurrentMessage);
   EXPECT_EQ(FileBytes(Path("bad_updated.fdi")), FileBytes(bad));
 }
 

@@ -4,18 +4,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTabWidget>
 
 #include "core/labels.h"
 #include "ui/player_list_model.h"
-#include "ui/state.h"
 #include "ui_fixture.h"
 
 namespace uitest {
 namespace {
-
-using functions::State;
 
 struct LanguageTexts {
   const char* language;
@@ -122,7 +120,7 @@ TEST_F(ShellTest, RebuildShowsTheLoadedListAndSearchButNoSelection) {
   ExpectTexts(kEnglish, path);
   EXPECT_EQ(ListedNames(), (std::vector<std::string>{"Mario Rossi", "Ugo Rossetti"}));
   EXPECT_EQ(Get<QLineEdit>("searchEntry")->text(), QStringLiteral("ross"));
-  auto* model = qobject_cast<functions::PlayerListModel*>(Get<QListView>("playerList")->model());
+  auto* model = qobject_cast<ui::PlayerListModel*>(Get<QListView>("playerList")->model());
   ASSERT_NE(model, nullptr);
   EXPECT_FALSE(model->SelectedId().has_value());
   EXPECT_FALSE(Get<QListView>("playerList")->selectionModel()->hasSelection());
@@ -148,21 +146,19 @@ TEST_F(ShellTest, SelectingTheEditorTabRefreshesTheListOnlyWithPlayersLoaded) {
   };
   const std::string path =
       WriteDatabase("players.fdi", Database({PlainRecord(1, "Rossi", "Mario Rossi")}));
+  // A file without players leaves the editor with an empty list.
+  const std::string empty =
+      WriteDatabase("empty.fdi", testgen::WithHeader(models::Bytes(200, 0x00)));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.loaded && State().players.empty()) OpenThroughDialog(path);
-    if (!c.loaded) State().players.clear();
+    if (c.loaded && Session().PlayerCount() == 0) OpenThroughDialog(path);
+    if (!c.loaded) OpenThroughDialog(empty);
+    TakeDialogs();
     auto* tabs = Get<QTabWidget>("tabs");
     tabs->setCurrentIndex(c.from);
-    int refreshes = 0;
-    auto original = State().refreshPlayerListFunc;
-    State().refreshPlayerListFunc = [&refreshes, original] {
-      ++refreshes;
-      original();
-    };
+    QSignalSpy refreshes(Get<QListView>("playerList")->model(), &QAbstractItemModel::modelReset);
     tabs->setCurrentIndex(c.to);
-    EXPECT_EQ(refreshes, c.refreshes ? 1 : 0);
-    State().refreshPlayerListFunc = original;
+    EXPECT_EQ(refreshes.count(), c.refreshes ? 1 : 0);
   }
 }
 
