@@ -17,17 +17,16 @@
 
 namespace ui {
 
-void ShowMultiTabInterface(QMainWindow* mainWindow) {
-  EditorSession& session = SessionOf(mainWindow);
-  auto* content = new QWidget;
-  content->setObjectName(QStringLiteral("windowContent"));
+namespace {
 
+// The language line: a caption and the EN/IT selector, which rebuilds the content on a change.
+QWidget* MakeLanguageBar(QMainWindow* mainWindow) {
   auto* languageSelect = new QComboBox;
   languageSelect->setObjectName(QStringLiteral("languageSelect"));
   languageSelect->addItems({QStringLiteral("EN"), QStringLiteral("IT")});
   languageSelect->setPlaceholderText(QStringLiteral("(Select one)"));
   QObject::connect(
-      languageSelect, &QComboBox::currentTextChanged, content,
+      languageSelect, &QComboBox::currentTextChanged, languageSelect,
       [mainWindow](const QString& code) { detail::changeLanguage(ToStdString(code), mainWindow); });
   // Fires the handler, which returns at once: the code is already the active one.
   languageSelect->setCurrentText(ToQString(functions::CurrentLanguage()));
@@ -40,6 +39,16 @@ void ShowMultiTabInterface(QMainWindow* mainWindow) {
       MakeLabel(QStringLiteral("languageLabel"), LabelText("language_label"), false));
   languageRow->addWidget(languageSelect);
   languageRow->addStretch(1);
+  return languageContainer;
+}
+
+}  // namespace
+
+void ShowMultiTabInterface(QMainWindow* mainWindow) {
+  EditorSession& session = SessionOf(mainWindow);
+  auto* content = new QWidget;
+  content->setObjectName(QStringLiteral("windowContent"));
+  QWidget* languageContainer = MakeLanguageBar(mainWindow);
 
   auto* tabs = new QTabWidget;
   tabs->setObjectName(QStringLiteral("tabs"));
