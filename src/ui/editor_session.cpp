@@ -12,11 +12,15 @@
 
 namespace ui {
 
-EditorSession::EditorSession(QWidget* window) : QObject(window), window_(window) {
+EditorSession::EditorSession(QWidget* window) : QObject(window) {
   setObjectName(QStringLiteral("editorSession"));
 }
 
 EditorSession::~EditorSession() = default;
+
+QWidget* EditorSession::window() const {
+  return qobject_cast<QWidget*>(parent());
+}
 
 bool EditorSession::ListIsCurrent() const {
   return PlayerCount() > 0 && loadedFilename_ == currentFilename_;
@@ -37,7 +41,7 @@ void EditorSession::LoadChosenFile(const std::string& path) {
   }
   if (outcome.error) {
     const QString message = ToQString(outcome.error->message);
-    CurrentDialogs().ShowError(window_, message);
+    CurrentDialogs().ShowError(window(), message);
     emit loadFailed(message);
     return;
   }
@@ -55,7 +59,7 @@ void EditorSession::LoadChosenFile(const std::string& path) {
 }
 
 void EditorSession::ReportOpenFailure(const QString& message) {
-  CurrentDialogs().ShowError(window_, message);
+  CurrentDialogs().ShowError(window(), message);
   emit loadFailed(message);
 }
 
@@ -72,14 +76,14 @@ void EditorSession::ExportCsv() {
   if (!players_) return;
   if (functions::Status error =
           functions::ExportToCsvAndOpen(players_->Players(), currentFilename_ + ".csv")) {
-    CurrentDialogs().ShowError(window_, ToQString(error->message));
+    CurrentDialogs().ShowError(window(), ToQString(error->message));
   }
 }
 
 void EditorSession::ShowSavedFile() {
   if (functions::Status error =
           functions::OpenFileLocation(functions::DirectoryPart(currentFilename_))) {
-    CurrentDialogs().ShowError(window_, ToQString(error->message));
+    CurrentDialogs().ShowError(window(), ToQString(error->message));
   }
 }
 

@@ -65,7 +65,8 @@ class EditorSession final : public QObject {
   // Opens the folder of the chosen file; errors open a dialog.
   void ShowSavedFile();
 
-  QWidget* window() const { return window_; }
+  // The window that owns the session, where its dialogs open.
+  QWidget* window() const;
 
  signals:
   // Another file was chosen; forms built before must not save any more.
@@ -79,7 +80,6 @@ class EditorSession final : public QObject {
   void playerChanged(std::size_t position);
 
  private:
-  QWidget* window_;
   std::unique_ptr<functions::PlayerDatabase> players_;
   std::string currentFilename_;
   std::string toModifyFilename_;
