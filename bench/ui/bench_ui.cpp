@@ -17,6 +17,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -35,6 +36,11 @@
 namespace {
 
 namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+double Milliseconds(Clock::duration d) {
+  return std::chrono::duration<double, std::milli>(d).count();
+}
 
 // Resident and peak resident memory of this process, in KiB.
 struct Memory {
@@ -169,6 +175,8 @@ const GeneratedFile& MillionPlayerFile() {
 void BM_OpenMillionPlayerFile(benchmark::State& state) {
   const GeneratedFile& file = MillionPlayerFile();
   std::unique_ptr<QMainWindow> window;
+  double loadMs = 0;
+  double showMs = 0;
   for (auto _ : state) {
     state.PauseTiming();
     window.reset();
@@ -176,9 +184,17 @@ void BM_OpenMillionPlayerFile(benchmark::State& state) {
     QListView* list = PlayerList(*window);
     state.ResumeTiming();
 
+    const auto start = Clock::now();
     ui::SessionOf(window.get()).LoadChosenFile(file.path());
+    const auto opened = Clock::now();
     ShowRows(list);
+    loadMs += Milliseconds(opened - start);
+    showMs += Milliseconds(Clock::now() - opened);
   }
+  // The two shares of the opening: the session's load (file, index, list rows) and the
+  // view's layout and paint.
+  state.counters["load_ms"] = loadMs / static_cast<double>(state.iterations());
+  state.counters["show_ms"] = showMs / static_cast<double>(state.iterations());
   state.counters["players"] = static_cast<double>(ui::SessionOf(window.get()).PlayerCount());
   state.counters["listed"] = static_cast<double>(PlayerList(*window)->model()->rowCount());
 }
