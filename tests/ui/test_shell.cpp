@@ -114,9 +114,15 @@ TEST_F(ShellTest, RebuildShowsTheLoadedListAndSearchButNoSelection) {
   ASSERT_EQ(Get<QStackedWidget>("rightContent")->widget(0)->objectName(),
             QStringLiteral("playerDetailsForm"));
   Get<QTabWidget>("tabs")->setCurrentIndex(2);
+  const ui::EditorSession* session = &Session();
+  const functions::PlayerDatabase* document = Session().players();
 
   ChooseLanguage("EN");
 
+  // The same session and database, not a reloaded one; the selection is remembered.
+  EXPECT_EQ(&Session(), session);
+  EXPECT_EQ(Session().players(), document);
+  EXPECT_EQ(Session().selectedPlayerID(), 2);
   ExpectTexts(kEnglish, path);
   EXPECT_EQ(ListedNames(), (std::vector<std::string>{"Mario Rossi", "Ugo Rossetti"}));
   EXPECT_EQ(Get<QLineEdit>("searchEntry")->text(), QStringLiteral("ross"));
