@@ -134,6 +134,17 @@ TEST_F(ShellTest, RebuildShowsTheLoadedListAndSearchButNoSelection) {
   EXPECT_TRUE(Get<QPushButton>("downloadButton")->isEnabled());
   EXPECT_TRUE(Get<QPushButton>("folderButton")->isEnabled());
   EXPECT_TRUE(TakeDialogs().empty());
+
+  // The rebuilt widgets follow the session's later loads: a failed one, then a good one.
+  const std::string missing = Path("missing.fdi");
+  OpenThroughDialog(missing);
+  EXPECT_EQ(TakeDialogs().size(), 1u);
+  EXPECT_FALSE(Get<QPushButton>("downloadButton")->isEnabled());
+  EXPECT_EQ(Get<QLabel>("titleLabel")->text().toStdString(), kEnglish.title + missing);
+  OpenThroughDialog(WriteDatabase("other.fdi", Database({PlainRecord(7, "Rossa", "Ada Rossa")})));
+  EXPECT_TRUE(TakeDialogs().empty());
+  EXPECT_TRUE(Get<QPushButton>("downloadButton")->isEnabled());
+  EXPECT_EQ(ListedNames(), std::vector<std::string>{"Ada Rossa"});
 }
 
 TEST_F(ShellTest, SelectingTheEditorTabRefreshesTheListOnlyWithPlayersLoaded) {
