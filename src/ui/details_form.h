@@ -37,7 +37,7 @@ inline constexpr std::string_view kListNotCurrentMessage =
     "to save changes.";
 
 // One of the fifteen rating sliders: what it shows and which Player field it edits.
-struct RatingSpec {
+struct RatingSlider {
   const char* key;        // the caption's label key
   const char* fieldName;  // the Player field, as the core's field list names it
   const char* sliderName;
@@ -66,7 +66,7 @@ class PlayerDetailsForm final : public QScrollArea {
  private:
   using EntryRule = functions::Status (*)(std::string_view);
   struct Rating {
-    const RatingSpec* spec = nullptr;
+    const RatingSlider* info = nullptr;
     std::int64_t models::Player::*field = nullptr;
     QSlider* slider = nullptr;
     QLabel* label = nullptr;

@@ -20,7 +20,7 @@ namespace ui {
 
 namespace {
 
-constexpr std::array<RatingSpec, 15> kRatings = {{
+constexpr std::array<RatingSlider, 15> kRatings = {{
     {"speed_label", "Speed", "speedSlider", "speedLabel", true},
     {"stamina_label", "Stamina", "staminaSlider", "staminaLabel", true},
     {"aggression_label", "Aggression", "aggressionSlider", "aggressionLabel", true},
@@ -109,24 +109,24 @@ void PlayerDetailsForm::BuildValidation() {
 
 void PlayerDetailsForm::BuildRatings() {
   for (std::size_t i = 0; i < kRatings.size(); ++i) {
-    const RatingSpec& spec = kRatings[i];
+    const RatingSlider& info = kRatings[i];
     Rating& r = ratings_[i];
-    r.spec = &spec;
-    r.field = NumberField(spec.fieldName);
+    r.info = &info;
+    r.field = NumberField(info.fieldName);
     r.slider = new QSlider(Qt::Horizontal);
-    r.slider->setObjectName(Name(spec.sliderName));
+    r.slider->setObjectName(Name(info.sliderName));
     r.slider->setRange(0, 99);
     r.slider->setSingleStep(1);
     r.slider->setPageStep(5);
     // A stored value outside 0..99 stands at the nearest end; the label keeps the value.
     const std::int64_t stored = player_.*r.field;
     r.slider->setValue(static_cast<int>(std::clamp<std::int64_t>(stored, 0, 99)));
-    r.label = MakeLabel(Name(spec.labelName), CaptionAndNumber(spec.key, stored), false);
+    r.label = MakeLabel(Name(info.labelName), CaptionAndNumber(info.key, stored), false);
     connect(r.slider, &QSlider::valueChanged, this, [this, i](int value) {
       Rating& rating = ratings_[i];
       rating.touched = true;
-      rating.label->setText(CaptionAndNumber(rating.spec->key, value));
-      if (rating.spec->core) {
+      rating.label->setText(CaptionAndNumber(rating.info->key, value));
+      if (rating.info->core) {
         updateAverageRating();
         updatMaxAverage();
       }
