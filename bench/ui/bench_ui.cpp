@@ -1,35 +1,46 @@
 // The editor's list on generated databases: one keystroke of search over 100,000 players
 // (filter, list reset and a repaint of the visible rows), and opening a 1,000,000-player file
-// into the list, with the memory that list holds.
+// into the list, with the memory the loaded database takes.
 //
-// Goals: a keystroke under 16 ms; the million-player load under 1 s.
+// Goals: a keystroke under 16 ms; the million-player opening under 300 ms; with it loaded,
+// the editor holds at most the file's size plus 100 bytes per player more than when empty.
+// The memory is read in a child process (this program, run with --memory-child FILE), so that
+// what earlier cases left in the allocator does not count.
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QListView>
 #include <QMainWindow>
+#include <QProcess>
 #include <QStyleFactory>
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 
-#include "core/function.h"
-#include "core/labels.h"
-#include "core/load.h"
-#include "ui/editor_tab.h"
-#include "ui/shell.h"
-#include "ui/state.h"
+#include "core/document.h"
+#include "core/paths.h"
 #include "gen/generator.h"
+#include "ui/editor_session.h"
+#include "ui/player_list_model.h"
+#include "ui/shell.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+double Milliseconds(Clock::duration d) {
+  return std::chrono::duration<double, std::milli>(d).count();
+}
 
 // Resident and peak resident memory of this process, in KiB.
 struct Memory {
@@ -83,21 +94,41 @@ class GeneratedFile final {
   std::string path_;
 };
 
-// The editor window with `file` loaded.
-std::unique_ptr<QMainWindow> EditorWith(const std::string& file) {
-  functions::ResetState();
-  auto window = functions::CreateMainWindow();
+// The editor window, shown, with nothing loaded.
+std::unique_ptr<QMainWindow> EmptyEditor() {
+  auto window = ui::CreateMainWindow();
   window->show();
-  functions::LoadChosenFile(file, window.get());
   QCoreApplication::processEvents();
   return window;
+}
+
+// Lets the list lay its rows out and paints them.
+void ShowRows(QListView* list) {
+  QCoreApplication::processEvents();
+  list->viewport()->repaint();
+}
+
+// The editor window with `file` loaded.
+std::unique_ptr<QMainWindow> EditorWith(const std::string& file) {
+  auto window = EmptyEditor();
+  ui::SessionOf(window.get()).LoadChosenFile(file);
+  QCoreApplication::processEvents();
+  return window;
+}
+
+QLineEdit* SearchEntry(QMainWindow& window) {
+  return window.findChild<QLineEdit*>(QStringLiteral("searchEntry"));
+}
+
+QListView* PlayerList(QMainWindow& window) {
+  return window.findChild<QListView*>(QStringLiteral("playerList"));
 }
 
 void BM_SearchKeystroke100k(benchmark::State& state) {
   static const GeneratedFile file(100'000);
   auto window = EditorWith(file.path());
-  auto* search = window->findChild<QLineEdit*>(QStringLiteral("searchEntry"));
-  auto* list = window->findChild<QListView*>(QStringLiteral("playerList"));
+  QLineEdit* search = SearchEntry(*window);
+  QListView* list = PlayerList(*window);
   // Each iteration is one keystroke: the last character typed, then taken back.
   const QString typed[] = {QStringLiteral("m"), QStringLiteral("ma"), QStringLiteral("mar"),
                            QStringLiteral("zzq")};
@@ -112,28 +143,24 @@ void BM_SearchKeystroke100k(benchmark::State& state) {
   search->setText(word);
   state.counters["listed"] = static_cast<double>(list->model()->rowCount());
   state.SetLabel(word.toStdString());
-  window.reset();
-  functions::ResetState();
 }
 BENCHMARK(BM_SearchKeystroke100k)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
-// The first keystroke after a load also builds the search index of the new list.
+// The first keystroke after a load also decodes and lower-cases the names of the new list.
 void BM_FirstKeystrokeAfterLoad100k(benchmark::State& state) {
-  static const GeneratedFile file(100'000);
+  static const GeneratedFile file(100'000, true);
   auto window = EditorWith(file.path());
-  auto* search = window->findChild<QLineEdit*>(QStringLiteral("searchEntry"));
-  auto* list = window->findChild<QListView*>(QStringLiteral("playerList"));
+  QLineEdit* search = SearchEntry(*window);
+  QListView* list = PlayerList(*window);
   for (auto _ : state) {
     state.PauseTiming();
     search->clear();
-    ++functions::State().playersRevision;  // as a load does
+    ui::SessionOf(window.get()).LoadChosenFile(file.path());
     state.ResumeTiming();
     search->setText(QStringLiteral("m"));
     list->viewport()->repaint();
   }
   state.counters["listed"] = static_cast<double>(list->model()->rowCount());
-  window.reset();
-  functions::ResetState();
 }
 BENCHMARK(BM_FirstKeystrokeAfterLoad100k)->Unit(benchmark::kMillisecond);
 
@@ -143,85 +170,122 @@ const GeneratedFile& MillionPlayerFile() {
   return file;
 }
 
-// Opening the file into an empty editor: reading it and its working copy, extracting the
-// players, refreshing the list and painting it. The memory counters are taken after the
-// first opening, against what the process held just before it.
+// Opening the file into an empty editor: reading it and its working copy, indexing the
+// records, filling the list and painting it.
 void BM_OpenMillionPlayerFile(benchmark::State& state) {
   const GeneratedFile& file = MillionPlayerFile();
   std::unique_ptr<QMainWindow> window;
-  Memory before;
-  Memory after;
+  double loadMs = 0;
+  double showMs = 0;
   for (auto _ : state) {
     state.PauseTiming();
     window.reset();
-    functions::ResetState();
-    window = functions::CreateMainWindow();
-    window->show();
-    QCoreApplication::processEvents();
-    auto* list = window->findChild<QListView*>(QStringLiteral("playerList"));
-    if (before.rss == 0) before = ReadMemory();
+    window = EmptyEditor();
+    QListView* list = PlayerList(*window);
     state.ResumeTiming();
 
-    functions::LoadChosenFile(file.path(), window.get());
-    list->viewport()->repaint();
-
-    if (after.rss == 0) after = ReadMemory();
+    const auto start = Clock::now();
+    ui::SessionOf(window.get()).LoadChosenFile(file.path());
+    const auto opened = Clock::now();
+    ShowRows(list);
+    loadMs += Milliseconds(opened - start);
+    showMs += Milliseconds(Clock::now() - opened);
   }
-  state.counters["players"] = static_cast<double>(functions::State().players.size());
-  state.counters["file_MiB"] = static_cast<double>(fs::file_size(file.path())) / 1048576.0;
-  state.counters["rss_MiB"] = static_cast<double>(after.rss) / 1024.0;
-  state.counters["loaded_MiB"] = static_cast<double>(after.rss - before.rss) / 1024.0;
-  state.counters["peak_MiB"] = static_cast<double>(ReadMemory().peak) / 1024.0;
-  window.reset();
-  functions::ResetState();
+  // The two shares of the opening: the session's load (file, index, list rows) and the
+  // view's layout and paint.
+  state.counters["load_ms"] = loadMs / static_cast<double>(state.iterations());
+  state.counters["show_ms"] = showMs / static_cast<double>(state.iterations());
+  state.counters["players"] = static_cast<double>(ui::SessionOf(window.get()).PlayerCount());
+  state.counters["listed"] = static_cast<double>(PlayerList(*window)->model()->rowCount());
 }
 BENCHMARK(BM_OpenMillionPlayerFile)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The memory of the editor with the million-player file loaded, measured in a fresh child.
+void BM_MemoryMillionLoaded(benchmark::State& state) {
+  const GeneratedFile& file = MillionPlayerFile();
+  long empty = 0;
+  long loaded = 0;
+  long peak = 0;
+  for (auto _ : state) {
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--memory-child"), QString::fromStdString(file.path())});
+    if (!child.waitForFinished(-1) || child.exitCode() != 0) {
+      state.SkipWithError("the memory child failed");
+      return;
+    }
+    std::istringstream(child.readAllStandardOutput().toStdString()) >> empty >> loaded >> peak;
+  }
+  const double players = 1'000'000.0;
+  const auto fileBytes = static_cast<double>(fs::file_size(file.path()));
+  const double over = static_cast<double>(loaded - empty) * 1024.0 - fileBytes;
+  state.counters["file_MiB"] = fileBytes / 1048576.0;
+  state.counters["empty_MiB"] = static_cast<double>(empty) / 1024.0;
+  state.counters["loaded_MiB"] = static_cast<double>(loaded - empty) / 1024.0;
+  state.counters["budget_MiB"] = (fileBytes + 100.0 * players) / 1048576.0;
+  state.counters["B_per_player_over_file"] = over / players;
+  state.counters["peak_MiB"] = static_cast<double>(peak) / 1024.0;
+}
+BENCHMARK(BM_MemoryMillionLoaded)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The core's part of that opening alone, to tell the list's share from the file's.
-void BM_LoadPlayerFileMillion(benchmark::State& state) {
+void BM_PlayerDatabaseOpenMillion(benchmark::State& state) {
   const GeneratedFile& file = MillionPlayerFile();
   for (auto _ : state) {
-    auto outcome = functions::LoadPlayerFile(file.path());
-    benchmark::DoNotOptimize(outcome.players->data());
+    auto outcome = functions::PlayerDatabase::Open(file.path());
+    benchmark::DoNotOptimize(outcome.database->Count());
     state.PauseTiming();
     outcome = {};
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_LoadPlayerFileMillion)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlayerDatabaseOpenMillion)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The list's share of an opening: a million players already in place, the list refreshed,
 // laid out and painted.
 void BM_ListRefreshMillion(benchmark::State& state) {
   auto window = EditorWith(MillionPlayerFile().path());
-  auto* list = window->findChild<QListView*>(QStringLiteral("playerList"));
+  auto* model = window->findChild<ui::PlayerListModel*>();
+  QListView* list = PlayerList(*window);
   for (auto _ : state) {
-    functions::State().refreshPlayerListFunc();
-    QCoreApplication::processEvents();
-    list->viewport()->repaint();
+    model->Refresh();
+    ShowRows(list);
   }
-  window.reset();
-  functions::ResetState();
 }
 BENCHMARK(BM_ListRefreshMillion)->Unit(benchmark::kMillisecond);
 
-// The first search over a million players, which builds the search index.
+// The first search over a million players, which decodes and lower-cases every name.
 void BM_FirstKeystrokeMillion(benchmark::State& state) {
-  auto window = EditorWith(MillionPlayerFile().path());
-  auto* search = window->findChild<QLineEdit*>(QStringLiteral("searchEntry"));
-  auto* list = window->findChild<QListView*>(QStringLiteral("playerList"));
+  const GeneratedFile& file = MillionPlayerFile();
+  auto window = EditorWith(file.path());
+  QLineEdit* search = SearchEntry(*window);
+  QListView* list = PlayerList(*window);
   for (auto _ : state) {
     state.PauseTiming();
     search->clear();
-    ++functions::State().playersRevision;
+    ui::SessionOf(window.get()).LoadChosenFile(file.path());
     state.ResumeTiming();
     search->setText(QStringLiteral("m"));
     list->viewport()->repaint();
   }
-  window.reset();
-  functions::ResetState();
 }
 BENCHMARK(BM_FirstKeystrokeMillion)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The child of BM_MemoryMillionLoaded: prints the resident memory of the empty editor, of the
+// editor with `file` loaded and shown, and the peak, in KiB.
+int MemoryChild(const std::string& file) {
+  auto window = EmptyEditor();
+  const Memory empty = ReadMemory();
+  ui::SessionOf(window.get()).LoadChosenFile(file);
+  ShowRows(PlayerList(*window));
+  const Memory loaded = ReadMemory();
+  if (ui::SessionOf(window.get()).PlayerCount() == 0) return 1;
+  std::printf("%ld %ld %ld\n", empty.rss, loaded.rss, loaded.peak);
+  return 0;
+}
 
 }  // namespace
 
@@ -229,6 +293,7 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+  if (argc == 3 && std::strcmp(argv[1], "--memory-child") == 0) return MemoryChild(argv[2]);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

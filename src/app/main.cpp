@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/golvara/golvara-editor.png")));
 
-  const auto window = functions::CreateMainWindow();
+  const auto window = ui::CreateMainWindow();
   window->show();
   return QApplication::exec();
 }

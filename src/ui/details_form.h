@@ -1,11 +1,27 @@
 #pragma once
 
+#include <QScrollArea>
+
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
+#include <vector>
 
-class QWidget;
+#include "core/error.h"
+#include "core/player.h"
 
-namespace functions {
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSlider;
+class QVBoxLayout;
+
+namespace ui {
+
+class EditorSession;
 
 // The save refuses with this while a validated entry holds text that fails its rule.
 inline constexpr std::string_view kFixValidationMessage =
@@ -20,8 +36,112 @@ inline constexpr std::string_view kListNotCurrentMessage =
     "The players on display were not loaded from the last chosen file. Open a database again "
     "to save changes.";
 
-// The details form of players[playerID] (State().players), wrapped in a scroll area; dialogs
-// open over `mainWindow`. `playerID` must be a valid position when the form is built.
-QWidget* CreatePlayerDetailsForm(std::int64_t playerID, QWidget* mainWindow);
+// One of the fifteen rating sliders: what it shows and which Player field it edits.
+struct RatingSlider {
+  const char* key;        // the caption's label key
+  const char* fieldName;  // the Player field, as the core's field list names it
+  const char* sliderName;
+  const char* labelName;
+  bool core;  // one of the four that make the average
+};
 
-}  // namespace functions
+// The details form of one player of a session's database, in a scroll area. It keeps the
+// player as decoded when the form was built; Save checks the entries, builds the edited player
+// from the widgets and hands it to the session, which writes it. Dialogs open over the main
+// window.
+class PlayerDetailsForm final : public QScrollArea {
+  Q_OBJECT
+
+ public:
+  // `position` must be a valid list position of the session's database.
+  PlayerDetailsForm(EditorSession& session, std::size_t position, QWidget* mainWindow);
+
+  // The list position and the player the form shows.
+  std::size_t position() const { return position_; }
+  const models::Player& player() const { return player_; }
+
+  // What the save button and Ctrl+S run.
+  void Save();
+
+ private:
+  using EntryRule = functions::Status (*)(std::string_view);
+  struct Rating {
+    const RatingSlider* info = nullptr;
+    std::int64_t models::Player::*field = nullptr;
+    QSlider* slider = nullptr;
+    QLabel* label = nullptr;
+    bool touched = false;  // moved since the form was built
+  };
+  struct Validated {
+    QLineEdit* entry;
+    EntryRule rule;
+  };
+
+  // Building (details_form_build.cpp).
+  void BuildTopFields();
+  void BuildSelects();
+  void BuildBirthAndBody();
+  void BuildValidation();
+  void BuildRatings();
+  void BuildSummary();
+  void BuildSaveButton();
+  // Laying the widgets out (details_form_layout.cpp).
+  void Assemble();
+  void AddNamesSection(QVBoxLayout* column) const;
+  QWidget* RolesSection() const;
+  void AddPhysicalSection(QVBoxLayout* column) const;
+  QWidget* SkillsSection() const;
+  QWidget* SaveRow() const;
+
+  functions::Status Validate(const Validated& v);
+  void updateAge();
+  std::int64_t Effective(std::size_t i) const;
+  void updateAverageRating();
+  void updatMaxAverage();
+  void Retire(std::string_view why);
+  // Why the form may not save now, if it may not.
+  std::optional<std::string_view> Refusal() const;
+  // The shown player with the values of the widgets.
+  models::Player EditedPlayer() const;
+
+  EditorSession& session_;
+  std::size_t position_;
+  QWidget* mainWindow_;
+  models::Player player_;  // the record as the form was built, or as last saved
+  std::uint64_t generation_;
+  std::int64_t age_ = 0;
+  std::int64_t avg_ = 0;
+
+  QLabel* beginLabel_ = nullptr;
+  QLabel* idLabel_ = nullptr;
+  QLineEdit* numberEntry_ = nullptr;
+  QLabel* positionLabel_ = nullptr;
+  QLabel* surNameDigitsLabel_ = nullptr;
+  QLabel* fullNameDigitsLabel_ = nullptr;
+  QComboBox* nationalitySelect_ = nullptr;
+  QLineEdit* surNameEntry_ = nullptr;
+  QLineEdit* fullNameEntry_ = nullptr;
+  QComboBox* nationOfBirthSelect_ = nullptr;
+  std::array<QComboBox*, 6> roleSelects_{};
+  QLineEdit* dayOfBirthEntry_ = nullptr;
+  QLineEdit* monthOfBirthEntry_ = nullptr;
+  QLineEdit* year1OfBirthEntry_ = nullptr;
+  QLineEdit* heightEntry_ = nullptr;
+  QLineEdit* weightEntry_ = nullptr;
+  QComboBox* playerTypeEntry_ = nullptr;
+  QComboBox* footSelect_ = nullptr;
+  QComboBox* skinColorEntry_ = nullptr;
+  QComboBox* hairColorEntry_ = nullptr;
+  std::array<Rating, 15> ratings_{};
+  QLabel* currentAgeLabel_ = nullptr;
+  QLabel* averageRating_ = nullptr;
+  QLabel* maxAverage_ = nullptr;
+  QPushButton* saveButton_ = nullptr;
+  std::vector<Validated> validated_;
+};
+
+// The details form of the player at list position `position` of `session`'s database.
+PlayerDetailsForm* CreatePlayerDetailsForm(EditorSession& session, std::size_t position,
+                                           QWidget* mainWindow);
+
+}  // namespace ui

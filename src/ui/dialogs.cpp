@@ -4,7 +4,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
-namespace functions {
+namespace ui {
 
 namespace {
 
@@ -45,4 +45,4 @@ QString DatabaseFileFilter() {
   return QStringLiteral("Player database (*.[fF][dD][iI])");
 }
 
-}  // namespace functions
+}  // namespace ui

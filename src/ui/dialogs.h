@@ -10,12 +10,12 @@
 
 class QWidget;
 
-namespace functions {
+namespace ui {
 
 // What the file-open dialog produced: an error, a chosen path, or neither (cancelled).
 struct OpenFileAnswer {
   std::optional<std::string> path;
-  std::optional<Error> error;
+  std::optional<functions::Error> error;
 };
 
 // Every dialog the editor opens goes through this, so tests can answer without a modal loop.
@@ -39,4 +39,4 @@ std::unique_ptr<Dialogs> SetDialogs(std::unique_ptr<Dialogs> dialogs);
 // The filter of the database dialog: .fdi in any letter case.
 QString DatabaseFileFilter();
 
-}  // namespace functions
+}  // namespace ui

@@ -1,20 +1,16 @@
 #pragma once
 
-#include <string>
-
 class QWidget;
 
-namespace functions {
+namespace ui {
+
+class EditorSession;
 
 // Builds one instance of the player editor tab (title line, toolbar, searchable list and
-// details pane) from State() and returns its content.
-QWidget* CreatePlayerEditorTab(QWidget* mainWindow);
+// details pane) on `session` and returns its content; dialogs open over `mainWindow`.
+QWidget* CreatePlayerEditorTab(QWidget* mainWindow, EditorSession& session);
 
-// Shows the file-open dialog over `window` and loads the chosen database.
-void openFileDialog(QWidget* window);
+// Shows the file-open dialog over `window` and loads the chosen database into `session`.
+void openFileDialog(QWidget* window, EditorSession& session);
 
-// Loads `path` as if the user had chosen it in the file dialog; errors open dialogs over
-// `window`.
-void LoadChosenFile(const std::string& path, QWidget* window);
-
-}  // namespace functions
+}  // namespace ui

@@ -8,7 +8,7 @@
 #include "ui/dialogs.h"
 #include "ui/widgets.h"
 
-namespace functions {
+namespace ui {
 
 namespace {
 
@@ -51,4 +51,4 @@ QWidget* CreateNewPlayerTab(QWidget* mainWindow) {
   return ComingSoonTab(QStringLiteral("newPlayerContent"), "new_player_tab", mainWindow);
 }
 
-}  // namespace functions
+}  // namespace ui

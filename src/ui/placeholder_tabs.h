@@ -2,7 +2,7 @@
 
 class QWidget;
 
-namespace functions {
+namespace ui {
 
 // The team modifications tab: a centred notice and a button that announces the feature.
 QWidget* CreateTeamModificationsTab(QWidget* mainWindow);
@@ -10,4 +10,4 @@ QWidget* CreateTeamModificationsTab(QWidget* mainWindow);
 // The new player tab: the same, under its own caption.
 QWidget* CreateNewPlayerTab(QWidget* mainWindow);
 
-}  // namespace functions
+}  // namespace ui

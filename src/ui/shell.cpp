@@ -9,26 +9,27 @@
 #include <QVBoxLayout>
 
 #include "core/labels.h"
+#include "ui/editor_session.h"
 #include "ui/editor_tab.h"
 #include "ui/placeholder_tabs.h"
-#include "ui/state.h"
+#include "ui/player_list_model.h"
 #include "ui/widgets.h"
 
-namespace functions {
+namespace ui {
 
-void ShowMultiTabInterface(QMainWindow* mainWindow) {
-  auto* content = new QWidget;
-  content->setObjectName(QStringLiteral("windowContent"));
+namespace {
 
+// The language line: a caption and the EN/IT selector, which rebuilds the content on a change.
+QWidget* MakeLanguageBar(QMainWindow* mainWindow) {
   auto* languageSelect = new QComboBox;
   languageSelect->setObjectName(QStringLiteral("languageSelect"));
   languageSelect->addItems({QStringLiteral("EN"), QStringLiteral("IT")});
   languageSelect->setPlaceholderText(QStringLiteral("(Select one)"));
   QObject::connect(
-      languageSelect, &QComboBox::currentTextChanged, content,
+      languageSelect, &QComboBox::currentTextChanged, languageSelect,
       [mainWindow](const QString& code) { detail::changeLanguage(ToStdString(code), mainWindow); });
   // Fires the handler, which returns at once: the code is already the active one.
-  languageSelect->setCurrentText(ToQString(CurrentLanguage()));
+  languageSelect->setCurrentText(ToQString(functions::CurrentLanguage()));
 
   auto* languageContainer = new QWidget;
   languageContainer->setObjectName(QStringLiteral("languageContainer"));
@@ -38,24 +39,35 @@ void ShowMultiTabInterface(QMainWindow* mainWindow) {
       MakeLabel(QStringLiteral("languageLabel"), LabelText("language_label"), false));
   languageRow->addWidget(languageSelect);
   languageRow->addStretch(1);
+  return languageContainer;
+}
+
+}  // namespace
+
+void ShowMultiTabInterface(QMainWindow* mainWindow) {
+  EditorSession& session = SessionOf(mainWindow);
+  auto* content = new QWidget;
+  content->setObjectName(QStringLiteral("windowContent"));
+  QWidget* languageContainer = MakeLanguageBar(mainWindow);
 
   auto* tabs = new QTabWidget;
   tabs->setObjectName(QStringLiteral("tabs"));
-  tabs->addTab(CreatePlayerEditorTab(mainWindow), LabelText("player_editor_tab"));
+  QWidget* editorTab = CreatePlayerEditorTab(mainWindow, session);
+  tabs->addTab(editorTab, LabelText("player_editor_tab"));
   tabs->addTab(CreateTeamModificationsTab(mainWindow), LabelText("team_modifications_tab"));
   tabs->addTab(CreateNewPlayerTab(mainWindow), LabelText("new_player_tab"));
   tabs->setCurrentIndex(0);
-  QObject::connect(tabs, &QTabWidget::currentChanged, tabs, [tabs](int index) {
-    const UiState& s = State();
-    if (tabs->tabText(index) == LabelText("player_editor_tab") && !s.players.empty() &&
-        s.refreshPlayerListFunc) {
-      s.refreshPlayerListFunc();
-    }
-  });
+  auto* listModel = editorTab->findChild<PlayerListModel*>();
+  QObject::connect(
+      tabs, &QTabWidget::currentChanged, listModel, [tabs, listModel, &session](int index) {
+        if (tabs->tabText(index) == LabelText("player_editor_tab") && session.PlayerCount() > 0) {
+          listModel->Refresh();
+        }
+      });
 
   auto* openShortcut = new QShortcut(QKeySequence::Open, content);
   QObject::connect(openShortcut, &QShortcut::activated, content,
-                   [mainWindow] { openFileDialog(mainWindow); });
+                   [mainWindow, &session] { openFileDialog(mainWindow, session); });
 
   auto* column = new QVBoxLayout(content);
   column->addWidget(languageContainer);
@@ -76,6 +88,8 @@ std::unique_ptr<QMainWindow> CreateMainWindow() {
   window->setObjectName(QStringLiteral("mainWindow"));
   window->setWindowTitle(QString::fromLatin1(kWindowTitle));
   window->resize(kWindowWidth, kWindowHeight);
+  // The window owns its session, which outlives every rebuild of the content.
+  SessionOf(window.get());
   ShowMultiTabInterface(window.get());
   return window;
 }
@@ -83,10 +97,10 @@ std::unique_ptr<QMainWindow> CreateMainWindow() {
 namespace detail {
 
 void changeLanguage(const std::string& newLanguage, QMainWindow* mainWindow) {
-  if (!SetLanguage(newLanguage)) return;
+  if (!functions::SetLanguage(newLanguage)) return;
   ShowMultiTabInterface(mainWindow);
 }
 
 }  // namespace detail
 
-}  // namespace functions
+}  // namespace ui

@@ -5,7 +5,7 @@
 
 class QMainWindow;
 
-namespace functions {
+namespace ui {
 
 // The fixed window title, the same in every language.
 inline constexpr const char* kWindowTitle = "Golvara Player Editor";
@@ -13,10 +13,11 @@ inline constexpr int kWindowWidth = 1440;
 inline constexpr int kWindowHeight = 900;
 
 // Builds the whole window content (language bar over the three tabs) in the active language
-// and installs it in `mainWindow`, replacing what was there.
+// on the window's session (SessionOf) and installs it in `mainWindow`, replacing what was
+// there; the session, and with it the loaded database, the search and the selection, stays.
 void ShowMultiTabInterface(QMainWindow* mainWindow);
 
-// The editor's window: title, size and content, not yet shown.
+// The editor's window: title, size, its session and the content, not yet shown.
 std::unique_ptr<QMainWindow> CreateMainWindow();
 
 namespace detail {
@@ -24,4 +25,4 @@ namespace detail {
 void changeLanguage(const std::string& newLanguage, QMainWindow* mainWindow);
 }  // namespace detail
 
-}  // namespace functions
+}  // namespace ui

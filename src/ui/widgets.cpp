@@ -6,7 +6,7 @@
 
 #include "core/labels.h"
 
-namespace functions {
+namespace ui {
 
 QString ToQString(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -17,7 +17,7 @@ std::string ToStdString(const QString& text) {
 }
 
 QString LabelText(std::string_view key) {
-  return ToQString(GetLabel(key));
+  return ToQString(functions::GetLabel(key));
 }
 
 QLabel* MakeLabel(const QString& objectName, const QString& text, bool bold) {
@@ -55,4 +55,4 @@ QWidget* MakeDivider(const QString& objectName, const QString& lineName, const Q
   return divider;
 }
 
-}  // namespace functions
+}  // namespace ui

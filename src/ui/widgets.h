@@ -9,7 +9,7 @@
 
 class QLabel;
 
-namespace functions {
+namespace ui {
 
 // A UTF-8 text as a QString.
 QString ToQString(std::string_view text);
@@ -43,4 +43,4 @@ class LineWidget final : public QWidget {
 // A divider: a one-column grid of a spacer, the line `lineName` and a spacer.
 QWidget* MakeDivider(const QString& objectName, const QString& lineName, const QColor& colour);
 
-}  // namespace functions
+}  // namespace ui

@@ -6,17 +6,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
 
 #include "ui/player_list_model.h"
-#include "ui/state.h"
 #include "ui_fixture.h"
 
 namespace uitest {
 namespace {
-
-using functions::State;
 
 // Surnames and full names chosen so that each search below picks a different set.
 const std::vector<std::pair<std::string, std::string>> kNames = {
@@ -36,8 +34,8 @@ class ListTest : public EditorTest {
     OpenThroughDialog(WriteDatabase("players.fdi", Database(records)));
   }
 
-  functions::PlayerListModel* Model() const {
-    return qobject_cast<functions::PlayerListModel*>(Get<QListView>("playerList")->model());
+  ui::PlayerListModel* Model() const {
+    return qobject_cast<ui::PlayerListModel*>(Get<QListView>("playerList")->model());
   }
   std::vector<bool> BoldRows() const {
     std::vector<bool> bold;
@@ -108,7 +106,7 @@ TEST_F(ListTest, SearchFindsSurnameOrFullNameInAnyLetterCaseKeepingTheOrder) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.search);
     search->setText(QString::fromUtf8(c.search));
-    EXPECT_EQ(State().currentSearchText, c.search);
+    EXPECT_EQ(Session().currentSearchText(), c.search);
     EXPECT_EQ(ListedNames(), c.listed);
   }
 }
@@ -124,7 +122,7 @@ TEST_F(ListTest, TypingFiltersAtEveryKeystrokeAndClearShowsEveryone) {
 
   Click(Get<QPushButton>("clearButton"));
   EXPECT_TRUE(search->text().isEmpty());
-  EXPECT_EQ(State().currentSearchText, "");
+  EXPECT_EQ(Session().currentSearchText(), "");
   EXPECT_EQ(ListedNames().size(), kNames.size());
 }
 
@@ -154,13 +152,13 @@ TEST_F(ListTest, OpeningARowShowsItsFormAndBoldsEveryRowWithItsId) {
 
   ClickRow(2);
   EXPECT_EQ(BoldRows(), (std::vector<bool>{true, false, true}));
-  EXPECT_EQ(State().selectedPlayerID, 0);
+  EXPECT_EQ(Session().selectedPlayerID(), 0);
   EXPECT_EQ(DetailsPane()->objectName(), QStringLiteral("playerDetailsForm"));
   EXPECT_EQ(FormSurname(), "Primo");
 
   ClickRow(1);
   EXPECT_EQ(BoldRows(), (std::vector<bool>{false, true, false}));
-  EXPECT_EQ(State().selectedPlayerID, 1);
+  EXPECT_EQ(Session().selectedPlayerID(), 1);
   EXPECT_EQ(FormSurname(), "Altro");
   EXPECT_EQ(Get<QStackedWidget>("rightContent")->count(), 1);
 }
@@ -170,7 +168,7 @@ TEST_F(ListTest, EnterOpensTheCurrentRow) {
   list->setFocus();
   list->setCurrentIndex(Model()->index(3, 0));
   QTest::keyClick(list, Qt::Key_Return);
-  EXPECT_EQ(State().selectedPlayerID, 3);
+  EXPECT_EQ(Session().selectedPlayerID(), 3);
   EXPECT_EQ(FormSurname(), "Müller");
 }
 
@@ -179,7 +177,7 @@ TEST_F(ListTest, SearchingKeepsTheOpenFormAndTheBoldMark) {
   QWidget* form = DetailsPane();
   Get<QLineEdit>("searchEntry")->setText(QStringLiteral("ross"));
   EXPECT_EQ(DetailsPane(), form);
-  EXPECT_EQ(State().selectedPlayerID, 2);
+  EXPECT_EQ(Session().selectedPlayerID(), 2);
   EXPECT_EQ(BoldRows(), (std::vector<bool>{false, true}));
   EXPECT_FALSE(Get<QListView>("playerList")->selectionModel()->hasSelection());
 }
@@ -189,6 +187,115 @@ TEST_F(ListTest, CtrlFPutsTheCursorInTheSearchField) {
   list->setFocus();
   QTest::keyClick(window_.get(), Qt::Key_F, Qt::ControlModifier);
   EXPECT_TRUE(Get<QLineEdit>("searchEntry")->hasFocus());
+}
+
+// The model on a session of its own, without a window: the item-model contract is checked
+// after every change, and a broken one ends the test at once.
+class ModelOnItsOwnTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    auto fake = std::make_unique<FakeDialogs>();
+    dialogs_ = fake.get();
+    ui::SetDialogs(std::move(fake));
+  }
+  void TearDown() override { ui::SetDialogs(nullptr); }
+  std::string Write(const std::string& name, const models::Bytes& bytes) const {
+    const std::string path = dir_.path().toStdString() + "/" + name;
+    WriteFile(path, bytes);
+    return path;
+  }
+  static std::vector<std::string> Rows(const ui::PlayerListModel& model) {
+    std::vector<std::string> rows;
+    for (int row = 0; row < model.rowCount(); ++row) {
+      rows.push_back(model.index(row, 0).data().toString().toStdString());
+    }
+    return rows;
+  }
+
+  QTemporaryDir dir_;
+  FakeDialogs* dialogs_ = nullptr;
+};
+
+TEST_F(ModelOnItsOwnTest, FollowsLoadsSearchesAndClearsUnderTheModelTester) {
+  QWidget host;
+  ui::EditorSession& session = ui::SessionOf(&host);
+  ui::PlayerListModel model(session);
+  QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+  EXPECT_EQ(model.rowCount(), 0);
+
+  const std::string first = Write(
+      "first.fdi",
+      Database({PlainRecord(1, "Rossi", "Mario Rossi"), PlainRecord(2, "Bianchi", "Luca Bianchi"),
+                PlainRecord(3, "Rossetti", "Ugo Rossetti")}));
+  session.LoadChosenFile(first);
+  EXPECT_EQ(Rows(model), (std::vector<std::string>{"Mario Rossi", "Luca Bianchi", "Ugo Rossetti"}));
+  EXPECT_EQ(model.index(1, 0).data(ui::PlayerListModel::IdRole).toString(), QStringLiteral("1002"));
+
+  session.SetSearchText("ROSS");
+  model.Refresh();
+  EXPECT_EQ(Rows(model), (std::vector<std::string>{"Mario Rossi", "Ugo Rossetti"}));
+  model.SetSelectedId("1003");
+  EXPECT_TRUE(model.index(1, 0).data(Qt::FontRole).value<QFont>().bold());
+  EXPECT_FALSE(model.index(0, 0).data(Qt::FontRole).isValid());
+
+  session.SetSearchText({});
+  model.Refresh();
+  EXPECT_EQ(model.rowCount(), 3);
+
+  // A reload keeps the search text and filters the new names with it.
+  session.SetSearchText("neri");
+  const std::string second =
+      Write("second.fdi",
+            Database({PlainRecord(9, "Neri", "Ada Neri"), PlainRecord(8, "Gialli", "Bo Gialli")}));
+  session.LoadChosenFile(second);
+  EXPECT_EQ(Rows(model), std::vector<std::string>{"Ada Neri"});
+
+  // A failed load leaves the rows; a file without players empties them.
+  session.LoadChosenFile(dir_.path().toStdString() + "/missing.fdi");
+  EXPECT_EQ(Rows(model), std::vector<std::string>{"Ada Neri"});
+  session.SetSearchText({});
+  session.LoadChosenFile(Write("empty.fdi", testgen::WithHeader(models::Bytes(200, 0x00))));
+  EXPECT_EQ(model.rowCount(), 0);
+  session.LoadChosenFile(second);
+  EXPECT_EQ(Rows(model), (std::vector<std::string>{"Ada Neri", "Bo Gialli"}));
+  EXPECT_EQ(dialogs_->shown.size(), 2u);
+}
+
+TEST_F(ModelOnItsOwnTest, ASaveRedrawsOnlyTheRowShowingThatPlayer) {
+  QWidget host;
+  ui::EditorSession& session = ui::SessionOf(&host);
+  ui::PlayerListModel model(session);
+  session.LoadChosenFile(Write(
+      "players.fdi",
+      Database({PlainRecord(1, "Rossi", "Mario Rossi"), PlainRecord(2, "Bianchi", "Luca Bianchi"),
+                PlainRecord(3, "Rossetti", "Ugo Rossetti")})));
+  session.SetSearchText("ross");
+  model.Refresh();
+  QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+  struct Case {
+    std::size_t position;
+    int row;  // -1: not listed
+  };
+  for (const Case c : {Case{2, 1}, Case{1, -1}, Case{0, 0}}) {
+    SCOPED_TRACE(c.position);
+    changed.clear();
+    models::Player player = session.players()->PlayerAt(c.position);
+    player.Number = 30;
+    ASSERT_FALSE(session.SavePlayer(c.position, player).has_value());
+    EXPECT_EQ(session.players()->PlayerAt(c.position).Number, 30);
+    if (c.row < 0) {
+      EXPECT_EQ(changed.count(), 0);
+    } else {
+      ASSERT_EQ(changed.count(), 1);
+      EXPECT_EQ(changed[0][0].value<QModelIndex>().row(), c.row);
+      EXPECT_EQ(changed[0][1].value<QModelIndex>().row(), c.row);
+    }
+  }
+  // The search still answers after the saves changed the database.
+  session.SetSearchText("bianchi");
+  model.Refresh();
+  EXPECT_EQ(Rows(model), std::vector<std::string>{"Luca Bianchi"});
 }
 
 TEST(SimpleLowerTest, MapsEachCharacterToItsSimpleLowerCase) {
@@ -213,7 +320,7 @@ TEST(SimpleLowerTest, MapsEachCharacterToItsSimpleLowerCase) {
        "b\xEF\xBF\xBD"},  // malformed bytes
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(functions::SimpleLower(c.in), c.out) << c.in;
+    EXPECT_EQ(ui::SimpleLower(c.in), c.out) << c.in;
   }
 }
 

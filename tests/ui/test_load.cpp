@@ -18,13 +18,10 @@
 #include "core/csv.h"
 #include "core/files.h"
 #include "core/paths.h"
-#include "ui/state.h"
 #include "ui_fixture.h"
 
 namespace uitest {
 namespace {
-
-using functions::State;
 
 std::vector<std::string> Names(const testgen::Database& db) {
   std::vector<std::string> names;
@@ -81,12 +78,12 @@ TEST_F(LoadTest, FirstOpeningCopiesTheFileAndLaterOpeningsReadTheCopy) {
   OpenThroughDialog(path);
 
   EXPECT_EQ(dialogs_->asked, 1);
-  EXPECT_EQ(dialogs_->lastFilter, functions::DatabaseFileFilter());
+  EXPECT_EQ(dialogs_->lastFilter, ui::DatabaseFileFilter());
   EXPECT_TRUE(TakeDialogs().empty());
   EXPECT_EQ(FileBytes(copy), first.bytes);
   EXPECT_EQ(ListedNames(), Names(first));
-  EXPECT_EQ(State().currentFilename, path);
-  EXPECT_EQ(State().toModifyFilename, copy);
+  EXPECT_EQ(Session().currentFilename(), path);
+  EXPECT_EQ(Session().toModifyFilename(), copy);
   // The title line shows the file at once, not only after the next rebuild.
   EXPECT_EQ(Title(), "Golvara Editor Giocatori - " + path);
   EXPECT_TRUE(ExportButtonsEnabled());
@@ -165,10 +162,10 @@ TEST_F(LoadTest, EachLoadFailureShowsItsMessageAndDisablesTheExportButtons) {
       EXPECT_EQ(message, c.message);
     }
     EXPECT_FALSE(ExportButtonsEnabled());
-    EXPECT_EQ(State().currentFilename, path);
+    EXPECT_EQ(Session().currentFilename(), path);
     EXPECT_EQ(Title(), "Golvara Editor Giocatori - " + path);
     if (c.listEmptied) {
-      EXPECT_TRUE(State().players.empty());
+      EXPECT_EQ(Session().PlayerCount(), 0u);
       EXPECT_TRUE(ListedNames().empty());
     } else {
       EXPECT_EQ(ListedNames(), before);
@@ -187,7 +184,7 @@ TEST_F(LoadTest, FileDialogErrorAndCancel) {
   EXPECT_EQ(dialogs_->asked, 2);
   EXPECT_TRUE(TakeDialogs().empty());
   EXPECT_TRUE(ExportButtonsEnabled());
-  EXPECT_EQ(State().currentFilename, path);
+  EXPECT_EQ(Session().currentFilename(), path);
   EXPECT_EQ(ListedNames(), std::vector<std::string>{"Mario Rossi"});
 
   // A dialog error is shown and turns the export buttons off; the list stays.
@@ -198,7 +195,7 @@ TEST_F(LoadTest, FileDialogErrorAndCancel) {
   EXPECT_EQ(shown[0].kind, FakeDialogs::Kind::kError);
   EXPECT_EQ(shown[0].message, QStringLiteral("portal went away"));
   EXPECT_FALSE(ExportButtonsEnabled());
-  EXPECT_EQ(State().currentFilename, path);
+  EXPECT_EQ(Session().currentFilename(), path);
   EXPECT_EQ(ListedNames(), std::vector<std::string>{"Mario Rossi"});
 }
 
@@ -239,7 +236,7 @@ TEST_F(LoadTest, SaveCsvWritesTheWholeListBesideTheChosenFileSilently) {
   EXPECT_TRUE(TakeDialogs().empty());
   const models::Bytes csv = FileBytes(path + ".csv");
   const std::string text(csv.begin(), csv.end());
-  EXPECT_EQ(text, functions::CsvText(State().players));
+  EXPECT_EQ(text, functions::CsvText(LoadedPlayers()));
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'),
             static_cast<std::ptrdiff_t>(db.expected.size() + 1));
 
@@ -260,7 +257,7 @@ TEST_F(LoadTest, ExportButtonFailuresShowTheErrorText) {
   const Case cases[] = {
       {"CSV path is a folder", "downloadButton",
        [&] { QDir().mkpath(QString::fromStdString(path + ".csv")); },
-       [&] { return functions::ExportToCsv(State().players, path + ".csv"); }},
+       [&] { return functions::ExportToCsv(Session().players()->Players(), path + ".csv"); }},
       {"file browser missing", "folderButton",
        [] { functions::detail::SetFileBrowserProgram("/nonexistent/golvara-browser"); },
        [&] { return functions::OpenFileLocation(functions::DirectoryPart(path)); }},

@@ -4,18 +4,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTabWidget>
 
 #include "core/labels.h"
 #include "ui/player_list_model.h"
-#include "ui/state.h"
 #include "ui_fixture.h"
 
 namespace uitest {
 namespace {
-
-using functions::State;
 
 struct LanguageTexts {
   const char* language;
@@ -116,13 +114,19 @@ TEST_F(ShellTest, RebuildShowsTheLoadedListAndSearchButNoSelection) {
   ASSERT_EQ(Get<QStackedWidget>("rightContent")->widget(0)->objectName(),
             QStringLiteral("playerDetailsForm"));
   Get<QTabWidget>("tabs")->setCurrentIndex(2);
+  const ui::EditorSession* session = &Session();
+  const functions::PlayerDatabase* document = Session().players();
 
   ChooseLanguage("EN");
 
+  // The same session and database, not a reloaded one; the selection is remembered.
+  EXPECT_EQ(&Session(), session);
+  EXPECT_EQ(Session().players(), document);
+  EXPECT_EQ(Session().selectedPlayerID(), 2);
   ExpectTexts(kEnglish, path);
   EXPECT_EQ(ListedNames(), (std::vector<std::string>{"Mario Rossi", "Ugo Rossetti"}));
   EXPECT_EQ(Get<QLineEdit>("searchEntry")->text(), QStringLiteral("ross"));
-  auto* model = qobject_cast<functions::PlayerListModel*>(Get<QListView>("playerList")->model());
+  auto* model = qobject_cast<ui::PlayerListModel*>(Get<QListView>("playerList")->model());
   ASSERT_NE(model, nullptr);
   EXPECT_FALSE(model->SelectedId().has_value());
   EXPECT_FALSE(Get<QListView>("playerList")->selectionModel()->hasSelection());
@@ -130,6 +134,17 @@ TEST_F(ShellTest, RebuildShowsTheLoadedListAndSearchButNoSelection) {
   EXPECT_TRUE(Get<QPushButton>("downloadButton")->isEnabled());
   EXPECT_TRUE(Get<QPushButton>("folderButton")->isEnabled());
   EXPECT_TRUE(TakeDialogs().empty());
+
+  // The rebuilt widgets follow the session's later loads: a failed one, then a good one.
+  const std::string missing = Path("missing.fdi");
+  OpenThroughDialog(missing);
+  EXPECT_EQ(TakeDialogs().size(), 1u);
+  EXPECT_FALSE(Get<QPushButton>("downloadButton")->isEnabled());
+  EXPECT_EQ(Get<QLabel>("titleLabel")->text().toStdString(), kEnglish.title + missing);
+  OpenThroughDialog(WriteDatabase("other.fdi", Database({PlainRecord(7, "Rossa", "Ada Rossa")})));
+  EXPECT_TRUE(TakeDialogs().empty());
+  EXPECT_TRUE(Get<QPushButton>("downloadButton")->isEnabled());
+  EXPECT_EQ(ListedNames(), std::vector<std::string>{"Ada Rossa"});
 }
 
 TEST_F(ShellTest, SelectingTheEditorTabRefreshesTheListOnlyWithPlayersLoaded) {
@@ -148,21 +163,19 @@ TEST_F(ShellTest, SelectingTheEditorTabRefreshesTheListOnlyWithPlayersLoaded) {
   };
   const std::string path =
       WriteDatabase("players.fdi", Database({PlainRecord(1, "Rossi", "Mario Rossi")}));
+  // A file without players leaves the editor with an empty list.
+  const std::string empty =
+      WriteDatabase("empty.fdi", testgen::WithHeader(models::Bytes(200, 0x00)));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.loaded && State().players.empty()) OpenThroughDialog(path);
-    if (!c.loaded) State().players.clear();
+    if (c.loaded && Session().PlayerCount() == 0) OpenThroughDialog(path);
+    if (!c.loaded) OpenThroughDialog(empty);
+    TakeDialogs();
     auto* tabs = Get<QTabWidget>("tabs");
     tabs->setCurrentIndex(c.from);
-    int refreshes = 0;
-    auto original = State().refreshPlayerListFunc;
-    State().refreshPlayerListFunc = [&refreshes, original] {
-      ++refreshes;
-      original();
-    };
+    QSignalSpy refreshes(Get<QListView>("playerList")->model(), &QAbstractItemModel::modelReset);
     tabs->setCurrentIndex(c.to);
-    EXPECT_EQ(refreshes, c.refreshes ? 1 : 0);
-    State().refreshPlayerListFunc = original;
+    EXPECT_EQ(refreshes.count(), c.refreshes ? 1 : 0);
   }
 }
 

@@ -7,7 +7,6 @@
 #include "core/files.h"
 #include "core/labels.h"
 #include "ui/shell.h"
-#include "ui/state.h"
 
 namespace uitest {
 
@@ -61,16 +60,22 @@ void WriteFile(const std::string& path, const models::Bytes& bytes) {
   if (!testgen::WriteDatabase(path, bytes, &error)) throw std::runtime_error(error);
 }
 
+std::vector<models::Player> AllPlayers(const functions::PlayerDatabase* database) {
+  std::vector<models::Player> players;
+  if (database == nullptr) return players;
+  for (std::size_t i = 0; i < database->Count(); ++i) players.push_back(database->PlayerAt(i));
+  return players;
+}
+
 void EditorTest::SetUp() {
   ASSERT_TRUE(dir_.isValid());
-  functions::ResetState();
   functions::SetLanguage("IT");
   auto fake = std::make_unique<FakeDialogs>();
   dialogs_ = fake.get();
-  functions::SetDialogs(std::move(fake));
+  ui::SetDialogs(std::move(fake));
   // Nothing starts a real file browser during the tests.
   functions::detail::SetFileBrowserProgram("true");
-  window_ = functions::CreateMainWindow();
+  window_ = ui::CreateMainWindow();
   window_->show();
   window_->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
@@ -79,9 +84,12 @@ void EditorTest::SetUp() {
 void EditorTest::TearDown() {
   window_.reset();
   Flush();
-  functions::ResetState();
-  functions::SetDialogs(nullptr);
+  ui::SetDialogs(nullptr);
   functions::SetLanguage("IT");
+}
+
+ui::EditorSession& EditorTest::Session() const {
+  return ui::SessionOf(window_.get());
 }
 
 std::string EditorTest::Path(const std::string& name) const {

@@ -18,14 +18,15 @@
 #include <string>
 #include <vector>
 
-#include "ui/dialogs.h"
 #include "core/model.h"
 #include "gen/generator.h"
+#include "ui/dialogs.h"
+#include "ui/editor_session.h"
 
 namespace uitest {
 
 // Records every dialog and answers the file dialog from a queue (cancel when empty).
-class FakeDialogs final : public functions::Dialogs {
+class FakeDialogs final : public ui::Dialogs {
  public:
   enum class Kind { kError, kInformation };
   struct Shown {
@@ -40,17 +41,17 @@ class FakeDialogs final : public functions::Dialogs {
   void ShowInformation(QWidget*, const QString& title, const QString& message) override {
     shown.push_back({Kind::kInformation, title, message});
   }
-  functions::OpenFileAnswer AskOpenFile(QWidget*, const QString& filter) override {
+  ui::OpenFileAnswer AskOpenFile(QWidget*, const QString& filter) override {
     ++asked;
     lastFilter = filter;
     if (answers.empty()) return {};
-    functions::OpenFileAnswer answer = answers.front();
+    ui::OpenFileAnswer answer = answers.front();
     answers.pop_front();
     return answer;
   }
 
   std::vector<Shown> shown;
-  std::deque<functions::OpenFileAnswer> answers;
+  std::deque<ui::OpenFileAnswer> answers;
   int asked = 0;
   QString lastFilter;
 };
@@ -68,6 +69,9 @@ models::Bytes FileBytes(const std::string& path);
 // Writes `bytes` to `path`; fails the test when it cannot.
 void WriteFile(const std::string& path, const models::Bytes& bytes);
 
+// Every player of `database` decoded, in list order; none for nullptr.
+std::vector<models::Player> AllPlayers(const functions::PlayerDatabase* database);
+
 class EditorTest : public ::testing::Test {
  public:
   void SetUp() override;
@@ -80,6 +84,11 @@ class EditorTest : public ::testing::Test {
     if (widget == nullptr) throw std::runtime_error(std::string("no widget named ") + name);
     return widget;
   }
+
+  // The window's session.
+  ui::EditorSession& Session() const;
+  // The players of the session's database, decoded.
+  std::vector<models::Player> LoadedPlayers() const { return AllPlayers(Session().players()); }
 
   // A path in the test's folder.
   std::string Path(const std::string& name) const;

@@ -1,5 +1,5 @@
-// Test-only helper: builds the editor's window, loads a database through the same load
-// function the file dialog runs, opens one row and saves a picture of the window. The editor
+// Test-only helper: builds the editor's window, loads a database through the session's load
+// that the file dialog runs, opens one row and saves a picture of the window. The editor
 // itself reads no command line; this tool exists so screenshots need no clicking.
 //
 //   golvara-ui-screenshot --file DB --out PNG [--lang EN|IT] [--row N] [--search TEXT]
@@ -18,7 +18,7 @@
 #include <string>
 
 #include "core/labels.h"
-#include "ui/editor_tab.h"
+#include "ui/editor_session.h"
 #include "ui/shell.h"
 #include "ui/widgets.h"
 
@@ -62,12 +62,11 @@ int main(int argc, char** argv) {
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/golvara/golvara-editor.png")));
   functions::SetLanguage(lang);
-  auto window = functions::CreateMainWindow();
+  auto window = ui::CreateMainWindow();
   window->show();
-  if (!file.empty()) functions::LoadChosenFile(file, window.get());
+  if (!file.empty()) ui::SessionOf(window.get()).LoadChosenFile(file);
   if (!search.empty()) {
-    window->findChild<QLineEdit*>(QStringLiteral("searchEntry"))
-        ->setText(functions::ToQString(search));
+    window->findChild<QLineEdit*>(QStringLiteral("searchEntry"))->setText(ui::ToQString(search));
   }
   if (row >= 0) {
     auto* list = window->findChild<QListView*>(QStringLiteral("playerList"));

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "core/document.h"
+#include "core/player.h"
+
+class QWidget;
+
+namespace ui {
+
+// The database open in one editor window and what the window remembers about it across
+// rebuilds of its content (a language switch). Widgets built on it connect to its signals;
+// it keeps no widget. Only the user-interface thread touches it.
+class EditorSession final : public QObject {
+  Q_OBJECT
+
+ public:
+  // Dialogs about loads and saves open over `window`, which also owns the session.
+  explicit EditorSession(QWidget* window);
+  ~EditorSession() override;
+
+  // The loaded database; nullptr before the first load that got past the header test.
+  const functions::PlayerDatabase* players() const { return players_.get(); }
+  // How many players are listed (0 with nothing loaded).
+  std::size_t PlayerCount() const { return players_ ? players_->Count() : 0; }
+
+  // The file the user last chose, as the dialog reported it.
+  const std::string& currentFilename() const { return currentFilename_; }
+  // The working copy beside it, which saves write into.
+  const std::string& toModifyFilename() const { return toModifyFilename_; }
+  // The chosen file whose players are listed; empty when none are.
+  const std::string& loadedFilename() const { return loadedFilename_; }
+  // The search text exactly as typed.
+  const std::string& currentSearchText() const { return currentSearchText_; }
+  void SetSearchText(std::string text) { currentSearchText_ = std::move(text); }
+  // List position of the player last opened in the details form, -1 for none.
+  std::int64_t selectedPlayerID() const { return selectedPlayerID_; }
+  void SetSelectedPlayerID(std::int64_t position) { selectedPlayerID_ = position; }
+  // Counts the files chosen so far; a details form refuses to save once it moved on.
+  std::uint64_t loadGeneration() const { return loadGeneration_; }
+  // Counts the databases put in place, so caches built on one know when it was replaced.
+  std::uint64_t documentSerial() const { return documentSerial_; }
+
+  // True when players are listed and they come from the last chosen file: the export buttons
+  // and the save work only then.
+  bool ListIsCurrent() const;
+
+  // Loads `path` as if the user had chosen it in the file dialog; errors open dialogs over
+  // the window.
+  void LoadChosenFile(const std::string& path);
+  // The file dialog itself failed: shows `message` and turns the exports off.
+  void ReportOpenFailure(const QString& message);
+  // Writes `player` into the record at list position `position` of the working copy; the
+  // loaded data changes only when the write succeeded. Emits playerChanged then.
+  functions::Status SavePlayer(std::size_t position, const models::Player& player);
+  // Exports every player to "<chosen file>.csv" and opens its folder; errors open a dialog.
+  void ExportCsv();
+  // Opens the folder of the chosen file; errors open a dialog.
+  void ShowSavedFile();
+
+  // The window that owns the session, where its dialogs open.
+  QWidget* window() const;
+
+ signals:
+  // Another file was chosen; forms built before must not save any more.
+  void fileChosen();
+  // The chosen file loaded and its players are listed.
+  void loaded();
+  // Choosing or loading a file failed with `message` (already shown); the list may have been
+  // emptied when the file held no player.
+  void loadFailed(const QString& message);
+  // The player at `position` was written and the loaded data follows it.
+  void playerChanged(std::size_t position);
+
+ private:
+  std::unique_ptr<functions::PlayerDatabase> players_;
+  std::string currentFilename_;
+  std::string toModifyFilename_;
+  std::string currentSearchText_;
+  std::int64_t selectedPlayerID_ = -1;
+  std::string loadedFilename_;
+  std::uint64_t loadGeneration_ = 0;
+  std::uint64_t documentSerial_ = 0;
+};
+
+// The session of `window`: the one it owns, created on first use.
+EditorSession& SessionOf(QWidget* window);
+
+}  // namespace ui

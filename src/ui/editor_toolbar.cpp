@@ -1,0 +1,84 @@
+#include "ui/editor_toolbar.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+
+#include <string_view>
+
+#include "ui/editor_session.h"
+#include "ui/editor_tab.h"
+#include "ui/widgets.h"
+
+namespace ui {
+
+namespace {
+
+QString TitleText(const EditorSession& session) {
+  return LabelText("title") + ToQString(session.currentFilename());
+}
+
+QIcon ThemeIcon(const char* name, const char* alternative, QStyle::StandardPixmap fallback) {
+  const QIcon standard = QApplication::style()->standardIcon(fallback);
+  return QIcon::fromTheme(QString::fromLatin1(name),
+                          QIcon::fromTheme(QString::fromLatin1(alternative), standard));
+}
+
+QPushButton* ToolbarButton(const char* objectName, std::string_view key, const QIcon& icon) {
+  auto* button = new QPushButton(icon, LabelText(key));
+  button->setObjectName(QString::fromLatin1(objectName));
+  return button;
+}
+
+}  // namespace
+
+QLabel* MakeTitleLabel(EditorSession& session) {
+  QLabel* titleLabel = MakeLabel(QStringLiteral("titleLabel"), TitleText(session), true);
+  titleLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  // A long path is cut at the window's edge rather than widening the window.
+  titleLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  QObject::connect(&session, &EditorSession::fileChosen, titleLabel,
+                   [titleLabel, &session] { titleLabel->setText(TitleText(session)); });
+  return titleLabel;
+}
+
+QWidget* MakeEditorToolbar(QWidget* mainWindow, EditorSession& session) {
+  auto* toolbar = new QWidget;
+  toolbar->setObjectName(QStringLiteral("toolbar"));
+  auto* openFileButton =
+      ToolbarButton("openFileButton", "open_file_label",
+                    ThemeIcon("document-open", "folder-open", QStyle::SP_DialogOpenButton));
+  auto* downloadButton =
+      ToolbarButton("downloadButton", "save_csv_label",
+                    ThemeIcon("download", "document-save", QStyle::SP_DialogSaveButton));
+  auto* folderButton = ToolbarButton("folderButton", "show_saved_file_label",
+                                     ThemeIcon("folder-open", "folder", QStyle::SP_DirOpenIcon));
+  QObject::connect(openFileButton, &QPushButton::clicked, toolbar,
+                   [mainWindow, &session] { openFileDialog(mainWindow, session); });
+  QObject::connect(downloadButton, &QPushButton::clicked, &session, &EditorSession::ExportCsv);
+  QObject::connect(folderButton, &QPushButton::clicked, &session, &EditorSession::ShowSavedFile);
+
+  const auto setExportsEnabled = [downloadButton, folderButton](bool enabled) {
+    downloadButton->setEnabled(enabled);
+    folderButton->setEnabled(enabled);
+  };
+  // Also right in a tab rebuilt after a language switch.
+  setExportsEnabled(session.ListIsCurrent());
+  QObject::connect(&session, &EditorSession::loaded, toolbar,
+                   [setExportsEnabled] { setExportsEnabled(true); });
+  QObject::connect(&session, &EditorSession::loadFailed, toolbar,
+                   [setExportsEnabled] { setExportsEnabled(false); });
+
+  auto* toolbarRow = new QHBoxLayout(toolbar);
+  toolbarRow->setContentsMargins(0, 0, 0, 0);
+  toolbarRow->addWidget(openFileButton);
+  toolbarRow->addWidget(downloadButton);
+  toolbarRow->addWidget(folderButton);
+  toolbarRow->addStretch(1);
+  return toolbar;
+}
+
+}  // namespace ui

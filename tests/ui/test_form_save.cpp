@@ -1,0 +1,286 @@
+// Saving from the details form: the save gate, what a save writes, a failed write, and a
+// form that outlived its file.
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QStackedWidget>
+#include <QTest>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+#include "form_fixture.h"
+#include "ui/details_form.h"
+
+namespace uitest {
+namespace {
+
+TEST_F(FormTest, TheGateStopsASaveWhileAnyEntryFailsInEitherLanguage) {
+  for (const char* language : {"IT", "EN"}) {
+    ChooseLanguage(language);
+    Open({Plain()});
+    const models::Bytes before = FileBytes(WorkingCopy());
+    const models::Player stored = Session().players()->PlayerAt(0);
+    for (const BadEntry& bad : kBadEntries) {
+      SCOPED_TRACE(std::string(language) + " " + bad.entry + " '" + bad.text + "'");
+      auto* entry = In<QLineEdit>(bad.entry);
+      const QString good = entry->text();
+      entry->setText(QString::fromUtf8(bad.text));
+      In<QSlider>("speedSlider")->setValue(90);
+      Save();
+      const auto shown = TakeDialogs();
+      ASSERT_EQ(shown.size(), 1u);
+      EXPECT_EQ(shown[0].kind, FakeDialogs::Kind::kError);
+      EXPECT_EQ(shown[0].message, QStringLiteral("Please fix validation errors before saving"));
+      EXPECT_EQ(FileBytes(WorkingCopy()), before);
+      EXPECT_TRUE(testgen::DiffPlayers(stored, Session().players()->PlayerAt(0)).empty());
+      EXPECT_EQ(entry->text().toStdString(), bad.text);  // the input stays for fixing
+      entry->setText(good);
+    }
+  }
+}
+
+TEST_F(FormTest, ASaveChangesExactlyTheEditedBytes) {
+  const testgen::Database db = testgen::Generate({.seed = 21, .players = 20});
+  path_ = WriteDatabase("players.fdi", db.bytes);
+  OpenThroughDialog(path_);
+  const int row = 7;
+  ClickRow(row);
+  const models::Player before =
+      Session().players()->PlayerAt(static_cast<std::size_t>(Session().selectedPlayerID()));
+  const models::Bytes original = FileBytes(WorkingCopy());
+
+  const std::int64_t number = before.Number == 12 ? 13 : 12;
+  const char* nation = before.NationOfBirth == "ITALIA" ? "GERMANIA" : "ITALIA";
+  const int speed = before.Speed == 5 ? 6 : 5;
+  Type("numberEntry", std::to_string(number).c_str());
+  In<QComboBox>("nationOfBirthSelect")->setCurrentText(QString::fromLatin1(nation));
+  In<QSlider>("speedSlider")->setValue(speed);
+  Save();
+
+  const auto shown = TakeDialogs();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].kind, FakeDialogs::Kind::kInformation);
+  EXPECT_EQ(shown[0].title, QStringLiteral("Success"));
+  EXPECT_EQ(shown[0].message, QStringLiteral("Giocatore modificato correttamente!"));
+
+  // Byte positions of the three fields, from the record layout.
+  const auto at = static_cast<std::size_t>(before.Offset);
+  const auto n = static_cast<std::size_t>(before.SurNameDigits);
+  const auto a = static_cast<std::size_t>(before.FullNameDigits);
+  const std::size_t length = before.RawData.size();
+  const std::uint8_t nationCode = *models::Nations.Search(nation);
+  models::Bytes expected = original;
+  expected[at + 5] = static_cast<std::uint8_t>(number);
+  expected[at + 28 + n + a] = nationCode;
+  expected[at + length - 18] = static_cast<std::uint8_t>(speed);
+  EXPECT_EQ(FileBytes(WorkingCopy()), expected);
+  EXPECT_EQ(FileBytes(path_), db.bytes);  // the chosen file is never written
+
+  // The loaded list carries the edit, and a form built later shows it.
+  const models::Player after =
+      Session().players()->PlayerAt(static_cast<std::size_t>(Session().selectedPlayerID()));
+  EXPECT_EQ(after.Number, number);
+  EXPECT_EQ(after.NationOfBirth, nation);
+  EXPECT_EQ(after.Speed, speed);
+  ClickRow(row);
+  EXPECT_EQ(Text("numberEntry"), std::to_string(number));
+  EXPECT_EQ(Choice("nationOfBirthSelect"), nation);
+  EXPECT_EQ(In<QSlider>("speedSlider")->value(), speed);
+
+  // Saving again from the same form leaves the file as the first save did.
+  Save();
+  EXPECT_EQ(TakeDialogs().size(), 1u);
+  EXPECT_EQ(FileBytes(WorkingCopy()), expected);
+}
+
+TEST_F(FormTest, ASaveWithoutEditsChangesNoByte) {
+  struct Case {
+    const char* name;
+    std::function<void(testgen::RecordSpec&)> shape;
+    std::function<void(const models::Player&)> check;
+  };
+  const Case cases[] = {
+      {"ratings above 99",
+       [](testgen::RecordSpec& s) {
+         s.skills[0] = 120;
+         s.setPieces[4] = 200;
+       },
+       [](const models::Player& p) {
+         EXPECT_EQ(p.Speed, 120);
+         EXPECT_EQ(p.RightFreeKick, 200);
+       }},
+      {"nationality XXX", [](testgen::RecordSpec& s) { s.nationality = 0; },
+       [](const models::Player& p) { EXPECT_EQ(p.Nationality, "XXX"); }},
+      {"unknown codes",
+       [](testgen::RecordSpec& s) {
+         s.roles[5] = 19;
+         s.skin = 0;
+         s.hair = 9;
+         s.foot = 3;
+         s.playerType = 7;
+         s.nationOfBirth = 98;
+       },
+       [](const models::Player& p) {
+         EXPECT_EQ(p.Role6, "Sconosciuto");
+         EXPECT_EQ(p.SkinColor, "Sconosciuto");
+         EXPECT_EQ(p.PreferredFoot, "Sconosciuto");
+         EXPECT_EQ(p.NationOfBirth, "Sconosciuto");
+       }},
+      {"names padded with spaces",
+       [](testgen::RecordSpec& s) {
+         s.surname.push_back(0x41);
+         s.fullName.insert(s.fullName.begin(), 0x1E);
+       },
+       [](const models::Player& p) { EXPECT_EQ(p.SurNameDigits, 6); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testgen::RecordSpec spec = Plain();
+    c.shape(spec);
+    Open({PlainRecord(2, "Bianchi", "Luca Bianchi"), spec}, 1);
+    const models::Bytes before = FileBytes(WorkingCopy());
+    Save();
+    const auto shown = TakeDialogs();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].title, QStringLiteral("Success"));
+    EXPECT_EQ(FileBytes(WorkingCopy()), before);
+    c.check(Session().players()->PlayerAt(1));
+    // What the save kept also reaches the CSV.
+    Click(Get<QPushButton>("downloadButton"));
+    EXPECT_TRUE(TakeDialogs().empty());
+    const models::Bytes csv = FileBytes(path_ + ".csv");
+    const models::Player p = Session().players()->PlayerAt(1);
+    const std::string row = std::string(csv.begin(), csv.end());
+    EXPECT_NE(row.find("," + p.Nationality + "," + p.SkinColor + ","), std::string::npos);
+    // Start the next case from a fresh working copy.
+    std::remove(WorkingCopy().c_str());
+  }
+}
+
+TEST_F(FormTest, EmptyEntriesAndUnchosenSelectsKeepTheirFields) {
+  Open({Plain()});
+  for (const char* entry : {"numberEntry", "dayOfBirthEntry", "monthOfBirthEntry",
+                            "year1OfBirthEntry", "heightEntry", "weightEntry"}) {
+    Type(entry, "");
+  }
+  In<QComboBox>("nationalitySelect")->setCurrentIndex(-1);
+  In<QComboBox>("footSelect")->setCurrentIndex(-1);
+  const models::Bytes before = FileBytes(WorkingCopy());
+  const models::Player stored = Session().players()->PlayerAt(0);
+  Save();
+  ASSERT_EQ(TakeDialogs().size(), 1u);
+  EXPECT_EQ(FileBytes(WorkingCopy()), before);
+  EXPECT_TRUE(testgen::DiffPlayers(stored, Session().players()->PlayerAt(0)).empty());
+}
+
+TEST_F(FormTest, CtrlSSavesAndTheConfirmationFollowsTheLanguage) {
+  ChooseLanguage("EN");
+  Open({Plain()});
+  Type("numberEntry", "12");
+  QTest::keyClick(window_.get(), Qt::Key_S, Qt::ControlModifier);
+  const auto shown = TakeDialogs();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].title, QStringLiteral("Success"));
+  EXPECT_EQ(shown[0].message, QStringLiteral("Player data updated successfully!"));
+  EXPECT_EQ(Session().players()->PlayerAt(0).Number, 12);
+}
+
+TEST_F(FormTest, AFailedWriteChangesNeitherTheLoadedPlayerNorTheFormsEdits) {
+  Open({Plain()});
+  const models::Bytes stored = FileBytes(WorkingCopy());
+  std::remove(WorkingCopy().c_str());
+  Type("numberEntry", "12");
+  In<QSlider>("speedSlider")->setValue(90);
+  Save();
+  const auto shown = TakeDialogs();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].kind, FakeDialogs::Kind::kError);
+  EXPECT_TRUE(shown[0].message.startsWith(QStringLiteral("error reading original file: ")))
+      << shown[0].message.toStdString();
+  // The loaded player is still the stored one; the form still holds what was typed.
+  EXPECT_EQ(Session().players()->PlayerAt(0).Number, 7);
+  EXPECT_EQ(Session().players()->PlayerAt(0).Speed, 60);
+  EXPECT_EQ(Text("numberEntry"), "12");
+  EXPECT_EQ(In<QSlider>("speedSlider")->value(), 90);
+  EXPECT_TRUE(In<QPushButton>("saveButton")->isEnabled());
+
+  // Once the file is back the same edits save.
+  WriteFile(WorkingCopy(), stored);
+  Save();
+  ASSERT_EQ(TakeDialogs().size(), 1u);
+  EXPECT_EQ(Session().players()->PlayerAt(0).Number, 12);
+  EXPECT_EQ(Session().players()->PlayerAt(0).Speed, 90);
+  auto written = functions::PlayerDatabase::Read(WorkingCopy());
+  ASSERT_TRUE(written);
+  EXPECT_EQ((*written)->PlayerAt(0).Number, 12);
+  EXPECT_EQ((*written)->PlayerAt(0).Speed, 90);
+}
+
+TEST_F(FormTest, AFormFromAnEarlierFileNeverSaves) {
+  struct Case {
+    const char* name;
+    std::function<void(FormTest&)> nextLoad;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"another database loaded",
+       [](FormTest& t) {
+         t.OpenThroughDialog(
+             t.WriteDatabase("other.fdi", Database({PlainRecord(5, "Neri", "Ada Neri"),
+                                                    PlainRecord(6, "Gialli", "Bo Gialli")})));
+       },
+       ui::kStaleFormMessage.data()},
+      {"a load that failed", [](FormTest& t) { t.OpenThroughDialog(t.Path("missing.fdi")); },
+       ui::kStaleFormMessage.data()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Open({Plain(), PlainRecord(2, "Bianchi", "Luca Bianchi")});
+    QWidget* form = Form();
+    Type("numberEntry", "99");
+    c.nextLoad(*this);
+    TakeDialogs();
+    const std::vector<models::Player> players = LoadedPlayers();
+    const models::Bytes workingBefore = FileBytes(Session().toModifyFilename());
+
+    auto* save = form->findChild<QPushButton*>(QStringLiteral("saveButton"));
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_EQ(save->toolTip().toStdString(), c.message);
+    // The shortcut reaches the save even with the button off; it refuses with the reason.
+    QTest::keyClick(window_.get(), Qt::Key_S, Qt::ControlModifier);
+    const auto shown = TakeDialogs();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].kind, FakeDialogs::Kind::kError);
+    EXPECT_EQ(shown[0].message.toStdString(), c.message);
+    ASSERT_EQ(Session().PlayerCount(), players.size());
+    for (std::size_t i = 0; i < players.size(); ++i) {
+      EXPECT_TRUE(testgen::DiffPlayers(players[i], Session().players()->PlayerAt(i)).empty());
+    }
+    EXPECT_EQ(FileBytes(Session().toModifyFilename()), workingBefore);
+    EXPECT_EQ(FileBytes(WorkingCopy()),
+              Database({Plain(), PlainRecord(2, "Bianchi", "Luca Bianchi")}));
+  }
+}
+
+TEST_F(FormTest, AFormOpenedAfterAFailedLoadCannotSaveIntoTheNewPath) {
+  Open({Plain()});
+  // The chosen file fails its header; the old players stay listed but no longer match it.
+  const std::string bad = WriteDatabase("bad.fdi", {'X', 'X', 'X', 'X', 'X', 'X', 'X', 'X', 1});
+  OpenThroughDialog(bad);
+  TakeDialogs();
+  ClickRow(0);
+  EXPECT_FALSE(In<QPushButton>("saveButton")->isEnabled());
+  QTest::keyClick(window_.get(), Qt::Key_S, Qt::ControlModifier);
+  const auto shown = TakeDialogs();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].message.toStdString(), ui::kListNotCurrentMessage);
+  EXPECT_EQ(FileBytes(Path("bad_updated.fdi")), FileBytes(bad));
+}
+
+}  // namespace
+}  // namespace uitest
