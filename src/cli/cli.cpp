@@ -68,6 +68,8 @@ SubcommandArgs SplitArgs(const std::vector<std::string>& args, bool acceptsOutpu
       optionsEnded = true;
     } else if (arg == "-h" || arg == "--help") {
       split.help = true;
+    } else if (acceptsOutput && arg == "--force") {
+      split.force = true;
     } else if (acceptsOutput && (arg == "-o" || arg == "--output")) {
       if (i + 1 == args.size()) {
         split.error = "option " + arg + " needs a file name";

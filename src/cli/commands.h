@@ -45,7 +45,8 @@ struct SubcommandArgs {
   bool help = false;
   std::vector<std::string> positional;
   std::optional<std::string> output;
-  std::string error;  // a usage error, if any
+  bool force = false;  // --force: export-csv may write over a database file
+  std::string error;   // a usage error, if any
 };
 SubcommandArgs SplitArgs(const std::vector<std::string>& args, bool acceptsOutput);
 
@@ -63,7 +64,8 @@ int RunSet(const std::vector<std::string>& args, std::ostream& out, std::ostream
 int RunCheck(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 // Usage lines and help texts of the subcommands.
-inline constexpr std::string_view kExportCsvUsage = "usage: golvara-cli export-csv DB [-o OUT]";
+inline constexpr std::string_view kExportCsvUsage =
+    "usage: golvara-cli export-csv DB [-o OUT [--force]]";
 inline constexpr std::string_view kShowUsage = "usage: golvara-cli show DB KEY";
 inline constexpr std::string_view kSetUsage = "usage: golvara-cli set DB KEY FIELD=VALUE...";
 inline constexpr std::string_view kCheckUsage = "usage: golvara-cli check DB";

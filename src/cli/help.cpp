@@ -25,14 +25,18 @@ command's output.
 )";
 
 constexpr std::string_view kExportCsvHelp =
-    R"(usage: golvara-cli export-csv DB [-o OUT]
+    R"(usage: golvara-cli export-csv DB [-o OUT [--force]]
 
 Reads DB (never writes it), extracts its players and writes them as CSV, byte for byte the
 file the editor's "Save CSV" button writes: 40 columns under a fixed header, UTF-8, "\n" line
-ends. The CSV goes to OUT (replaced safely), or to standard output when -o is absent.
-OUT may not be DB itself.
+ends. The CSV goes to OUT (replaced safely; a device such as /dev/null is written directly),
+or to standard output when -o is absent. A name that a spreadsheet would take for a formula
+(beginning with =, +, - or @) is written with one more leading ' inside double quotes.
+OUT may not be DB, its working copy, or any other player database (a file starting with
+DMFIv1.0) unless --force is given.
 
   -o, --output OUT   the CSV file to write
+  --force            write OUT even when it holds a player database
 
 example: golvara-cli export-csv players_updated.fdi -o players.csv
 )";

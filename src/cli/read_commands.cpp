@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <ostream>
 #include <streambuf>
 
@@ -34,13 +33,6 @@ class DiscardBuffer final : public std::streambuf {
   int_type overflow(int_type ch) override { return traits_type::not_eof(ch); }
   std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
 };
-
-// True when both paths name the same existing file.
-bool SameFile(const std::string& a, const std::string& b) {
-  std::error_code ec;
-  const bool same = std::filesystem::equivalent(a, b, ec);
-  return !ec && same;
-}
 
 std::string Hex(std::uint8_t byte) {
   char buffer[8];
@@ -84,8 +76,11 @@ int RunExportCsv(const std::vector<std::string>& args, std::ostream& out, std::o
     return *done;
   }
   const std::string& db = split.positional[0];
-  if (split.output && SameFile(*split.output, db)) {
-    return UsageError(err, "refusing to write the CSV over the database " + db, kExportCsvUsage);
+  if (split.output && !split.force) {
+    if (const functions::Status refused = functions::CheckCsvTarget(*split.output, db)) {
+      return UsageError(err, refused->message + " (--force writes it all the same)",
+                        kExportCsvUsage);
+    }
   }
   const auto players = ReadDatabase(db, err);
   if (!players) return kExitFailure;

@@ -1,10 +1,12 @@
 #include "core/csv.h"
 
 #include <charconv>
+#include <filesystem>
 
 #include "core/files.h"
 #include "core/paths.h"
 #include "core/player_fields.h"
+#include "core/reader.h"
 
 namespace functions {
 
@@ -30,6 +32,23 @@ void AppendQuotedIfNeeded(std::string& out, std::string_view field) {
   out += '"';
 }
 
+bool FormulaStart(char c) {
+  return c == '=' || c == '+' || c == '-' || c == '@';
+}
+
+// Appends a text field that a spreadsheet would take for a formula with one more leading
+// "'", inside double quotes; returns false, appending nothing, for any other text.
+bool AppendFormulaGuarded(std::string& out, std::string_view field) {
+  if (!detail::LooksLikeFormula(field)) return false;
+  out += "\"'";
+  for (const char c : field) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+  return true;
+}
+
 void AppendNumber(std::string& out, std::int64_t value) {
   char buffer[24];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
@@ -39,6 +58,12 @@ void AppendNumber(std::string& out, std::int64_t value) {
 }  // namespace
 
 namespace detail {
+
+bool LooksLikeFormula(std::string_view field) {
+  if (field.empty()) return false;
+  if (FormulaStart(field[0])) return true;
+  return field[0] == '\'' && field.size() > 1 && FormulaStart(field[1]);
+}
 
 std::string sanitizeCsvField(std::string_view field) {
   std::string out;
@@ -59,6 +84,8 @@ void AppendCsvRow(std::string& out, const Player& player) {
     const PlayerField& field = *column.field;
     if (field.number != nullptr) {
       AppendNumber(out, player.*field.number);
+    } else if (AppendFormulaGuarded(out, player.*field.text)) {
+      // Names shared between modders must not run as formulas in whoever opens the export.
     } else if (column.quoteIfNeeded) {
       AppendQuotedIfNeeded(out, player.*field.text);
     } else {
@@ -95,6 +122,27 @@ Status WriteCsv(const PlayerSource& source,
   });
   if (failure) return failure;
   return sink(piece);
+}
+
+Status CheckCsvTarget(const std::string& output, const std::string& database) {
+  auto same = [&output](const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::equivalent(output, path, ec) && !ec;
+  };
+  if (same(database)) {
+    return Errorf("refusing to write the CSV over the database %s", {std::string_view(database)});
+  }
+  const std::string workingCopy = WorkingCopyPath(database);
+  if (same(workingCopy)) {
+    return Errorf("refusing to write the CSV over the working copy %s",
+                  {std::string_view(workingCopy)});
+  }
+  // Any other player database, such as another file's working copy.
+  if (HasValidHeader(FirstBytes(output, kHeaderSize))) {
+    return Errorf("refusing to write the CSV over %s, which holds a player database",
+                  {std::string_view(output)});
+  }
+  return std::nullopt;
 }
 
 Status ExportToCsv(const PlayerSource& source, const std::string& filename) {

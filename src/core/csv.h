@@ -42,12 +42,21 @@ Status WriteCsv(const PlayerSource& source,
 Status ExportToCsv(const PlayerSource& source, const std::string& filename);
 Status ExportToCsv(const std::vector<models::Player>& players, const std::string& filename);
 
+// Refuses an export to `output` that would destroy a database: `database` itself, its
+// working copy, or any file that starts with "DMFIv1.0". Reading such a file's first bytes is
+// the only thing it does.
+Status CheckCsvTarget(const std::string& output, const std::string& database);
+
 // ExportToCsv, then opens the system file browser on the folder of `filename`; the result
 // reflects the export only.
 Status ExportToCsvAndOpen(const PlayerSource& source, const std::string& filename);
 Status ExportToCsvAndOpen(const std::vector<models::Player>& players, const std::string& filename);
 
 namespace detail {
+// Whether a spreadsheet would take `field` for a formula: it begins with "=", "+", "-" or "@",
+// or with "'" and one of those. The export writes such a text with one more leading "'",
+// inside double quotes.
+bool LooksLikeFormula(std::string_view field);
 // `field` unchanged unless it holds a comma or a double quote; then quoted, quotes doubled.
 std::string sanitizeCsvField(std::string_view field);
 }  // namespace detail

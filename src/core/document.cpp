@@ -279,6 +279,7 @@ Result<Bytes> PlayerDatabase::OriginalRecord(std::size_t position) const {
 }
 
 Status PlayerDatabase::ExportCsv(const std::string& filename) const {
+  if (auto refused = CheckCsvTarget(filename, chosenPath_)) return refused;
   return ExportToCsv(Players(), filename);
 }
 

@@ -97,7 +97,8 @@ class PlayerDatabase final {
   // the first call.
   Result<models::Bytes> OriginalRecord(std::size_t position) const;
 
-  // The CSV of every player in list order, to `filename` (ExportToCsv's logs and safety).
+  // The CSV of every player in list order, to `filename` (ExportToCsv's logs and safety);
+  // refuses to write over a database (CheckCsvTarget).
   Status ExportCsv(const std::string& filename) const;
   // The same text handed to `sink` in pieces.
   Status WriteCsv(const std::function<Status(std::string_view piece)>& sink) const;

@@ -158,6 +158,18 @@ Status ReadInPieces(
   return status;
 }
 
+models::Bytes FirstBytes(const std::string& path, std::size_t count) {
+  struct stat st {};
+  const Result<int> opened = OpenRegularFile(path, st);
+  if (!opened) return {};
+  models::Bytes bytes(count);
+  std::size_t used = 0;
+  if (ReadUpTo(*opened, bytes.data(), count, used) != 0) used = 0;
+  ::close(*opened);
+  bytes.resize(used);
+  return bytes;
+}
+
 bool PathExists(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0;

@@ -26,6 +26,10 @@ Status ReadInPieces(
     const std::string& path,
     const std::function<Status(std::uint64_t offset, std::span<const std::uint8_t> piece)>& visit);
 
+// The first `count` bytes (or fewer) of the regular file at `path`; nothing for anything that
+// cannot be read or is not a regular file. Never blocks.
+models::Bytes FirstBytes(const std::string& path, std::size_t count);
+
 // True when the path names anything the file system can describe (stat succeeds).
 bool PathExists(const std::string& path);
 

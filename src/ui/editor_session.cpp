@@ -74,8 +74,10 @@ functions::Status EditorSession::SavePlayer(std::size_t position, const models::
 
 void EditorSession::ExportCsv() {
   if (!players_) return;
-  if (functions::Status error =
-          functions::ExportToCsvAndOpen(players_->Players(), currentFilename_ + ".csv")) {
+  const std::string output = currentFilename_ + ".csv";
+  functions::Status error = functions::CheckCsvTarget(output, currentFilename_);
+  if (!error) error = functions::ExportToCsvAndOpen(players_->Players(), output);
+  if (error) {
     CurrentDialogs().ShowError(window(), ToQString(error->message));
   }
 }

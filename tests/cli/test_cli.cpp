@@ -162,6 +162,17 @@ TEST_F(CliTest, ExportCsvNeverWritesOverTheDatabase) {
   const CliRun run = Cli({"export-csv", db_, "-o", db_});
   EXPECT_EQ(run.code, 2);
   EXPECT_EQ(Read(db_), bytes);
+
+  // Nor over its working copy, with its edits, unless asked to.
+  Write(workingCopy_, bytes);
+  const CliRun refused = Cli({"export-csv", db_, "-o", workingCopy_});
+  EXPECT_EQ(refused.code, 2);
+  EXPECT_NE(refused.err.find("refusing to write the CSV over the working copy"), std::string::npos)
+      << refused.err;
+  EXPECT_EQ(Read(workingCopy_), bytes);
+  const CliRun forced = Cli({"export-csv", db_, "-o", workingCopy_, "--force"});
+  EXPECT_EQ(forced.code, 0) << forced.err;
+  EXPECT_NE(Read(workingCopy_), bytes);
 }
 
 TEST_F(CliTest, ExportCsvReportsAWriteFailure) {

@@ -107,6 +107,65 @@ TEST(CsvText, Quoting) {
   EXPECT_NE(line.find(",-3,A,B,Sconosciuto,"), std::string::npos) << line;
 }
 
+TEST(CsvText, NamesThatLookLikeFormulasGetOneMoreQuoteMark) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"=HYPERLINK(\"x\")", "\"'=HYPERLINK(\"\"x\"\")\""},
+      {"+39", "\"'+39\""},
+      {"-Rossi", "\"'-Rossi\""},
+      {"@cmd", "\"'@cmd\""},
+      {"'=already", "\"''=already\""},
+      {"'Rossi", "'Rossi"},
+      {"Rossi=", "Rossi="},
+      {"'", "'"},
+  };
+  for (const auto& [in, out] : cases) {
+    Player p = Sample();
+    p.FullName = in;
+    const std::string text = CsvText({p});
+    const std::string line = text.substr(text.find('\n') + 1);
+    EXPECT_NE(line.find(",Rossi,11," + std::string(out) + ",Attaccante,"), std::string::npos)
+        << in << " gives " << line;
+    EXPECT_EQ(Fields(line.substr(0, line.size() - 1)).size(), 40u) << in;
+  }
+  // A negative number is a number, not a formula.
+  EXPECT_NE(CsvText({Sample()}).find(",-3,"), std::string::npos);
+}
+
+TEST(CsvTarget, ADatabaseIsNeverTheExportsTarget) {
+  TempDir dir;
+  const std::string db = dir.File("league.fdi");
+  const models::Bytes database = testgen::WithHeader(models::Bytes(60, 0x20));
+  ASSERT_TRUE(testgen::WriteDatabase(db, database));
+  ASSERT_TRUE(testgen::WriteDatabase(dir.File("league_updated.fdi"), database));
+  ASSERT_TRUE(testgen::WriteDatabase(dir.File("other.fdi"), database));
+  ASSERT_TRUE(testgen::WriteDatabase(dir.File("old.csv"), models::Bytes{'I', 'd', '\n'}));
+  ASSERT_EQ(::mkfifo(dir.File("pipe").c_str(), 0600), 0);
+  std::filesystem::create_symlink(db, dir.File("link.fdi"));
+  struct Case {
+    std::string output;
+    const char* refusal;  // nullptr: allowed
+  };
+  const Case cases[] = {
+      {db, "over the database"},
+      {dir.File("link.fdi"), "over the database"},
+      {dir.File("./league.fdi"), "over the database"},
+      {dir.File("league_updated.fdi"), "over the working copy"},
+      {dir.File("other.fdi"), "which holds a player database"},
+      {dir.File("old.csv"), nullptr},
+      {dir.File("new.csv"), nullptr},
+      {dir.File("pipe"), nullptr},  // looked at without blocking
+  };
+  for (const Case& c : cases) {
+    const Status refused = CheckCsvTarget(c.output, db);
+    if (c.refusal == nullptr) {
+      EXPECT_FALSE(refused) << c.output << ": " << refused->message;
+    } else {
+      ASSERT_TRUE(refused) << c.output;
+      EXPECT_NE(refused->message.find(c.refusal), std::string::npos) << refused->message;
+    }
+  }
+}
+
 TEST(CsvText, EveryGeneratedLineHasFortyFields) {
   const auto db = testgen::Generate(testgen::Options::Awkward(3, 200));
   const std::string text = CsvText(ExtractPlayers(db.Image()));
