@@ -98,8 +98,8 @@ int RunExportCsv(const std::vector<std::string>& args, std::ostream& out, std::o
     }
     return kExitOk;
   }
-  // ExportCsv puts its own line in the diagnostic log; this one is the command's answer.
-  if (const functions::Status status = players->ExportCsv(*split.output)) {
+  // ExportToCsv puts its own line in the diagnostic log; this one is the command's answer.
+  if (const functions::Status status = functions::ExportToCsv(players->Players(), *split.output)) {
     err << "Error writing CSV file: " << status->message << "\n";
     return kExitFailure;
   }
