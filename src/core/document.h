@@ -82,6 +82,8 @@ class PlayerDatabase final {
   void ForEachPlayer(const PlayerVisitor& visit) const;
   // Every player's names, decoded at the first call and kept up to date by saves.
   const PlayerNames& Names() const;
+  // Whether the names buffer has been built (opening a file does not build it).
+  bool NamesBuilt() const { return names_.has_value(); }
   // Counts the changes to the loaded data (saves and writes), for caches built on it.
   std::uint64_t Revision() const { return revision_; }
 

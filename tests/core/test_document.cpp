@@ -189,7 +189,11 @@ TEST_F(DocumentTest, SaveWritesTheRecordAndTheLoadedDataFollows) {
 
 TEST_F(DocumentTest, ANameEditUpdatesTheNamesBuffer) {
   auto doc = OpenOrFail(chosen_);
+  // Listing needs no names buffer; the first search builds it.
+  EXPECT_EQ(doc->FullNameAt(1), doc->PlayerAt(1).FullName);
+  EXPECT_FALSE(doc->NamesBuilt());
   const auto& names = doc->Names();
+  EXPECT_TRUE(doc->NamesBuilt());
   std::size_t position = 0;
   while (doc->PlayerAt(position).SurNameDigits < 3) ++position;
   Player p = doc->PlayerAt(position);

@@ -112,10 +112,14 @@ TEST_F(ListTest, SearchFindsSurnameOrFullNameInAnyLetterCaseKeepingTheOrder) {
 }
 
 TEST_F(ListTest, TypingFiltersAtEveryKeystrokeAndClearShowsEveryone) {
+  // The list shows names without the names buffer; the first keystroke builds it.
+  ASSERT_NE(Session().players(), nullptr);
+  EXPECT_FALSE(Session().players()->NamesBuilt());
   auto* search = Get<QLineEdit>("searchEntry");
   search->setFocus();
   QTest::keyClick(search, Qt::Key_V);
   EXPECT_EQ(ListedNames(), (std::vector<std::string>{"Anna Maria Verdi"}));
+  EXPECT_TRUE(Session().players()->NamesBuilt());
   QTest::keyClick(search, Qt::Key_Backspace);
   QTest::keyClicks(search, QStringLiteral("bi"));
   EXPECT_EQ(ListedNames(), (std::vector<std::string>{"Luca Bianchi"}));
