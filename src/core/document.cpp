@@ -154,6 +154,13 @@ Status PlayerDatabase::SavePlayer(std::size_t position, const Player& player) {
   // The record this position was loaded from, wherever the player's own Offset points.
   Player target = player;
   target.Offset = static_cast<std::int64_t>(entries_[position].Start());
+  // The player must come from the record at this position, as another program may have
+  // rearranged the file since it was decoded (the list then follows the file).
+  const std::span<const std::uint8_t> current = Record(position);
+  if (player.RawData.size() != current.size() ||
+      !std::equal(current.begin(), current.begin() + 5, player.RawData.begin())) {
+    return ChangedFileError();
+  }
   if (auto refused = detail::CheckEditFits(target)) return refused;
   std::vector<RecordWrite> writes = {{position, CreatePlayerBytes(target)}};
   if (auto refused = detail::CheckNewRecord(target, writes.front().bytes)) return refused;

@@ -260,6 +260,19 @@ TEST_F(DocumentTest, AnotherProgramsSaveOfAnotherPlayerIsKept) {
   EXPECT_TRUE(std::equal(doc->Image().begin(), doc->Image().end(), after.begin()));
 }
 
+TEST_F(DocumentTest, AWorkingCopyOfAnotherSizeIsNotOverwritten) {
+  auto doc = OpenOrFail(chosen_);
+  Bytes file = Slurp(doc->WorkingPath());
+  file.insert(file.begin() + 8, 3, 0x20);  // every record moves
+  ASSERT_FALSE(functions::WriteFileAtomic(doc->WorkingPath(), file));
+  Player p = doc->PlayerAt(2);
+  p.Speed = p.Speed == 1 ? 2 : 1;
+  const functions::Status status = doc->SavePlayer(2, p);
+  ASSERT_TRUE(status);
+  EXPECT_NE(status->message.find("reload the file"), std::string::npos) << status->message;
+  EXPECT_EQ(Slurp(doc->WorkingPath()), file);
+}
+
 TEST(DocumentEditTest, AnEditTheRecordCannotHoldIsRefusedNotReportedAsSaved) {
   // A full-name length byte of 200 in a 120-byte record: the codes after the name lie outside.
   testgen::RecordSpec spec;
