@@ -244,7 +244,9 @@ void CheckUpdate(const Bytes& file, const Player& edited, const Bytes& record) {
               static_cast<std::streamsize>(file.size()));
     FUZZ_CHECK(out.good(), "cannot write the scratch file");
   }
-  const bool refuse = fuzzsupport::HasInnerMarker(record);
+  // Refused: a marker inside the new record, or an edit the record cannot hold.
+  const bool refuse =
+      fuzzsupport::HasInnerMarker(record) || functions::detail::CheckEditFits(edited).has_value();
   const functions::Status err = functions::UpdatePlayerInFile(path, edited);
   const auto after = functions::ReadWholeFile(path);
   FUZZ_CHECK(after.ok(), "cannot read the scratch file back");
@@ -260,9 +262,10 @@ void CheckUpdate(const Bytes& file, const Player& edited, const Bytes& record) {
     FUZZ_CHECK(fuzzsupport::MarkerOffsets(*after) == fuzzsupport::MarkerOffsets(file),
                "the save moved a record boundary");
   }
+  // The working copy and the lock file that serialises its writers, nothing else.
   std::size_t entries = 0;
-  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(scratch.dir())) {
-    ++entries;
+  for (const auto& e : std::filesystem::directory_iterator(scratch.dir())) {
+    if (e.path().filename() != ".db_updated.fdi.lock") ++entries;
   }
   FUZZ_CHECK(entries == 1, "a temporary file was left behind");
 }
