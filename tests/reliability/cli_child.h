@@ -51,12 +51,14 @@ inline std::string KeyOf(const models::Player& player) {
   return player.Begin + ":" + player.Id;
 }
 
-// The player `key` names in the database at `path` as it stands now, or nothing.
+// The player `key` (Id or Begin:Id) names in the database at `path` as it stands now, or nothing.
 inline std::optional<models::Player> PlayerIn(const std::string& path, const std::string& key) {
   auto database = functions::PlayerDatabase::Read(path);
   if (!database) return std::nullopt;
   const std::size_t colon = key.find(':');
-  const auto at = (*database)->Find(key.substr(colon + 1), key.substr(0, colon));
+  const auto at = colon == std::string::npos
+                      ? (*database)->Find(key)
+                      : (*database)->Find(key.substr(colon + 1), key.substr(0, colon));
   if (!at) return std::nullopt;
   return (*database)->PlayerAt(*at);
 }

@@ -117,8 +117,7 @@ TEST(CrashSafety, KilledSavesLeaveOldOrNewContent) {
     const std::vector<std::string> kept = {".league_updated.fdi.lock", "league_updated.fdi"};
     if (dir.Names().size() > kept.size()) ++leftovers;
     ASSERT_FALSE(functions::UpdatePlayerInFile(path, edits[0]));
-    ASSERT_EQ(dir.Names(), kept)
-        << "a temporary file survived the next save after kill " << kill;
+    ASSERT_EQ(dir.Names(), kept) << "a temporary file survived the next save after kill " << kill;
     ASSERT_EQ(*reliability::Bytes(path), contents[0]);
   }
   // Kills landed both before and after a save completed, so both contents were really at stake.
