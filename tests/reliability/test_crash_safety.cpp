@@ -256,7 +256,9 @@ TEST(CrashSafety, KilledFirstOpeningsLeaveNoPartialCopy) {
   int absent = 0;
   int whole = 0;
   int leftovers = 0;
-  const std::vector<std::string> kept = {"league.fdi", "league_updated.fdi"};
+  // The copy is made under the writers' lock, whose file stays.
+  const std::vector<std::string> kept = {".league_updated.fdi.lock", "league.fdi",
+                                         "league_updated.fdi"};
   for (int kill = 0; kill < std::max(KillsWanted() / 3, 1); ++kill) {
     ASSERT_TRUE(killer.KillDuringWrites(open));
     const auto now = reliability::Bytes(working);
