@@ -20,7 +20,13 @@ using reliability::ScratchDir;
 namespace {
 
 constexpr std::uint64_t kFileSize = std::uint64_t{2} << 30;
+#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer adds its shadow (an eighth of the memory in use) and its own allocator's
+// state; a second copy of the file would still be 2 GB over.
+constexpr std::uint64_t kPeakLimit = (std::uint64_t{2200} << 20) + kFileSize / 8 + (256u << 20);
+#else
 constexpr std::uint64_t kPeakLimit = std::uint64_t{2200} << 20;
+#endif
 
 // Makes the sparse database at `path`; false (with the reason) when this file system cannot.
 bool MakeSparseDatabase(const std::string& path, const Bytes& records, std::string& why) {
