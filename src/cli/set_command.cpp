@@ -7,6 +7,7 @@
 #include "core/files.h"
 #include "core/load.h"
 #include "core/player_fields.h"
+#include "core/writer.h"
 
 namespace cli {
 
@@ -103,9 +104,21 @@ functions::PlayerDatabase::OpenOutcome OpenForSave(const std::string& db, const 
     exitCode = kExitFailure;
     return {};
   }
+  models::Player player = preview->PlayerAt(*index);
   std::vector<std::string> problems;
-  if (PlayerProblems(edits, preview->PlayerAt(*index), problems)) {
+  if (PlayerProblems(edits, player, problems)) {
     exitCode = Refuse(err, problems);
+    return {};
+  }
+  // An edit the record cannot hold is refused before the copy is made, as the save would.
+  for (const Edit& edit : edits) ApplyValue(*edit.field, edit.value, player);
+  functions::Status refused = functions::detail::CheckEditFits(player);
+  if (!refused) {
+    refused = functions::detail::CheckNewRecord(player, functions::CreatePlayerBytes(player));
+  }
+  if (refused) {
+    err << refused->message << "\n";
+    exitCode = kExitFailure;
     return {};
   }
   return functions::PlayerDatabase::Open(std::move(preview));

@@ -71,9 +71,16 @@ PlayerDatabase::OpenOutcome PlayerDatabase::Open(std::unique_ptr<PlayerDatabase>
   if (PathExists(workingCopy)) return Open(chosen->ChosenPath());
   OpenOutcome outcome;
   outcome.toModifyFilename = workingCopy;
-  if (auto err = WriteFileAtomic(workingCopy, chosen->Image())) {
-    outcome.error = Errorf("Error reading file: %v", {*err});
-    return outcome;
+  {
+    // Made under the writers' lock and only if no other process made it meanwhile: a copy
+    // written over theirs would drop the saves they made into it. Without a lock the write
+    // reports what stands in its way.
+    const auto lock = FileLock::Acquire(workingCopy);
+    if (PathExists(workingCopy)) return Open(chosen->ChosenPath());
+    if (auto err = WriteFileAtomic(workingCopy, chosen->Image())) {
+      outcome.error = Errorf("Error reading file: %v", {*err});
+      return outcome;
+    }
   }
   chosen->workingPath_ = workingCopy;
   outcome.database = std::move(chosen);

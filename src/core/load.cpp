@@ -5,6 +5,7 @@
 
 #include "core/files.h"
 #include "core/reader.h"
+#include "core/safe_write.h"
 
 namespace functions {
 
@@ -28,8 +29,12 @@ WorkingCopyOutcome OpenWorkingCopyOrThrow(const std::string& currentFilename) {
       return outcome;
     }
     outcome.toModifyFilename = workingCopy;
-    // The chosen file is copied once, the first time it is opened.
-    if (auto err = WriteFileAtomic(outcome.toModifyFilename, *chosen)) {
+    // The chosen file is copied once, the first time it is opened: under the writers' lock
+    // and only if no other process made the copy meanwhile, whose saves it would drop.
+    const auto lock = FileLock::Acquire(workingCopy);
+    if (PathExists(workingCopy)) {
+      // Made by another process since the test above: read as a later opening reads it.
+    } else if (auto err = WriteFileAtomic(outcome.toModifyFilename, *chosen)) {
       outcome.error = Errorf("Error reading file: %v", {*err});
       return outcome;
     }

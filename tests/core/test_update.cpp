@@ -1,14 +1,18 @@
 // Writing one player back into a database file.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "core/files.h"
 #include "core/function.h"
 #include "core/load.h"
 #include "gen/generator.h"
+#include "reliability/child_process.h"
 #include "temp_dir.h"
 
 using namespace functions;
@@ -166,18 +170,47 @@ TEST_F(UpdateTest, DuplicateIdsWriteTheLoadedRecord) {
   EXPECT_EQ(Slurp(path)[static_cast<std::size_t>(players[1].Offset) + 5], 5);
 }
 
+// A save that cannot write its bytes (no room: a file-size limit of 0) fails and leaves the
+// working copy and its mode as they were, both where it is replaced and where its folder is
+// read-only and it would be written in place. Run as an unprivileged user, for whom the
+// folder's and the file's modes hold.
 TEST_F(UpdateTest, WriteFailureKeepsTheFileAndItsMode) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
-  Write();
-  ::chmod(path.c_str(), 0640);
-  ::chmod(dir.path().c_str(), 0500);
-  Player p = players[0];
-  p.Speed = 1;
-  const auto err = UpdatePlayerInFile(path, p);
-  ::chmod(dir.path().c_str(), 0700);
-  ASSERT_TRUE(err.has_value());
-  EXPECT_EQ(err->message.rfind("error writing updated file: ", 0), 0u) << err->message;
-  EXPECT_EQ(Slurp(path), original);
+  struct Case {
+    const char* what;
+    unsigned folderMode;
+  };
+  for (const Case& c : {Case{"replaced", 0700}, Case{"written in place", 0500}}) {
+    SCOPED_TRACE(c.what);
+    Write();
+    ASSERT_TRUE(reliability::GiveToNobody(dir.path()) && reliability::GiveToNobody(path));
+    Player p = players[0];
+    p.Speed = 1;
+    const auto r = reliability::RunInChild(reliability::DropRoot, [&] {
+      const struct rlimit noRoom = {0, 0};
+      if (::chmod(path.c_str(), 0640) != 0 || ::chmod(dir.path().c_str(), c.folderMode) != 0 ||
+          ::signal(SIGXFSZ, SIG_IGN) == SIG_ERR || ::setrlimit(RLIMIT_FSIZE, &noRoom) != 0) {
+        return std::string("setup failed");
+      }
+      const auto err = UpdatePlayerInFile(path, p);
+      ::chmod(dir.path().c_str(), 0700);
+      return err ? err->message : std::string("saved");
+    });
+    ASSERT_TRUE(r.exited && r.status == 0) << r.status << r.log;
+    EXPECT_EQ(r.text.rfind("error writing updated file: write ", 0), 0u) << r.text;
+    EXPECT_EQ(r.text.find("may be incomplete"), std::string::npos) << r.text;
+    EXPECT_EQ(Slurp(path), original);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+      names.push_back(e.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_TRUE(names == std::vector<std::string>{"db_updated.fdi"} ||
+                names == (std::vector<std::string>{".db_updated.fdi.lock", "db_updated.fdi"}))
+        << "a temporary file was left";
+  }
 }
 
 TEST_F(UpdateTest, KeepsPermissionBitsAndCleansLeftovers) {
@@ -201,15 +234,27 @@ TEST_F(UpdateTest, KeepsPermissionBitsAndCleansLeftovers) {
   EXPECT_EQ(entries, 1u);
 }
 
+// A working copy its user may not write is refused, though its folder would let a new file
+// be renamed over it. Run as an unprivileged user, to whom the mode applies.
 TEST_F(UpdateTest, ReadOnlyWorkingCopyIsNotReplaced) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root may write anything";
   Write();
+  ASSERT_TRUE(reliability::GiveToNobody(dir.path()) && reliability::GiveToNobody(path));
   ::chmod(path.c_str(), 0444);
+  struct stat before {};
+  ASSERT_EQ(::stat(path.c_str(), &before), 0);
   Player p = players[0];
   p.Speed = 1;
-  const auto err = UpdatePlayerInFile(path, p);
-  ASSERT_TRUE(err.has_value());
+  const auto r = reliability::RunInChild(reliability::DropRoot, [&] {
+    const auto err = UpdatePlayerInFile(path, p);
+    return err ? err->message : std::string("saved");
+  });
+  ASSERT_TRUE(r.exited && r.status == 0) << r.status << r.log;
+  EXPECT_NE(r.text.find("permission denied"), std::string::npos) << r.text;
   EXPECT_EQ(Slurp(path), original);
+  struct stat after {};
+  ASSERT_EQ(::stat(path.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mode & 07777, 0444u);
 }
 
 }  // namespace

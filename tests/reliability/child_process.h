@@ -3,7 +3,10 @@
 // Helpers for the reliability tests: a scratch folder, file snapshots, and running a piece of
 // the core in a child process (to kill it, to limit its file size, or to drop root).
 
+#include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -11,6 +14,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -97,10 +101,11 @@ struct Snapshot {
 
 // What a child process left: how it ended, the text it returned, what it logged on stderr.
 struct ChildResult {
-  bool exited = false;  // ended through _exit rather than a signal
-  int status = -1;      // exit code, or the signal number
-  std::string text;     // what `body` returned
-  std::string log;      // everything written to standard error
+  bool exited = false;    // ended through _exit rather than a signal
+  int status = -1;        // exit code, or the signal number
+  std::string text;       // what `body` returned
+  std::string log;        // everything written to standard error
+  bool timedOut = false;  // still running at its deadline, and killed
 };
 
 namespace detail {
@@ -165,6 +170,71 @@ inline ChildResult RunInChild(const std::function<bool()>& setup,
   return result;
 }
 
+// RunInChild with a deadline: a child still running `timeout` after it started is killed with
+// SIGKILL and its result says so, so that a command that blocks cannot hang the suite.
+inline ChildResult RunInChildFor(std::chrono::milliseconds timeout,
+                                 const std::function<bool()>& setup,
+                                 const std::function<std::string()>& body) {
+  int out[2];
+  int err[2];
+  ChildResult result;
+  if (::pipe2(out, O_CLOEXEC) != 0) return result;
+  if (::pipe2(err, O_CLOEXEC) != 0) {
+    ::close(out[0]);
+    ::close(out[1]);
+    return result;
+  }
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(out[0]);
+    ::close(err[0]);
+    ::dup2(err[1], STDERR_FILENO);
+    ::close(err[1]);
+    if (!setup()) ::_exit(77);
+    detail::WriteAll(out[1], body());
+    ::close(out[1]);
+    ::_exit(0);
+  }
+  ::close(out[1]);
+  ::close(err[1]);
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+  std::string* sinks[2] = {&result.text, &result.log};
+  int open = 2;
+  while (open > 0) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      result.timedOut = true;
+      ::kill(pid, SIGKILL);
+      break;
+    }
+    const int ready = ::poll(fds, 2, static_cast<int>(left.count()));
+    if (ready < 0 && errno != EINTR) break;
+    for (int i = 0; i < 2 && ready > 0; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      char buffer[4096];
+      const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        sinks[i]->append(buffer, static_cast<std::size_t>(n));
+      } else if (n == 0 || errno != EINTR) {
+        ::close(fds[i].fd);
+        fds[i].fd = -1;
+        --open;
+      }
+    }
+  }
+  for (const pollfd& p : fds) {
+    if (p.fd >= 0) ::close(p.fd);
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  result.exited = WIFEXITED(status);
+  result.status = result.exited ? WEXITSTATUS(status) : WTERMSIG(status);
+  return result;
+}
+
 // The size of this process's address space (VmSize), in bytes; 0 if unknown.
 inline rlim_t AddressSpaceInUse() {
   std::FILE* f = std::fopen("/proc/self/status", "r");
@@ -187,6 +257,16 @@ inline bool DropRoot() {
   if (::geteuid() != 0) return true;
   return ::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0 &&
          ::geteuid() == kNobody;
+}
+
+// Setup for RunInChild: DropRoot, then a check that the unprivileged user really is one.
+inline bool DropRootForSure() {
+  return DropRoot() && ::geteuid() != 0;
+}
+
+// Hands `path` (a scratch folder or a file in it) to the user a dropped child runs as.
+inline bool GiveToNobody(const std::string& path) {
+  return ::geteuid() != 0 || ::chown(path.c_str(), kNobody, kNobody) == 0;
 }
 
 }  // namespace reliability

@@ -1,9 +1,12 @@
-// A save killed at any moment leaves the working copy whole: a child process saves one player
-// again and again, alternating between two edits, and is killed with SIGKILL at random moments.
-// After every kill the file holds one of the two contents in full, and the temporary file the
-// kill may have left is removed by the next save.
+// A save killed at any moment leaves the working copy whole. A child process writes again and
+// again, and is killed with SIGKILL at random moments: saves through the core, saves through
+// golvara-cli set, and first openings that make the working copy. After every kill the file
+// holds one of the expected contents in full (or, for a first opening, does not exist yet), and
+// the temporary file the kill may have left is removed by the next write. The child reports
+// the start and the end of each write, so the test knows its kills landed inside writes.
 //
-// GOLVARA_CRASH_KILLS sets the number of kills (default 300), e.g. 10000 for a long run.
+// GOLVARA_CRASH_KILLS sets the number of kills of each kind (default 300 for the core's saves,
+// a third of it for the others), e.g. 10000 for a long run.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -11,10 +14,14 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <random>
+#include <sstream>
 #include <thread>
 
 #include "child_process.h"
+#include "cli/cli.h"
+#include "core/document.h"
 #include "core/function.h"
 #include "gen/generator.h"
 
@@ -36,14 +43,99 @@ Bytes WithRecord(Bytes file, const Player& p, const Bytes& record) {
   return file;
 }
 
-// Saves `edits[0]`, `edits[1]`, `edits[0]`, ... into `path` forever, one byte on `progress`
-// after each save. Never returns.
-[[noreturn]] void SaveForever(const std::string& path, const Player (&edits)[2], int progress) {
+// What a child doing one write after another reports on its progress pipe.
+constexpr char kStarted = 'B';
+constexpr char kFinished = 'A';
+
+// Runs `write(i)` for i = 1, 2, ... forever, reporting the start and the end of each on
+// `progress`; a failed write ends the child with exit code 3. Never returns.
+[[noreturn]] void WriteForever(const std::function<bool(std::size_t)>& write, int progress) {
   for (std::size_t i = 1;; ++i) {
-    if (functions::UpdatePlayerInFile(path, edits[i % 2])) ::_exit(3);
-    const char done = 1;
-    if (::write(progress, &done, 1) != 1) ::_exit(4);
+    if (::write(progress, &kStarted, 1) != 1) ::_exit(4);
+    if (!write(i)) ::_exit(3);
+    if (::write(progress, &kFinished, 1) != 1) ::_exit(4);
   }
+}
+
+// Kills children doing one write after another at random moments.
+class Killer final {
+ public:
+  // Starts `write` in a child, lets 0 to 2 writes finish, kills the child at a random moment
+  // within the next one and waits for it. Fails when the child stopped on its own.
+  testing::AssertionResult KillDuringWrites(const std::function<bool(std::size_t)>& write) {
+    int progress[2];
+    if (::pipe(progress) != 0) return testing::AssertionFailure() << "pipe";
+    const pid_t child = ::fork();
+    if (child < 0) return testing::AssertionFailure() << "fork";
+    if (child == 0) {
+      ::close(progress[0]);
+      WriteForever(write, progress[1]);
+    }
+    ::close(progress[1]);
+    const int completed = static_cast<int>(random_() % 3);
+    auto last = std::chrono::steady_clock::now();
+    std::string seen;
+    int finished = 0;
+    bool stopped = false;
+    while (finished < completed && !stopped) {
+      char byte = 0;
+      stopped = ::read(progress[0], &byte, 1) != 1;
+      seen += byte;
+      if (byte != kFinished) continue;
+      ++finished;
+      const auto now = std::chrono::steady_clock::now();
+      if (finished > 1 || completed == 1) {
+        writeTime_ = std::chrono::duration_cast<std::chrono::microseconds>(now - last);
+      }
+      last = now;
+    }
+    if (!stopped) {
+      std::this_thread::sleep_for(std::chrono::microseconds(
+          random_() % static_cast<std::uint64_t>(std::max<std::int64_t>(writeTime_.count(), 1))));
+    }
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    seen += reliability::detail::ReadAll(progress[0]);
+    ::close(progress[0]);
+    if (!WIFSIGNALED(status) || WTERMSIG(status) != SIGKILL) {
+      return testing::AssertionFailure()
+             << "the writing child failed before the kill, status " << status;
+    }
+    if (!seen.empty() && seen.back() == kStarted) ++interrupted_;
+    ++kills_;
+    return testing::AssertionSuccess();
+  }
+
+  // How many kills landed while a write was under way (started and not finished).
+  int interrupted() const { return interrupted_; }
+  int kills() const { return kills_; }
+
+ private:
+  std::mt19937_64 random_{std::random_device{}()};
+  // How long one write takes here, to spread the kills over a whole write.
+  std::chrono::microseconds writeTime_{2000};
+  int interrupted_ = 0;
+  int kills_ = 0;
+};
+
+// The names in `dir` besides `kept`.
+int Leftovers(const ScratchDir& dir, const std::vector<std::string>& kept) {
+  int extra = 0;
+  for (const std::string& name : dir.Names()) {
+    if (std::find(kept.begin(), kept.end(), name) == kept.end()) ++extra;
+  }
+  return extra;
+}
+
+void Report(const char* what, const Killer& killer, int sawOld, int sawNew, int leftovers) {
+  testing::Test::RecordProperty(std::string(what) + "_kills", killer.kills());
+  testing::Test::RecordProperty(std::string(what) + "_inside_a_write", killer.interrupted());
+  testing::Test::RecordProperty(std::string(what) + "_leftover_temporaries", leftovers);
+  std::printf(
+      "%s: %d kills, %d inside a write; old content %d, new content %d, leftover "
+      "temporary files %d\n",
+      what, killer.kills(), killer.interrupted(), sawOld, sawNew, leftovers);
 }
 
 TEST(CrashSafety, KilledSavesLeaveOldOrNewContent) {
@@ -70,41 +162,15 @@ TEST(CrashSafety, KilledSavesLeaveOldOrNewContent) {
   ASSERT_NE(contents[0], contents[1]);
   ASSERT_FALSE(functions::WriteFileAtomic(path, contents[0]));
 
-  std::mt19937_64 random(std::random_device{}());
-  const int kills = KillsWanted();
+  Killer killer;
   int sawOld = 0;
   int sawNew = 0;
   int leftovers = 0;
-  // How long one save takes here, to spread the kills over a whole save.
-  auto saveTime = std::chrono::microseconds(2000);
-  for (int kill = 0; kill < kills; ++kill) {
-    int progress[2];
-    ASSERT_EQ(::pipe(progress), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      ::close(progress[0]);
-      SaveForever(path, edits, progress[1]);
-    }
-    ::close(progress[1]);
-    // Let 0 to 2 saves finish, then kill at a random moment within the next one.
-    const int completed = static_cast<int>(random() % 3);
-    auto last = std::chrono::steady_clock::now();
-    for (int i = 0; i < completed; ++i) {
-      char done = 0;
-      ASSERT_EQ(::read(progress[0], &done, 1), 1) << "the saving child stopped";
-      const auto now = std::chrono::steady_clock::now();
-      saveTime = std::chrono::duration_cast<std::chrono::microseconds>(now - last);
-      last = now;
-    }
-    std::this_thread::sleep_for(std::chrono::microseconds(
-        random() % static_cast<std::uint64_t>(std::max<std::int64_t>(saveTime.count(), 1))));
-    ASSERT_EQ(::kill(child, SIGKILL), 0);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ::close(progress[0]);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
-        << "the saving child failed before the kill, status " << status;
+  // The lock file that serialises the writers stays; it is not a leftover.
+  const std::vector<std::string> kept = {".league_updated.fdi.lock", "league_updated.fdi"};
+  for (int kill = 0; kill < KillsWanted(); ++kill) {
+    ASSERT_TRUE(killer.KillDuringWrites(
+        [&](std::size_t i) { return !functions::UpdatePlayerInFile(path, edits[i % 2]); }));
 
     const auto now = reliability::Bytes(path);
     ASSERT_TRUE(now.has_value()) << "the working copy is gone after kill " << kill;
@@ -113,23 +179,107 @@ TEST(CrashSafety, KilledSavesLeaveOldOrNewContent) {
     (old ? sawOld : sawNew)++;
 
     // Whatever temporary file the kill left, the next save removes it.
-    // The lock file that serialises the writers stays; it is not a leftover.
-    const std::vector<std::string> kept = {".league_updated.fdi.lock", "league_updated.fdi"};
-    if (dir.Names().size() > kept.size()) ++leftovers;
+    leftovers += Leftovers(dir, kept);
     ASSERT_FALSE(functions::UpdatePlayerInFile(path, edits[0]));
-    ASSERT_EQ(dir.Names(), kept)
-        << "a temporary file survived the next save after kill " << kill;
+    ASSERT_EQ(dir.Names(), kept) << "a temporary file survived the next save after kill " << kill;
     ASSERT_EQ(*reliability::Bytes(path), contents[0]);
   }
-  // Kills landed both before and after a save completed, so both contents were really at stake.
+  // Kills landed both before and after a save completed, so both contents were really at
+  // stake, and some landed inside a save.
   EXPECT_GT(sawOld, 0);
   EXPECT_GT(sawNew, 0);
-  RecordProperty("kills", kills);
-  RecordProperty("old_content", sawOld);
-  RecordProperty("new_content", sawNew);
-  RecordProperty("leftover_temporaries", leftovers);
-  std::printf("%d kills: old content %d, new content %d, leftover temporary files %d\n", kills,
-              sawOld, sawNew, leftovers);
+  EXPECT_GT(killer.interrupted(), 0) << "no kill landed inside a save";
+  Report("core saves", killer, sawOld, sawNew, leftovers);
+}
+
+// golvara-cli set killed while it saves: the same, with the tool's own opening, lock and
+// comparison with the loaded bytes around the write.
+TEST(CrashSafety, KilledToolSavesLeaveOldOrNewContent) {
+  ScratchDir dir;
+  const std::string chosen = dir.File("league.fdi");
+  const std::string working = dir.File("league_updated.fdi");
+  const auto db = testgen::Generate({.seed = 12, .players = 300});
+  ASSERT_TRUE(reliability::WriteFile(chosen, db.bytes));
+  const std::string key = db.expected.at(120).Begin + ":" + db.expected.at(120).Id;
+  const auto set = [&](std::size_t i) {
+    std::ostringstream out;
+    std::ostringstream err;
+    return cli::RunCli({"set", chosen, key, i % 2 == 0 ? "Speed=11" : "Speed=99"}, out, err) == 0;
+  };
+  // The two contents, made by the tool itself.
+  ASSERT_TRUE(set(1));
+  const Bytes newContent = *reliability::Bytes(working);
+  ASSERT_TRUE(set(0));
+  const Bytes oldContent = *reliability::Bytes(working);
+  ASSERT_NE(oldContent, newContent);
+
+  Killer killer;
+  int sawOld = 0;
+  int sawNew = 0;
+  int leftovers = 0;
+  const std::vector<std::string> kept = {".league_updated.fdi.lock", "league.fdi",
+                                         "league_updated.fdi"};
+  for (int kill = 0; kill < std::max(KillsWanted() / 3, 1); ++kill) {
+    ASSERT_TRUE(killer.KillDuringWrites(set));
+    const auto now = reliability::Bytes(working);
+    ASSERT_TRUE(now.has_value()) << "the working copy is gone after kill " << kill;
+    const bool old = *now == oldContent;
+    ASSERT_TRUE(old || *now == newContent) << "corrupt working copy after kill " << kill;
+    (old ? sawOld : sawNew)++;
+    leftovers += Leftovers(dir, kept);
+    ASSERT_TRUE(set(0));
+    ASSERT_EQ(dir.Names(), kept) << "a temporary file survived the next save after kill " << kill;
+  }
+  EXPECT_EQ(*reliability::Bytes(chosen), db.bytes) << "the chosen file was written";
+  EXPECT_GT(sawOld, 0);
+  EXPECT_GT(sawNew, 0);
+  EXPECT_GT(killer.interrupted(), 0) << "no kill landed inside a save";
+  Report("tool saves", killer, sawOld, sawNew, leftovers);
+}
+
+// A first opening killed while it makes the working copy: the copy does not exist or is the
+// chosen file in full, never a cut-off database that later openings would load.
+TEST(CrashSafety, KilledFirstOpeningsLeaveNoPartialCopy) {
+  ScratchDir dir;
+  const std::string chosen = dir.File("league.fdi");
+  const std::string working = dir.File("league_updated.fdi");
+  // Large enough that writing the copy takes a while.
+  const auto db = testgen::Generate({.seed = 13, .players = 6000, .computeExpected = false});
+  ASSERT_TRUE(reliability::WriteFile(chosen, db.bytes));
+  const auto open = [&](std::size_t) {
+    ::unlink(working.c_str());
+    const auto opened = functions::PlayerDatabase::Open(chosen);
+    return !opened.error.has_value();
+  };
+
+  Killer killer;
+  int absent = 0;
+  int whole = 0;
+  int leftovers = 0;
+  // The copy is made under the writers' lock, whose file stays.
+  const std::vector<std::string> kept = {".league_updated.fdi.lock", "league.fdi",
+                                         "league_updated.fdi"};
+  for (int kill = 0; kill < std::max(KillsWanted() / 3, 1); ++kill) {
+    ASSERT_TRUE(killer.KillDuringWrites(open));
+    const auto now = reliability::Bytes(working);
+    if (!now) {
+      ASSERT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(working)));
+      ++absent;
+    } else {
+      ASSERT_TRUE(*now == db.bytes) << "partial working copy after kill " << kill;
+      ++whole;
+    }
+    // The next first opening removes what the kill left.
+    leftovers += Leftovers(dir, kept);
+    ASSERT_TRUE(open(0));
+    ASSERT_EQ(dir.Names(), kept) << "a temporary file survived the next opening after kill "
+                                 << kill;
+  }
+  EXPECT_EQ(*reliability::Bytes(chosen), db.bytes) << "the chosen file was written";
+  EXPECT_GT(absent, 0);
+  EXPECT_GT(whole, 0);
+  EXPECT_GT(killer.interrupted(), 0) << "no kill landed inside an opening";
+  Report("first openings", killer, absent, whole, leftovers);
 }
 
 }  // namespace

@@ -135,7 +135,8 @@ TEST(DiskFull, WorkingCopyIsMadeWholeOrNotAtAll) {
       continue;
     }
     EXPECT_EQ(r.text, "Error reading file: write " + working + ": file too large");
-    EXPECT_EQ(dir.Names(), std::vector<std::string>{"league.fdi"});
+    // The chosen file, and the lock file of the working copy's writers.
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{".league_updated.fdi.lock", "league.fdi"}));
     // With room again, the next opening makes the copy and loads every player.
     const auto retry = functions::LoadPlayerFile(chosen);
     EXPECT_FALSE(retry.error.has_value());
