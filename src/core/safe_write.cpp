@@ -232,7 +232,10 @@ Result<FileLock> FileLock::Acquire(const std::string& path) {
   if (!target) return target.error();
   const auto [folder, name] = SplitFolderAndName(*target);
   const std::string lockName = "." + name.substr(0, kNameMax - 6) + ".lock";
-  int fd = ::open((folder + "/" + lockName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  const std::string lockPath = folder + "/" + lockName;
+  int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+  // A lock file another user made may be one we cannot write; flock needs only to read it.
+  if (fd < 0) fd = ::open(lockPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) {
     // No lock file in a folder we may not write: the file itself, written in place there,
     // keeps its inode and can carry the lock.

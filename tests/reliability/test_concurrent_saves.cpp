@@ -7,6 +7,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <optional>
 #include <random>
 #include <sstream>
 
@@ -248,3 +249,59 @@ TEST_F(ConcurrentSaves, ChangeByAnotherProgramBetweenLoadAndSave) {
 }
 
 }  // namespace
+
+// Root's first save leaves a lock file another user may only read: that user's saves must
+// still wait for root's, not lock something else.
+TEST(LockSharing, ALockFileAnotherUserMadeStillSerialisesTheSaves) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to leave a lock file another user cannot write";
+  ScratchDir dir;
+  const std::string chosen = dir.File("league.fdi");
+  const std::string working = dir.File("league_updated.fdi");
+  ASSERT_TRUE(reliability::WriteFile(chosen, Db().bytes));
+  ASSERT_TRUE(reliability::WriteFile(working, Db().bytes));
+  for (const std::string& path : {dir.path(), chosen, working}) {
+    ASSERT_TRUE(reliability::GiveToNobody(path));
+  }
+  // The child is forked before the lock is taken: a lock taken first would be inherited.
+  int go[2];
+  int done[2];
+  ASSERT_EQ(::pipe(go), 0);
+  ASSERT_EQ(::pipe(done), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(go[1]);
+    ::close(done[0]);
+    char start = 0;
+    if (::read(go[0], &start, 1) != 1) ::_exit(5);
+    if (!reliability::DropRootForSure()) ::_exit(77);
+    auto open = functions::PlayerDatabase::Open(chosen);
+    if (!open.database) ::_exit(3);
+    models::Player p = open.database->PlayerAt(0);
+    p.Speed = p.Speed == 7 ? 8 : 7;
+    const char result = open.database->SavePlayer(0, p) ? 'E' : 'S';
+    if (::write(done[1], &result, 1) != 1) ::_exit(4);
+    ::_exit(0);
+  }
+  ::close(go[0]);
+  ::close(done[1]);
+  auto held = std::make_optional(functions::FileLock::Acquire(working));
+  ASSERT_TRUE(*held) << held->error().message;
+  const std::string lockFile = dir.File(".league_updated.fdi.lock");
+  ASSERT_EQ(::chmod(lockFile.c_str(), 0644), 0);
+  const char start = 1;
+  ASSERT_EQ(::write(go[1], &start, 1), 1);
+  ::close(go[1]);
+  pollfd waiting{done[0], POLLIN, 0};
+  EXPECT_EQ(::poll(&waiting, 1, 400), 0) << "the save did not wait for the lock";
+  held.reset();
+  pollfd finished{done[0], POLLIN, 0};
+  ASSERT_EQ(::poll(&finished, 1, 10000), 1) << "the save never finished";
+  char result = 0;
+  EXPECT_EQ(::read(done[0], &result, 1), 1);
+  EXPECT_EQ(result, 'S');
+  ::close(done[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
