@@ -3,19 +3,29 @@
 namespace models {
 
 CodeTable::CodeTable(std::vector<Entry> entries) : entries_(std::move(entries)) {
-  for (const Entry& e : entries_) {
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    const Entry& e = entries_[i];
     byCode_[e.code] = &e.name;
-    if (!e.name.empty()) {
-      byFirstByte_[static_cast<unsigned char>(e.name.front())].push_back(
-          static_cast<std::uint8_t>(&e - entries_.data()));
-    }
+    std::size_t slot = Slot(e.name);
+    while (slots_[slot] != 0) slot = (slot + 1) % slots_.size();
+    slots_[slot] = static_cast<std::uint16_t>(i + 1);
   }
 }
 
+std::size_t CodeTable::Slot(std::string_view name) {
+  std::size_t h = name.size() * 131;
+  if (!name.empty()) {
+    h += static_cast<unsigned char>(name.front()) * 31u +
+         static_cast<unsigned char>(name[name.size() / 2]) * 7u +
+         static_cast<unsigned char>(name.back());
+  }
+  return h % 512;
+}
+
 std::optional<std::uint8_t> CodeTable::Search(std::string_view name) const {
-  if (name.empty()) return std::nullopt;
-  for (const std::uint8_t i : byFirstByte_[static_cast<unsigned char>(name.front())]) {
-    if (entries_[i].name == name) return entries_[i].code;
+  for (std::size_t slot = Slot(name); slots_[slot] != 0; slot = (slot + 1) % slots_.size()) {
+    const Entry& e = entries_[slots_[slot] - 1u];
+    if (e.name.size() == name.size() && e.name == name) return e.code;
   }
   return std::nullopt;
 }

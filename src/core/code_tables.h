@@ -32,8 +32,10 @@ class CodeTable final {
  private:
   std::vector<Entry> entries_;
   std::array<const std::string*, 256> byCode_{};
-  // Entry indexes grouped by the name's first byte; a search compares a handful of names.
-  std::array<std::vector<std::uint8_t>, 256> byFirstByte_;
+  // Open addressing over a cheap hash of the name: entry index + 1, 0 for an empty slot. A
+  // table has at most 256 entries, so 512 slots keep the probes short.
+  static std::size_t Slot(std::string_view name);
+  std::array<std::uint16_t, 512> slots_{};
 };
 
 extern const CodeTable Positions;       // PlayerType

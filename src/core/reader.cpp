@@ -195,12 +195,16 @@ void detail::DecodeNameInto(std::string& out, std::span<const std::uint8_t> name
 }
 
 bool detail::NameMatches(std::string_view text, std::span<const std::uint8_t> name) {
+  const char* at = text.data();
+  const char* const end = at + text.size();
   for (const std::uint8_t b : Trimmed(name)) {
     const std::string& ch = models::CharMapUtf8[b];
-    if (text.substr(0, ch.size()) != ch) return false;
-    text.remove_prefix(ch.size());
+    if (static_cast<std::size_t>(end - at) < ch.size()) return false;
+    // Most characters are one byte; a call to compare each would cost more than the rest.
+    if (ch.size() == 1 ? *at != ch[0] : std::memcmp(at, ch.data(), ch.size()) != 0) return false;
+    at += ch.size();
   }
-  return text.empty();
+  return at == end;
 }
 
 std::int64_t DecodeBirthYearFromBytes(std::uint8_t first, std::uint8_t second) {
