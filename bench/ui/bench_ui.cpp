@@ -9,10 +9,10 @@
 
 #include <QApplication>
 #include <QLineEdit>
-#include <QListView>
 #include <QMainWindow>
 #include <QProcess>
 #include <QStyleFactory>
+#include <QTableView>
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -30,7 +30,7 @@
 #include "core/paths.h"
 #include "gen/generator.h"
 #include "ui/editor_session.h"
-#include "ui/player_list_model.h"
+#include "ui/player_table_model.h"
 #include "ui/shell.h"
 
 namespace {
@@ -103,7 +103,7 @@ std::unique_ptr<QMainWindow> EmptyEditor() {
 }
 
 // Lets the list lay its rows out and paints them.
-void ShowRows(QListView* list) {
+void ShowRows(QTableView* list) {
   QCoreApplication::processEvents();
   list->viewport()->repaint();
 }
@@ -120,15 +120,15 @@ QLineEdit* SearchEntry(QMainWindow& window) {
   return window.findChild<QLineEdit*>(QStringLiteral("searchEntry"));
 }
 
-QListView* PlayerList(QMainWindow& window) {
-  return window.findChild<QListView*>(QStringLiteral("playerList"));
+QTableView* PlayerList(QMainWindow& window) {
+  return window.findChild<QTableView*>(QStringLiteral("playerList"));
 }
 
 void BM_SearchKeystroke100k(benchmark::State& state) {
   static const GeneratedFile file(100'000);
   auto window = EditorWith(file.path());
   QLineEdit* search = SearchEntry(*window);
-  QListView* list = PlayerList(*window);
+  QTableView* list = PlayerList(*window);
   // Each iteration is one keystroke: the last character typed, then taken back.
   const QString typed[] = {QStringLiteral("m"), QStringLiteral("ma"), QStringLiteral("mar"),
                            QStringLiteral("zzq")};
@@ -151,7 +151,7 @@ void BM_FirstKeystrokeAfterLoad100k(benchmark::State& state) {
   static const GeneratedFile file(100'000, true);
   auto window = EditorWith(file.path());
   QLineEdit* search = SearchEntry(*window);
-  QListView* list = PlayerList(*window);
+  QTableView* list = PlayerList(*window);
   for (auto _ : state) {
     state.PauseTiming();
     search->clear();
@@ -181,7 +181,7 @@ void BM_OpenMillionPlayerFile(benchmark::State& state) {
     state.PauseTiming();
     window.reset();
     window = EmptyEditor();
-    QListView* list = PlayerList(*window);
+    QTableView* list = PlayerList(*window);
     state.ResumeTiming();
 
     const auto start = Clock::now();
@@ -248,8 +248,8 @@ BENCHMARK(BM_PlayerDatabaseOpenMillion)
 // laid out and painted.
 void BM_ListRefreshMillion(benchmark::State& state) {
   auto window = EditorWith(MillionPlayerFile().path());
-  auto* model = window->findChild<ui::PlayerListModel*>();
-  QListView* list = PlayerList(*window);
+  auto* model = window->findChild<ui::PlayerTableModel*>();
+  QTableView* list = PlayerList(*window);
   for (auto _ : state) {
     model->Refresh();
     ShowRows(list);
@@ -262,7 +262,7 @@ void BM_FirstKeystrokeMillion(benchmark::State& state) {
   const GeneratedFile& file = MillionPlayerFile();
   auto window = EditorWith(file.path());
   QLineEdit* search = SearchEntry(*window);
-  QListView* list = PlayerList(*window);
+  QTableView* list = PlayerList(*window);
   for (auto _ : state) {
     state.PauseTiming();
     search->clear();

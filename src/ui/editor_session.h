@@ -10,6 +10,7 @@
 
 #include "core/document.h"
 #include "core/player.h"
+#include "ui/table_state.h"
 
 class QWidget;
 
@@ -43,6 +44,9 @@ class EditorSession final : public QObject {
   // List position of the player last opened in the details form, -1 for none.
   std::int64_t selectedPlayerID() const { return selectedPlayerID_; }
   void SetSelectedPlayerID(std::int64_t position) { selectedPlayerID_ = position; }
+  // The player table's header and filters, kept across rebuilds of the window's content.
+  TableState& tableState() { return tableState_; }
+  const TableState& tableState() const { return tableState_; }
   // Counts the files chosen so far; a details form refuses to save once it moved on.
   std::uint64_t loadGeneration() const { return loadGeneration_; }
   // Counts the databases put in place, so caches built on one know when it was replaced.
@@ -88,6 +92,7 @@ class EditorSession final : public QObject {
   std::string loadedFilename_;
   std::uint64_t loadGeneration_ = 0;
   std::uint64_t documentSerial_ = 0;
+  TableState tableState_;
 };
 
 // The session of `window`: the one it owns, created on first use.

@@ -1,85 +1,128 @@
 #include "ui/editor_tab.h"
 
+#include <QItemSelectionModel>
 #include <QLabel>
-#include <QListView>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStyle>
+#include <QTableView>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
 
 #include "ui/details_form.h"
 #include "ui/dialogs.h"
 #include "ui/editor_session.h"
 #include "ui/editor_toolbar.h"
-#include "ui/player_list_model.h"
 #include "ui/player_list_panel.h"
+#include "ui/player_table_model.h"
 #include "ui/widgets.h"
 
 namespace ui {
 
 namespace {
 
-// The right side of the tab: the prompt until a row is opened, then that player's form.
-QStackedWidget* MakeDetailsPane() {
-  auto* rightContent = new QStackedWidget;
-  rightContent->setObjectName(QStringLiteral("rightContent"));
+QLabel* MakePrompt() {
   QLabel* prompt =
       MakeLabel(QStringLiteral("rightContentPrompt"), LabelText("rightContent_lable"), false);
   prompt->setAlignment(Qt::AlignCenter);
   prompt->setWordWrap(true);
-  rightContent->addWidget(prompt);
-  return rightContent;
+  return prompt;
 }
 
-// The first list position holding the player with `id`, as the form edits the first of
-// several records that share one Id.
-std::optional<std::size_t> FirstWithId(const functions::PlayerDatabase& players,
-                                       const functions::RecordIndexEntry& entry) {
-  const auto entries = players.Entries();
-  const auto found = std::find_if(entries.begin(), entries.end(),
-                                  [&entry](const auto& e) { return e.id == entry.id; });
-  if (found == entries.end()) return std::nullopt;
-  return static_cast<std::size_t>(found - entries.begin());
+// The right side of the tab: the prompt until a row is opened, then that player's form.
+QStackedWidget* MakeDetailsPane() {
+  auto* rightContent = new QStackedWidget;
+  rightContent->setObjectName(QStringLiteral("rightContent"));
+  rightContent->addWidget(MakePrompt());
+  return rightContent;
 }
 
 // What opening a row needs.
 struct RowOpener {
   QWidget* mainWindow;
   EditorSession* session;
-  PlayerListModel* model;
+  PlayerTableModel* model;
+  QTableView* table;
   QStackedWidget* rightContent;
+  // The file choice the open form was made for.
+  std::shared_ptr<std::uint64_t> formGeneration = std::make_shared<std::uint64_t>(0);
 
-  // Opens the player shown at `row` in the details pane.
+  // Opens the player at list position `position` in the details pane; every record opens
+  // itself, also when several share one Id.
+  void OpenPosition(std::size_t position) const {
+    const functions::PlayerDatabase& players = *session->players();
+    model->SetSelectedId(players.IdAt(position));
+    session->SetSelectedPlayerID(static_cast<std::int64_t>(position));
+    *formGeneration = session->loadGeneration();
+    ShowForm(CreatePlayerDetailsForm(*session, position, mainWindow));
+  }
+
+  // Opens the player shown at `row`, unless its form is open already for the current file.
   void operator()(int row) const {
     const auto shown = model->PlayerIndexAt(row);
     if (!shown) return;
-    const functions::PlayerDatabase& players = *session->players();
-    model->SetSelectedId(players.IdAt(*shown));
-    const auto position = FirstWithId(players, players.Entry(*shown));
-    if (!position) return;
-    session->SetSelectedPlayerID(static_cast<std::int64_t>(*position));
+    if (static_cast<std::int64_t>(*shown) == session->selectedPlayerID() && HasForm() &&
+        *formGeneration == session->loadGeneration()) {
+      return;
+    }
+    OpenPosition(*shown);
+  }
 
-    QWidget* form = CreatePlayerDetailsForm(*session, *position, mainWindow);
+  bool HasForm() const {
+    return rightContent->currentWidget() != nullptr &&
+           rightContent->currentWidget()->objectName() == QStringLiteral("playerDetailsForm");
+  }
+
+  // Puts `widget` in the details pane in place of what it showed.
+  void ShowForm(QWidget* widget) const {
     if (QWidget* old = rightContent->widget(0)) {
       rightContent->removeWidget(old);
       old->deleteLater();
     }
-    rightContent->addWidget(form);
-    rightContent->setCurrentWidget(form);
+    rightContent->addWidget(widget);
+    rightContent->setCurrentWidget(widget);
+  }
+
+  // Highlights the row of the open player, or none when it is not shown, without opening.
+  void HighlightOpen() const {
+    const std::int64_t open = session->selectedPlayerID();
+    const auto row = open >= 0 ? model->RowOf(static_cast<std::size_t>(open)) : std::nullopt;
+    const QSignalBlocker quiet(table->selectionModel());
+    if (!row) {
+      table->selectionModel()->clear();
+      return;
+    }
+    const QModelIndex current = table->currentIndex();
+    const QModelIndex index = model->index(*row, current.isValid() ? current.column() : 0);
+    table->selectionModel()->setCurrentIndex(
+        index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    // The blocked selection model does not tell the view; repaint it by hand.
+    table->viewport()->update();
   }
 };
 
-// A click opens a row, and so does Enter (the view's "activated"); where the style already
-// activates on a single click, the click is left to that signal.
-void ConnectRowOpening(QListView* list, const RowOpener& open, QObject* context) {
-  QObject::connect(list, &QListView::activated, context,
+// A click, Enter, or moving the cursor with the keys opens the row under the cursor; the
+// row of the open player stays highlighted when the rows are filtered or sorted again.
+void ConnectRowOpening(const RowOpener& open, QObject* context) {
+  QTableView* table = open.table;
+  QObject::connect(table, &QTableView::activated, context,
                    [open](const QModelIndex& index) { open(index.row()); });
-  QObject::connect(list, &QListView::clicked, context, [open, list](const QModelIndex& index) {
-    if (!list->style()->styleHint(QStyle::SH_ItemView_ActivateItemOnSingleClick, nullptr, list)) {
-      open(index.row());
-    }
+  QObject::connect(table, &QTableView::clicked, context,
+                   [open](const QModelIndex& index) { open(index.row()); });
+  QObject::connect(table->selectionModel(), &QItemSelectionModel::currentRowChanged, context,
+                   [open](const QModelIndex& current) {
+                     if (current.isValid()) open(current.row());
+                   });
+  QObject::connect(open.model, &PlayerTableModel::rowsRefreshed, context,
+                   [open] { open.HighlightOpen(); });
+  // A new file shows no player until one is opened.
+  QObject::connect(open.session, &EditorSession::loaded, context, [open] {
+    open.session->SetSelectedPlayerID(-1);
+    open.model->SetSelectedId(std::nullopt);
+    open.ShowForm(MakePrompt());
+    open.HighlightOpen();
   });
 }
 
@@ -102,7 +145,14 @@ QWidget* CreatePlayerEditorTab(QWidget* mainWindow, EditorSession& session) {
   content->setObjectName(QStringLiteral("playerEditorContent"));
   const PlayerListPanel left = MakePlayerListPanel(session, content);
   QStackedWidget* rightContent = MakeDetailsPane();
-  ConnectRowOpening(left.list, RowOpener{mainWindow, &session, left.model, rightContent}, content);
+  const RowOpener opener{mainWindow, &session, left.model, left.list, rightContent};
+  ConnectRowOpening(opener, content);
+  // A rebuild of the window (a language switch) opens the player that was open.
+  const std::int64_t open = session.selectedPlayerID();
+  if (open >= 0 && static_cast<std::size_t>(open) < session.PlayerCount()) {
+    opener.OpenPosition(static_cast<std::size_t>(open));
+    opener.HighlightOpen();
+  }
 
   auto* column = new QVBoxLayout(content);
   column->addWidget(MakeTitleLabel(session));

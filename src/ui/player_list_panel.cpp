@@ -1,31 +1,71 @@
 #include "ui/player_list_panel.h"
 
 #include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QPushButton>
 #include <QShortcut>
+#include <QTableView>
 #include <QVBoxLayout>
 
 #include "ui/editor_session.h"
-#include "ui/player_list_model.h"
+#include "ui/filter_bar.h"
+#include "ui/player_table_model.h"
+#include "ui/table_header.h"
 #include "ui/widgets.h"
 
 namespace ui {
 
 namespace {
 
-QListView* MakeListView(PlayerListModel* model) {
-  auto* list = new QListView;
-  list->setObjectName(QStringLiteral("playerList"));
-  list->setUniformItemSizes(true);
-  list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  list->setSelectionMode(QAbstractItemView::SingleSelection);
-  list->setModel(model);
-  return list;
+QTableView* MakeTableView(PlayerTableModel* model) {
+  auto* table = new QTableView;
+  table->setObjectName(QStringLiteral("playerList"));
+  table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  table->setSelectionMode(QAbstractItemView::SingleSelection);
+  table->setSelectionBehavior(QAbstractItemView::SelectRows);
+  table->setWordWrap(false);
+  table->verticalHeader()->hide();
+  // Every row has the same height, so the view never measures a million of them.
+  table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
+  table->setModel(model);
+  return table;
 }
 
-// The search field and its clear button, wired to the session and the list.
+// Escape empties the search field; Down moves into the table, onto its first row when no row
+// is current.
+class SearchKeys final : public QObject {
+ public:
+  SearchKeys(QLineEdit* entry, QTableView* table) : QObject(entry), entry_(entry), table_(table) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != entry_ || event->type() != QEvent::KeyPress) return false;
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Escape && !entry_->text().isEmpty()) {
+      entry_->clear();
+      return true;
+    }
+    if (key == Qt::Key_Down && table_->model()->rowCount() > 0) {
+      table_->setFocus(Qt::TabFocusReason);
+      if (!table_->currentIndex().isValid()) {
+        table_->setCurrentIndex(
+            table_->model()->index(0, table_->horizontalHeader()->logicalIndexAt(0)));
+      }
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  QLineEdit* entry_;
+  QTableView* table_;
+};
+
+// The search field and its clear button, wired to the session and the table.
 QWidget* MakeSearchRow(EditorSession& session, const PlayerListPanel& parts,
                        QWidget* shortcutScope) {
   auto* searchEntry = new QLineEdit;
@@ -34,27 +74,18 @@ QWidget* MakeSearchRow(EditorSession& session, const PlayerListPanel& parts,
   if (!session.currentSearchText().empty()) {
     searchEntry->setText(ToQString(session.currentSearchText()));
   }
+  searchEntry->installEventFilter(new SearchKeys(searchEntry, parts.list));
   auto* clearButton = new QPushButton(QString(QChar(0x2715)));
   clearButton->setObjectName(QStringLiteral("clearButton"));
   clearButton->setFixedWidth(clearButton->sizeHint().height() + 8);
 
-  QListView* list = parts.list;
-  PlayerListModel* model = parts.model;
+  PlayerTableModel* model = parts.model;
   QObject::connect(searchEntry, &QLineEdit::textChanged, model,
-                   [&session, list, model](const QString& text) {
+                   [&session, model](const QString& text) {
                      session.SetSearchText(ToStdString(text));
-                     list->clearSelection();
                      model->Refresh();
                    });
-  QObject::connect(clearButton, &QPushButton::clicked, model, [&session, list, model, searchEntry] {
-    {
-      const QSignalBlocker quiet(searchEntry);
-      searchEntry->clear();
-    }
-    session.SetSearchText({});
-    list->clearSelection();
-    model->Refresh();
-  });
+  QObject::connect(clearButton, &QPushButton::clicked, searchEntry, &QLineEdit::clear);
   auto* findShortcut = new QShortcut(QKeySequence::Find, shortcutScope);
   QObject::connect(findShortcut, &QShortcut::activated, searchEntry, [searchEntry] {
     searchEntry->setFocus(Qt::ShortcutFocusReason);
@@ -70,22 +101,39 @@ QWidget* MakeSearchRow(EditorSession& session, const PlayerListPanel& parts,
   return searchContainer;
 }
 
+// "N of M players", kept up to date.
+QLabel* MakeCountLine(PlayerTableModel* model) {
+  auto* line = new QLabel;
+  line->setObjectName(QStringLiteral("playerCount"));
+  auto update = [line, model] {
+    line->setText(LabelText("table_count")
+                      .arg(model->rowCount())
+                      .arg(static_cast<qulonglong>(model->TotalCount())));
+  };
+  QObject::connect(model, &PlayerTableModel::rowsRefreshed, line, update);
+  update();
+  return line;
+}
+
 }  // namespace
 
 PlayerListPanel MakePlayerListPanel(EditorSession& session, QWidget* shortcutScope) {
   PlayerListPanel parts;
   parts.panel = new QWidget;
   parts.panel->setObjectName(QStringLiteral("leftPanel"));
-  parts.model = new PlayerListModel(session, parts.panel);
-  parts.list = MakeListView(parts.model);
+  parts.model = new PlayerTableModel(session, parts.panel);
+  parts.list = MakeTableView(parts.model);
+  SetUpTableHeader(parts.list, session);
 
   auto* leftColumn = new QVBoxLayout(parts.panel);
   leftColumn->setContentsMargins(0, 0, 0, 0);
   leftColumn->addWidget(MakeSearchRow(session, parts, shortcutScope));
+  leftColumn->addWidget(MakeFilterBar(session, parts.model));
   auto* listPadding = new QWidget;
   auto* padded = new QVBoxLayout(listPadding);
   padded->setContentsMargins(4, 4, 4, 4);
   padded->addWidget(parts.list);
+  padded->addWidget(MakeCountLine(parts.model));
   leftColumn->addWidget(listPadding, 1);
   return parts;
 }

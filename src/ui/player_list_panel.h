@@ -1,22 +1,24 @@
 #pragma once
 
-class QListView;
+class QTableView;
 class QWidget;
 
 namespace ui {
 
 class EditorSession;
-class PlayerListModel;
+class PlayerTableModel;
 
-// The left side of the editor tab: the search row over the player list.
+// The left side of the editor tab: the search row and the filter bar over the player table,
+// and the count line under it.
 struct PlayerListPanel {
   QWidget* panel = nullptr;
-  QListView* list = nullptr;
-  PlayerListModel* model = nullptr;
+  QTableView* list = nullptr;
+  PlayerTableModel* model = nullptr;
 };
 
-// Builds the panel on `session`: the search text it shows is the session's and every edit of
-// it filters the list at once; Ctrl+F within `shortcutScope` focuses the search field.
+// Builds the panel on `session`: the search text and filters it shows are the session's and
+// every edit of them filters the table at once; Ctrl+F within `shortcutScope` focuses the
+// search field, Escape there clears it and Down moves into the table.
 PlayerListPanel MakePlayerListPanel(EditorSession& session, QWidget* shortcutScope);
 
 }  // namespace ui

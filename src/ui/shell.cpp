@@ -12,7 +12,7 @@
 #include "ui/editor_session.h"
 #include "ui/editor_tab.h"
 #include "ui/placeholder_tabs.h"
-#include "ui/player_list_model.h"
+#include "ui/player_table_model.h"
 #include "ui/widgets.h"
 
 namespace ui {
@@ -57,7 +57,7 @@ void ShowMultiTabInterface(QMainWindow* mainWindow) {
   tabs->addTab(CreateTeamModificationsTab(mainWindow), LabelText("team_modifications_tab"));
   tabs->addTab(CreateNewPlayerTab(mainWindow), LabelText("new_player_tab"));
   tabs->setCurrentIndex(0);
-  auto* listModel = editorTab->findChild<PlayerListModel*>();
+  auto* listModel = editorTab->findChild<PlayerTableModel*>();
   QObject::connect(
       tabs, &QTabWidget::currentChanged, listModel, [tabs, listModel, &session](int index) {
         if (tabs->tabText(index) == LabelText("player_editor_tab") && session.PlayerCount() > 0) {

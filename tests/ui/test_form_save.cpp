@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSlider>
 #include <QStackedWidget>
@@ -226,6 +227,8 @@ TEST_F(FormTest, AFormFromAnEarlierFileNeverSaves) {
     const char* name;
     std::function<void(FormTest&)> nextLoad;
     const char* message;
+    // A load that succeeded takes the form away; the prompt shows instead.
+    bool formCleared;
   };
   const Case cases[] = {
       {"another database loaded",
@@ -234,29 +237,39 @@ TEST_F(FormTest, AFormFromAnEarlierFileNeverSaves) {
              t.WriteDatabase("other.fdi", Database({PlainRecord(5, "Neri", "Ada Neri"),
                                                     PlainRecord(6, "Gialli", "Bo Gialli")})));
        },
-       ui::kStaleFormMessage.data()},
+       ui::kStaleFormMessage.data(), true},
       {"a load that failed", [](FormTest& t) { t.OpenThroughDialog(t.Path("missing.fdi")); },
-       ui::kStaleFormMessage.data()},
+       ui::kStaleFormMessage.data(), false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Open({Plain(), PlainRecord(2, "Bianchi", "Luca Bianchi")});
-    QWidget* form = Form();
+    const QPointer<QWidget> form = Form();
     Type("numberEntry", "99");
     c.nextLoad(*this);
     TakeDialogs();
     const std::vector<models::Player> players = LoadedPlayers();
     const models::Bytes workingBefore = FileBytes(Session().toModifyFilename());
 
-    auto* save = form->findChild<QPushButton*>(QStringLiteral("saveButton"));
-    EXPECT_FALSE(save->isEnabled());
-    EXPECT_EQ(save->toolTip().toStdString(), c.message);
+    auto* pane = Get<QStackedWidget>("rightContent");
+    EXPECT_EQ(pane->widget(0) != form.data(), c.formCleared);
+    // The old form refuses as long as it exists.
+    if (form) {
+      auto* save = form->findChild<QPushButton*>(QStringLiteral("saveButton"));
+      EXPECT_FALSE(save->isEnabled());
+      EXPECT_EQ(save->toolTip().toStdString(), c.message);
+    }
     // The shortcut reaches the save even with the button off; it refuses with the reason.
+    // With the form gone there is nothing to save.
     QTest::keyClick(window_.get(), Qt::Key_S, Qt::ControlModifier);
     const auto shown = TakeDialogs();
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].kind, FakeDialogs::Kind::kError);
-    EXPECT_EQ(shown[0].message.toStdString(), c.message);
+    if (c.formCleared) {
+      EXPECT_TRUE(shown.empty());
+    } else {
+      ASSERT_EQ(shown.size(), 1u);
+      EXPECT_EQ(shown[0].kind, FakeDialogs::Kind::kError);
+      EXPECT_EQ(shown[0].message.toStdString(), c.message);
+    }
     ASSERT_EQ(Session().PlayerCount(), players.size());
     for (std::size_t i = 0; i < players.size(); ++i) {
       EXPECT_TRUE(testgen::DiffPlayers(players[i], Session().players()->PlayerAt(i)).empty());

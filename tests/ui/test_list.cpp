@@ -10,7 +10,7 @@
 #include <QStackedWidget>
 #include <QTest>
 
-#include "ui/player_list_model.h"
+#include "ui/player_table_model.h"
 #include "ui_fixture.h"
 
 namespace uitest {
@@ -34,8 +34,8 @@ class ListTest : public EditorTest {
     OpenThroughDialog(WriteDatabase("players.fdi", Database(records)));
   }
 
-  ui::PlayerListModel* Model() const {
-    return qobject_cast<ui::PlayerListModel*>(Get<QListView>("playerList")->model());
+  ui::PlayerTableModel* Model() const {
+    return qobject_cast<ui::PlayerTableModel*>(Get<QTableView>("playerList")->model());
   }
   std::vector<bool> BoldRows() const {
     std::vector<bool> bold;
@@ -146,7 +146,7 @@ TEST_F(ListTest, TheSearchFollowsANewlyLoadedList) {
 }
 
 TEST_F(ListTest, OpeningARowShowsItsFormAndBoldsEveryRowWithItsId) {
-  // Two records share an Id: both rows turn bold, and the form opens the first of them.
+  // Two records share an Id: both rows turn bold, and the form opens the record of the row.
   OpenThroughDialog(WriteDatabase("dupes.fdi", Database({PlainRecord(1, "Primo", "Ugo Primo"),
                                                          PlainRecord(2, "Altro", "Ivo Altro"),
                                                          PlainRecord(1, "Terzo", "Eva Terzo")})));
@@ -156,9 +156,9 @@ TEST_F(ListTest, OpeningARowShowsItsFormAndBoldsEveryRowWithItsId) {
 
   ClickRow(2);
   EXPECT_EQ(BoldRows(), (std::vector<bool>{true, false, true}));
-  EXPECT_EQ(Session().selectedPlayerID(), 0);
+  EXPECT_EQ(Session().selectedPlayerID(), 2);
   EXPECT_EQ(DetailsPane()->objectName(), QStringLiteral("playerDetailsForm"));
-  EXPECT_EQ(FormSurname(), "Primo");
+  EXPECT_EQ(FormSurname(), "Terzo");
 
   ClickRow(1);
   EXPECT_EQ(BoldRows(), (std::vector<bool>{false, true, false}));
@@ -168,7 +168,7 @@ TEST_F(ListTest, OpeningARowShowsItsFormAndBoldsEveryRowWithItsId) {
 }
 
 TEST_F(ListTest, EnterOpensTheCurrentRow) {
-  auto* list = Get<QListView>("playerList");
+  auto* list = Get<QTableView>("playerList");
   list->setFocus();
   list->setCurrentIndex(Model()->index(3, 0));
   QTest::keyClick(list, Qt::Key_Return);
@@ -176,18 +176,24 @@ TEST_F(ListTest, EnterOpensTheCurrentRow) {
   EXPECT_EQ(FormSurname(), "Müller");
 }
 
-TEST_F(ListTest, SearchingKeepsTheOpenFormAndTheBoldMark) {
+TEST_F(ListTest, SearchingKeepsTheOpenFormTheBoldMarkAndTheHighlight) {
   ClickRow(2);
   QWidget* form = DetailsPane();
   Get<QLineEdit>("searchEntry")->setText(QStringLiteral("ross"));
   EXPECT_EQ(DetailsPane(), form);
   EXPECT_EQ(Session().selectedPlayerID(), 2);
   EXPECT_EQ(BoldRows(), (std::vector<bool>{false, true}));
-  EXPECT_FALSE(Get<QListView>("playerList")->selectionModel()->hasSelection());
+  // The open player's row stays the highlighted one; none is while it is filtered out.
+  auto* list = Get<QTableView>("playerList");
+  EXPECT_EQ(list->selectionModel()->selectedRows().size(), 1);
+  EXPECT_EQ(list->currentIndex().row(), 1);
+  Get<QLineEdit>("searchEntry")->setText(QStringLiteral("nobody"));
+  EXPECT_FALSE(list->selectionModel()->hasSelection());
+  EXPECT_EQ(DetailsPane(), form);
 }
 
 TEST_F(ListTest, CtrlFPutsTheCursorInTheSearchField) {
-  auto* list = Get<QListView>("playerList");
+  auto* list = Get<QTableView>("playerList");
   list->setFocus();
   QTest::keyClick(window_.get(), Qt::Key_F, Qt::ControlModifier);
   EXPECT_TRUE(Get<QLineEdit>("searchEntry")->hasFocus());
@@ -209,7 +215,7 @@ class ModelOnItsOwnTest : public ::testing::Test {
     WriteFile(path, bytes);
     return path;
   }
-  static std::vector<std::string> Rows(const ui::PlayerListModel& model) {
+  static std::vector<std::string> Rows(const ui::PlayerTableModel& model) {
     std::vector<std::string> rows;
     for (int row = 0; row < model.rowCount(); ++row) {
       rows.push_back(model.index(row, 0).data().toString().toStdString());
@@ -224,7 +230,7 @@ class ModelOnItsOwnTest : public ::testing::Test {
 TEST_F(ModelOnItsOwnTest, FollowsLoadsSearchesAndClearsUnderTheModelTester) {
   QWidget host;
   ui::EditorSession& session = ui::SessionOf(&host);
-  ui::PlayerListModel model(session);
+  ui::PlayerTableModel model(session);
   QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
   EXPECT_EQ(model.rowCount(), 0);
 
@@ -234,7 +240,8 @@ TEST_F(ModelOnItsOwnTest, FollowsLoadsSearchesAndClearsUnderTheModelTester) {
                 PlainRecord(3, "Rossetti", "Ugo Rossetti")}));
   session.LoadChosenFile(first);
   EXPECT_EQ(Rows(model), (std::vector<std::string>{"Mario Rossi", "Luca Bianchi", "Ugo Rossetti"}));
-  EXPECT_EQ(model.index(1, 0).data(ui::PlayerListModel::IdRole).toString(), QStringLiteral("1002"));
+  EXPECT_EQ(model.index(1, 0).data(ui::PlayerTableModel::IdRole).toString(),
+            QStringLiteral("1002"));
 
   session.SetSearchText("ROSS");
   model.Refresh();
@@ -269,7 +276,7 @@ TEST_F(ModelOnItsOwnTest, FollowsLoadsSearchesAndClearsUnderTheModelTester) {
 TEST_F(ModelOnItsOwnTest, ASaveRedrawsOnlyTheRowShowingThatPlayer) {
   QWidget host;
   ui::EditorSession& session = ui::SessionOf(&host);
-  ui::PlayerListModel model(session);
+  ui::PlayerTableModel model(session);
   session.LoadChosenFile(Write(
       "players.fdi",
       Database({PlainRecord(1, "Rossi", "Mario Rossi"), PlainRecord(2, "Bianchi", "Luca Bianchi"),

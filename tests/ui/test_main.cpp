@@ -1,7 +1,10 @@
 // Runs the editor tests inside one QApplication on the offscreen platform.
 
 #include <QApplication>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QStyleFactory>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -28,6 +31,13 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   defaultHandler = qInstallMessageHandler(QuietHandler);
   QApplication app(argc, argv);
+  // The tests keep their settings apart from the user's, in a folder of their own.
+  QStandardPaths::setTestModeEnabled(true);
+  QTemporaryDir settingsDir;
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
+  QCoreApplication::setOrganizationName(QStringLiteral("GolvaraTests"));
+  QCoreApplication::setApplicationName(QStringLiteral("golvara-ui-tests"));
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
   return RUN_ALL_TESTS();
 }

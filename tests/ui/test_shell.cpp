@@ -9,7 +9,7 @@
 #include <QTabWidget>
 
 #include "core/labels.h"
-#include "ui/player_list_model.h"
+#include "ui/player_table_model.h"
 #include "ui_fixture.h"
 
 namespace uitest {
@@ -49,7 +49,9 @@ const LanguageTexts kEnglish = {"EN",
 
 class ShellTest : public EditorTest {
  protected:
-  void ExpectTexts(const LanguageTexts& want, const std::string& path) {
+  // The window's texts in `want`'s language; the details pane shows the prompt unless
+  // `formOpen`.
+  void ExpectTexts(const LanguageTexts& want, const std::string& path, bool formOpen = false) {
     SCOPED_TRACE(want.language);
     EXPECT_EQ(window_->windowTitle(), QStringLiteral("Golvara Player Editor"));
     EXPECT_EQ(Get<QComboBox>("languageSelect")->currentText().toStdString(), want.language);
@@ -66,6 +68,10 @@ class ShellTest : public EditorTest {
     EXPECT_EQ(Get<QLabel>("titleLabel")->text().toStdString(), want.title + path);
     auto* right = Get<QStackedWidget>("rightContent");
     ASSERT_EQ(right->count(), 1);
+    if (formOpen) {
+      EXPECT_EQ(right->widget(0)->objectName(), QStringLiteral("playerDetailsForm"));
+      return;
+    }
     auto* prompt = qobject_cast<QLabel*>(right->widget(0));
     ASSERT_NE(prompt, nullptr);
     EXPECT_EQ(prompt->text().toStdString(), want.prompt);
@@ -80,7 +86,7 @@ TEST_F(ShellTest, StartsInItalianWithNothingLoaded) {
   EXPECT_EQ(select->itemText(1), QStringLiteral("IT"));
   EXPECT_EQ(select->placeholderText(), QStringLiteral("(Select one)"));
   ExpectTexts(kItalian, "");
-  EXPECT_EQ(Get<QListView>("playerList")->model()->rowCount(), 0);
+  EXPECT_EQ(Get<QTableView>("playerList")->model()->rowCount(), 0);
   EXPECT_TRUE(Get<QPushButton>("openFileButton")->isEnabled());
   EXPECT_FALSE(Get<QPushButton>("downloadButton")->isEnabled());
   EXPECT_FALSE(Get<QPushButton>("folderButton")->isEnabled());
@@ -103,7 +109,7 @@ TEST_F(ShellTest, LanguageChoicesRebuildOnlyWhenTheLanguageChanges) {
   }
 }
 
-TEST_F(ShellTest, RebuildShowsTheLoadedListAndSearchButNoSelection) {
+TEST_F(ShellTest, RebuildKeepsTheLoadedListSearchAndOpenPlayer) {
   const std::string path = WriteDatabase(
       "players.fdi",
       Database({PlainRecord(1, "Rossi", "Mario Rossi"), PlainRecord(2, "Bianchi", "Luca Bianchi"),
@@ -119,17 +125,18 @@ TEST_F(ShellTest, RebuildShowsTheLoadedListAndSearchButNoSelection) {
 
   ChooseLanguage("EN");
 
-  // The same session and database, not a reloaded one; the selection is remembered.
+  // The same session and database, not a reloaded one; the open player stays open and
+  // highlighted.
   EXPECT_EQ(&Session(), session);
   EXPECT_EQ(Session().players(), document);
   EXPECT_EQ(Session().selectedPlayerID(), 2);
-  ExpectTexts(kEnglish, path);
+  ExpectTexts(kEnglish, path, true);
   EXPECT_EQ(ListedNames(), (std::vector<std::string>{"Mario Rossi", "Ugo Rossetti"}));
   EXPECT_EQ(Get<QLineEdit>("searchEntry")->text(), QStringLiteral("ross"));
-  auto* model = qobject_cast<ui::PlayerListModel*>(Get<QListView>("playerList")->model());
+  auto* model = qobject_cast<ui::PlayerTableModel*>(Get<QTableView>("playerList")->model());
   ASSERT_NE(model, nullptr);
-  EXPECT_FALSE(model->SelectedId().has_value());
-  EXPECT_FALSE(Get<QListView>("playerList")->selectionModel()->hasSelection());
+  EXPECT_EQ(model->SelectedId(), std::optional<std::string>("1003"));
+  EXPECT_EQ(Get<QTableView>("playerList")->currentIndex().row(), 1);
   // The export buttons follow the loaded list, also in a rebuilt tab.
   EXPECT_TRUE(Get<QPushButton>("downloadButton")->isEnabled());
   EXPECT_TRUE(Get<QPushButton>("folderButton")->isEnabled());
@@ -173,7 +180,7 @@ TEST_F(ShellTest, SelectingTheEditorTabRefreshesTheListOnlyWithPlayersLoaded) {
     TakeDialogs();
     auto* tabs = Get<QTabWidget>("tabs");
     tabs->setCurrentIndex(c.from);
-    QSignalSpy refreshes(Get<QListView>("playerList")->model(), &QAbstractItemModel::modelReset);
+    QSignalSpy refreshes(Get<QTableView>("playerList")->model(), &QAbstractItemModel::modelReset);
     tabs->setCurrentIndex(c.to);
     EXPECT_EQ(refreshes.count(), c.refreshes ? 1 : 0);
   }

@@ -1,4 +1,5 @@
 #include "ui_fixture.h"
+#include <QSettings>
 
 #include <QComboBox>
 #include <QTest>
@@ -75,6 +76,8 @@ void EditorTest::SetUp() {
   ui::SetDialogs(std::move(fake));
   // Nothing starts a real file browser during the tests.
   functions::detail::SetFileBrowserProgram("true");
+  // Every test starts from the default table, as on a first run.
+  QSettings().clear();
   window_ = ui::CreateMainWindow();
   window_->show();
   window_->activateWindow();
@@ -124,7 +127,7 @@ void EditorTest::Click(QAbstractButton* button) {
 }
 
 void EditorTest::ClickRow(int row) {
-  auto* list = Get<QListView>("playerList");
+  auto* list = Get<QTableView>("playerList");
   const QModelIndex index = list->model()->index(row, 0);
   list->scrollTo(index);
   QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
@@ -132,7 +135,7 @@ void EditorTest::ClickRow(int row) {
 }
 
 std::vector<std::string> EditorTest::ListedNames() const {
-  auto* list = Get<QListView>("playerList");
+  auto* list = Get<QTableView>("playerList");
   std::vector<std::string> names;
   for (int row = 0; row < list->model()->rowCount(); ++row) {
     names.push_back(list->model()->index(row, 0).data().toString().toStdString());

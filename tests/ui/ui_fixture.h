@@ -5,9 +5,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QListView>
 #include <QMainWindow>
 #include <QString>
+#include <QTableView>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>

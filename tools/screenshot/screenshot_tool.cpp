@@ -8,10 +8,10 @@
 #include <QApplication>
 #include <QIcon>
 #include <QLineEdit>
-#include <QListView>
 #include <QMainWindow>
 #include <QStyleFactory>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTimer>
 
 #include <cstdio>
@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
     window->findChild<QLineEdit*>(QStringLiteral("searchEntry"))->setText(ui::ToQString(search));
   }
   if (row >= 0) {
-    auto* list = window->findChild<QListView*>(QStringLiteral("playerList"));
+    auto* list = window->findChild<QTableView*>(QStringLiteral("playerList"));
     const QModelIndex index = list->model()->index(row, 0);
     list->setCurrentIndex(index);
     emit list->activated(index);

@@ -1,0 +1,223 @@
+#include "ui/filter_bar.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "core/code_tables.h"
+#include "ui/editor_session.h"
+#include "ui/player_table_columns.h"
+#include "ui/player_table_model.h"
+#include "ui/widgets.h"
+
+namespace ui {
+
+namespace {
+
+using CodeFilter = std::optional<std::uint8_t> PlayerFilter::*;
+
+constexpr int kNoBound = -1;
+constexpr std::array<std::string_view, 16> kRatingCaptions = {
+    "speed_label",        "stamina_label",        "aggression_label",      "quality_label",
+    "finishing_label",    "dribbling_label",      "passing_label",         "shooting_label",
+    "tackling_label",     "handling_label",       "penalties_label",       "left_corner_label",
+    "right_corner_label", "left_free_kick_label", "right_free_kick_label", "average_label"};
+
+// A choice of one code of `table` by name, "any" first; names in alphabetical order.
+QComboBox* MakeCodeSelect(const QString& objectName, const models::CodeTable& table,
+                          std::optional<std::uint8_t> current) {
+  auto* select = new QComboBox;
+  select->setObjectName(objectName);
+  select->addItem(LabelText("filter_any"));
+  std::vector<models::CodeTable::Entry> entries = table.Entries();
+  std::sort(entries.begin(), entries.end(),
+            [](const auto& a, const auto& b) { return a.name < b.name; });
+  for (const auto& entry : entries) select->addItem(ToQString(entry.name), int{entry.code});
+  if (current) select->setCurrentIndex(std::max(0, select->findData(int{*current})));
+  return select;
+}
+
+// A bound that may be left open: the lowest value shows as "-" and means none.
+QSpinBox* MakeBound(const QString& objectName, int maximum, int value) {
+  auto* spin = new QSpinBox;
+  spin->setObjectName(objectName);
+  spin->setRange(kNoBound, maximum);
+  spin->setSpecialValueText(QStringLiteral("-"));
+  spin->setValue(value);
+  return spin;
+}
+
+std::optional<std::int64_t> BoundOf(const QSpinBox* spin) {
+  if (spin->value() == kNoBound) return std::nullopt;
+  return spin->value();
+}
+
+// Builds the bar and keeps its widgets in step with the session's filter.
+class FilterBar final {
+ public:
+  FilterBar(EditorSession& session, PlayerTableModel* model) : session_(session), model_(model) {}
+
+  QWidget* Build();
+
+ private:
+  PlayerFilter& Filter() { return session_.tableState().filter; }
+  void Changed() { model_->Refresh(); }
+  void AddCodeSelect(QGridLayout* grid, int at, std::string_view caption, const char* name,
+                     const models::CodeTable& table, CodeFilter part);
+  void AddRatingRow(std::size_t index);
+  void RebuildRatingRows();
+
+  EditorSession& session_;
+  PlayerTableModel* model_;
+  QWidget* bar_ = nullptr;
+  QVBoxLayout* ratingRows_ = nullptr;
+  std::vector<QWidget*> ratingWidgets_;
+};
+
+void FilterBar::AddCodeSelect(QGridLayout* grid, int at, std::string_view caption, const char* name,
+                              const models::CodeTable& table, CodeFilter part) {
+  QComboBox* select = MakeCodeSelect(QString::fromLatin1(name), table, Filter().*part);
+  QObject::connect(select, &QComboBox::currentIndexChanged, bar_, [this, select, part](int) {
+    const QVariant code = select->currentData();
+    Filter().*part = code.isValid()
+                         ? std::optional<std::uint8_t>(static_cast<std::uint8_t>(code.toInt()))
+                         : std::nullopt;
+    Changed();
+  });
+  grid->addWidget(new QLabel(LabelText(caption)), at / 3, (at % 3) * 2);
+  grid->addWidget(select, at / 3, (at % 3) * 2 + 1);
+}
+
+void FilterBar::AddRatingRow(std::size_t index) {
+  const RatingCondition condition = Filter().ratings[index];
+  auto* row = new QWidget;
+  row->setObjectName(QStringLiteral("ratingCondition%1").arg(index));
+  auto* line = new QHBoxLayout(row);
+  line->setContentsMargins(0, 0, 0, 0);
+  auto* rating = new QComboBox;
+  rating->setObjectName(QStringLiteral("ratingField"));
+  for (const std::string_view key : kRatingCaptions) rating->addItem(LabelText(key));
+  rating->setCurrentIndex(condition.rating);
+  QSpinBox* min = MakeBound(QStringLiteral("ratingMin"), 255, static_cast<int>(condition.min));
+  QSpinBox* max = MakeBound(QStringLiteral("ratingMax"), 255, static_cast<int>(condition.max));
+  auto* remove = new QPushButton(QString(QChar(0x2715)));
+  remove->setObjectName(QStringLiteral("removeRatingCondition"));
+  auto update = [this, index, rating, min, max] {
+    RatingCondition& c = Filter().ratings[index];
+    c.rating = rating->currentIndex();
+    c.min = BoundOf(min).value_or(0);
+    c.max = BoundOf(max).value_or(255);
+    Changed();
+  };
+  QObject::connect(rating, &QComboBox::currentIndexChanged, row, update);
+  QObject::connect(min, &QSpinBox::valueChanged, row, update);
+  QObject::connect(max, &QSpinBox::valueChanged, row, update);
+  QObject::connect(remove, &QPushButton::clicked, bar_, [this, index] {
+    Filter().ratings.erase(Filter().ratings.begin() + static_cast<std::ptrdiff_t>(index));
+    RebuildRatingRows();
+    Changed();
+  });
+  line->addWidget(rating, 1);
+  line->addWidget(new QLabel(LabelText("filter_min")));
+  line->addWidget(min);
+  line->addWidget(new QLabel(LabelText("filter_max")));
+  line->addWidget(max);
+  line->addWidget(remove);
+  ratingRows_->addWidget(row);
+  ratingWidgets_.push_back(row);
+}
+
+void FilterBar::RebuildRatingRows() {
+  for (QWidget* row : ratingWidgets_) row->deleteLater();
+  ratingWidgets_.clear();
+  for (std::size_t i = 0; i < Filter().ratings.size(); ++i) AddRatingRow(i);
+}
+
+QWidget* FilterBar::Build() {
+  bar_ = new QWidget;
+  bar_->setObjectName(QStringLiteral("filterBar"));
+  auto* column = new QVBoxLayout(bar_);
+  column->setContentsMargins(0, 0, 0, 0);
+  auto* grid = new QGridLayout;
+  AddCodeSelect(grid, 0, "nationality_label", "nationalityFilter", models::Nations,
+                &PlayerFilter::nationality);
+  AddCodeSelect(grid, 1, "nation_of_birth_label", "nationOfBirthFilter", models::Nations,
+                &PlayerFilter::nationOfBirth);
+  AddCodeSelect(grid, 2, "filter_role", "roleFilter", models::PlayerTypes, &PlayerFilter::role);
+  AddCodeSelect(grid, 3, "player_type_label", "playerTypeFilter", models::Positions,
+                &PlayerFilter::playerType);
+  AddCodeSelect(grid, 4, "preferred_foot_label", "footFilter", models::FootPreference,
+                &PlayerFilter::preferredFoot);
+  column->addLayout(grid);
+
+  auto* ages = new QHBoxLayout;
+  QSpinBox* minAge = MakeBound(QStringLiteral("minAgeFilter"), 9999,
+                               static_cast<int>(Filter().minAge.value_or(kNoBound)));
+  QSpinBox* maxAge = MakeBound(QStringLiteral("maxAgeFilter"), 9999,
+                               static_cast<int>(Filter().maxAge.value_or(kNoBound)));
+  for (QSpinBox* spin : {minAge, maxAge}) {
+    QObject::connect(spin, &QSpinBox::valueChanged, bar_, [this, minAge, maxAge] {
+      Filter().minAge = BoundOf(minAge);
+      Filter().maxAge = BoundOf(maxAge);
+      Changed();
+    });
+  }
+  auto* addRating = new QPushButton(LabelText("filter_add_rating"));
+  addRating->setObjectName(QStringLiteral("addRatingCondition"));
+  auto* clear = new QPushButton(LabelText("filter_clear"));
+  clear->setObjectName(QStringLiteral("clearFilters"));
+  ages->addWidget(new QLabel(LabelText("filter_age")));
+  ages->addWidget(minAge);
+  ages->addWidget(new QLabel(QStringLiteral("-")));
+  ages->addWidget(maxAge);
+  ages->addStretch(1);
+  ages->addWidget(addRating);
+  ages->addWidget(clear);
+  column->addLayout(ages);
+
+  ratingRows_ = new QVBoxLayout;
+  column->addLayout(ratingRows_);
+  RebuildRatingRows();
+  QObject::connect(addRating, &QPushButton::clicked, bar_, [this] {
+    Filter().ratings.push_back({});
+    AddRatingRow(Filter().ratings.size() - 1);
+    Changed();
+  });
+  QObject::connect(clear, &QPushButton::clicked, bar_, [this] {
+    Filter() = PlayerFilter{};
+    for (auto* select : bar_->findChildren<QComboBox*>(QString(), Qt::FindDirectChildrenOnly)) {
+      const QSignalBlocker quiet(select);
+      select->setCurrentIndex(0);
+    }
+    for (QSpinBox* spin : {bar_->findChild<QSpinBox*>(QStringLiteral("minAgeFilter")),
+                           bar_->findChild<QSpinBox*>(QStringLiteral("maxAgeFilter"))}) {
+      const QSignalBlocker quiet(spin);
+      spin->setValue(kNoBound);
+    }
+    RebuildRatingRows();
+    Changed();
+  });
+  return bar_;
+}
+
+}  // namespace
+
+QWidget* MakeFilterBar(EditorSession& session, PlayerTableModel* model) {
+  auto bar = std::make_shared<FilterBar>(session, model);
+  QWidget* widget = bar->Build();
+  // The bar's handlers use it; it lives as long as its widget.
+  QObject::connect(widget, &QObject::destroyed, [bar] {});
+  return widget;
+}
+
+}  // namespace ui
