@@ -46,6 +46,9 @@ QWidget* MakeLanguageBar(QMainWindow* mainWindow) {
 
 void ShowMultiTabInterface(QMainWindow* mainWindow) {
   EditorSession& session = SessionOf(mainWindow);
+  // The old content goes out of sight first, so that what it keeps in the session on hiding
+  // (the table's header) is there for the new content.
+  if (QWidget* old = mainWindow->centralWidget()) old->hide();
   auto* content = new QWidget;
   content->setObjectName(QStringLiteral("windowContent"));
   QWidget* languageContainer = MakeLanguageBar(mainWindow);

@@ -1,6 +1,7 @@
 #include "ui/table_header.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QHeaderView>
 #include <QMenu>
 #include <QSettings>
@@ -41,7 +42,25 @@ void Remember(QHeaderView* header, EditorSession& session) {
   QSettings().setValue(SettingsKey(), session.tableState().header);
 }
 
-void ShowColumnMenu(QHeaderView* header, const QPoint& at) {
+// Remembers the header when it goes out of sight: before a rebuild of the window drops it and
+// when the window closes. Showing or hiding a column reports no change of its own.
+class RememberWhenHidden final : public QObject {
+ public:
+  RememberWhenHidden(QHeaderView* header, EditorSession& session)
+      : QObject(header), header_(header), session_(session) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == header_ && event->type() == QEvent::Hide) Remember(header_, session_);
+    return false;
+  }
+
+ private:
+  QHeaderView* header_;
+  EditorSession& session_;
+};
+
+void ShowColumnMenu(QHeaderView* header, EditorSession& session, const QPoint& at) {
   QMenu menu(header);
   menu.setObjectName(QStringLiteral("columnMenu"));
   for (int column = 0; column < header->count(); ++column) {
@@ -51,8 +70,10 @@ void ShowColumnMenu(QHeaderView* header, const QPoint& at) {
     // The last column shown stays.
     action->setEnabled(header->isSectionHidden(column) ||
                        header->hiddenSectionCount() < header->count() - 1);
-    QObject::connect(action, &QAction::toggled, header,
-                     [header, column](bool shown) { header->setSectionHidden(column, !shown); });
+    QObject::connect(action, &QAction::toggled, header, [header, &session, column](bool shown) {
+      header->setSectionHidden(column, !shown);
+      Remember(header, session);
+    });
   }
   menu.exec(header->mapToGlobal(at));
 }
@@ -74,11 +95,12 @@ void SetUpTableHeader(QTableView* table, EditorSession& session) {
   table->model()->sort(column, order);
 
   QObject::connect(header, &QHeaderView::customContextMenuRequested, header,
-                   [header](const QPoint& at) { ShowColumnMenu(header, at); });
+                   [header, &session](const QPoint& at) { ShowColumnMenu(header, session, at); });
   auto remember = [header, &session] { Remember(header, session); };
   QObject::connect(header, &QHeaderView::sectionResized, header, remember);
   QObject::connect(header, &QHeaderView::sortIndicatorChanged, header, remember);
   QObject::connect(header, &QHeaderView::sectionCountChanged, header, remember);
+  header->installEventFilter(new RememberWhenHidden(header, session));
   Remember(header, session);
 }
 

@@ -1,7 +1,7 @@
 #include "ui_fixture.h"
-#include <QSettings>
 
 #include <QComboBox>
+#include <QSettings>
 #include <QTest>
 
 #include "core/csv.h"
