@@ -2,15 +2,22 @@
 // (filter, list reset and a repaint of the visible rows), and opening a 1,000,000-player file
 // into the list, with the memory the loaded database takes.
 //
-// Goals: a keystroke under 16 ms; the million-player opening under 300 ms; with it loaded,
+// The table with a million players: sorting by name, by Speed and by age, and a change of a
+// filter.
+//
+// Goals: a keystroke under 16 ms; the million-player opening under 300 ms; a sort under
+// 500 ms; a filter change under 100 ms; with it loaded,
 // the editor holds at most the file's size plus 100 bytes per player more than when empty.
 // The memory is read in a child process (this program, run with --memory-child FILE), so that
 // what earlier cases left in the allocator does not count.
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QProcess>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QStyleFactory>
 #include <QTableView>
 
@@ -274,6 +281,43 @@ void BM_FirstKeystrokeMillion(benchmark::State& state) {
 }
 BENCHMARK(BM_FirstKeystrokeMillion)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Sorting the table of a million players by one column, through the header as a click does:
+// the sort keys, the sort, the rows and a repaint. Each iteration flips the order, so each one
+// sorts afresh. The names are decoded once before, as the first search or sort does.
+void BM_SortMillion(benchmark::State& state) {
+  auto window = EditorWith(MillionPlayerFile().path());
+  QTableView* table = PlayerList(*window);
+  const auto column = static_cast<int>(state.range(0));
+  ui::SessionOf(window.get()).players()->Names();
+  bool ascending = true;
+  for (auto _ : state) {
+    table->sortByColumn(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    table->viewport()->repaint();
+    ascending = !ascending;
+  }
+  state.SetLabel(table->model()->headerData(column, Qt::Horizontal).toString().toStdString());
+}
+// Full name, Speed and age.
+BENCHMARK(BM_SortMillion)->Arg(0)->Arg(14)->Arg(11)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A change of the nationality filter over a million players sorted by Speed: the rows
+// filtered again from the kept sort and repainted.
+void BM_FilterChangeMillion(benchmark::State& state) {
+  auto window = EditorWith(MillionPlayerFile().path());
+  QTableView* table = PlayerList(*window);
+  table->sortByColumn(14, Qt::DescendingOrder);
+  auto* nationality = window->findChild<QComboBox*>(QStringLiteral("nationalityFilter"));
+  const int choices[] = {nationality->findData(36), nationality->findData(31)};
+  std::size_t next = 0;
+  for (auto _ : state) {
+    nationality->setCurrentIndex(choices[next]);
+    table->viewport()->repaint();
+    next = 1 - next;
+  }
+  state.counters["listed"] = static_cast<double>(table->model()->rowCount());
+}
+BENCHMARK(BM_FilterChangeMillion)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The child of BM_MemoryMillionLoaded: prints the resident memory of the empty editor, of the
 // editor with `file` loaded and shown, and the peak, in KiB.
 int MemoryChild(const std::string& file) {
@@ -293,10 +337,18 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+  // The table's settings stay out of the user's, and every run starts from the defaults.
+  QStandardPaths::setTestModeEnabled(true);
+  const fs::path settings =
+      fs::temp_directory_path() / ("golvara-bench-ui-settings-" + std::to_string(::getpid()));
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                     QString::fromStdString(settings.string()));
   if (argc == 3 && std::strcmp(argv[1], "--memory-child") == 0) return MemoryChild(argv[2]);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  std::error_code ec;
+  fs::remove_all(settings, ec);
   return 0;
 }

@@ -132,9 +132,10 @@ QSplitter* MakeSplit(QWidget* left, QWidget* right) {
   split->setChildrenCollapsible(false);
   split->addWidget(left);
   split->addWidget(right);
-  split->setStretchFactor(0, 1);
+  // The table and its filter bar take two fifths.
+  split->setStretchFactor(0, 2);
   split->setStretchFactor(1, 3);
-  split->setSizes({1000, 3000});
+  split->setSizes({2000, 3000});
   return split;
 }
 

@@ -3,17 +3,25 @@
 // itself reads no command line; this tool exists so screenshots need no clicking.
 //
 //   golvara-ui-screenshot --file DB --out PNG [--lang EN|IT] [--row N] [--search TEXT]
-//                         [--tab N] [--hold MS]
+//                         [--tab N] [--hold MS] [--sort COLUMN] [--descending 1]
+//                         [--nationality CODE]
+//
+// The table starts from its default columns; the tool keeps no settings.
 
 #include <QApplication>
+#include <QComboBox>
 #include <QIcon>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QStyleFactory>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -27,7 +35,8 @@ namespace {
 int Usage() {
   std::fprintf(stderr,
                "usage: golvara-ui-screenshot --file DB --out PNG [--lang EN|IT] [--row N]"
-               " [--search TEXT] [--tab N] [--hold MS]\n");
+               " [--search TEXT] [--tab N] [--hold MS] [--sort COLUMN] [--descending 1]"
+               " [--nationality CODE]\n");
   return 2;
 }
 
@@ -35,7 +44,8 @@ int Usage() {
 
 int main(int argc, char** argv) {
   std::string file, out, lang = "IT", search;
-  int row = -1, tab = 0, hold = 0;
+  int row = -1, tab = 0, hold = 0, sort = -1, nationality = -1;
+  bool descending = false;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string key = argv[i];
     const std::string value = argv[i + 1];
@@ -53,6 +63,12 @@ int main(int argc, char** argv) {
       tab = std::stoi(value);
     else if (key == "--hold")
       hold = std::stoi(value);
+    else if (key == "--sort")
+      sort = std::stoi(value);
+    else if (key == "--descending")
+      descending = value == "1";
+    else if (key == "--nationality")
+      nationality = std::stoi(value);
     else
       return Usage();
   }
@@ -61,6 +77,9 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/golvara/golvara-editor.png")));
+  QStandardPaths::setTestModeEnabled(true);
+  const QTemporaryDir settings;
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
   functions::SetLanguage(lang);
   auto window = ui::CreateMainWindow();
   window->show();
@@ -68,8 +87,13 @@ int main(int argc, char** argv) {
   if (!search.empty()) {
     window->findChild<QLineEdit*>(QStringLiteral("searchEntry"))->setText(ui::ToQString(search));
   }
+  auto* list = window->findChild<QTableView*>(QStringLiteral("playerList"));
+  if (sort >= 0) list->sortByColumn(sort, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+  if (nationality >= 0) {
+    auto* select = window->findChild<QComboBox*>(QStringLiteral("nationalityFilter"));
+    select->setCurrentIndex(std::max(0, select->findData(nationality)));
+  }
   if (row >= 0) {
-    auto* list = window->findChild<QTableView*>(QStringLiteral("playerList"));
     const QModelIndex index = list->model()->index(row, 0);
     list->setCurrentIndex(index);
     emit list->activated(index);
