@@ -1,15 +1,16 @@
 #include "ui/player_sort.h"
 
 #include <QCollator>
-#include <QCollatorSortKey>
 #include <QLocale>
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <numeric>
 #include <utility>
 
 #include "core/entry_summary.h"
+#include "ui/name_order.h"
 #include "ui/player_table_columns.h"
 #include "ui/widgets.h"
 
@@ -79,19 +80,10 @@ std::vector<std::uint32_t> ByCode(const functions::PlayerDatabase& players,
 std::vector<std::uint32_t> ByName(const functions::PlayerDatabase& players, bool surname,
                                   Qt::SortOrder order, const QCollator& collator) {
   const functions::PlayerNames& names = players.Names();
-  std::vector<QCollatorSortKey> keys;
-  keys.reserve(players.Count());
-  for (std::size_t i = 0; i < players.Count(); ++i) {
-    keys.push_back(collator.sortKey(ToQString(surname ? names.SurName(i) : names.FullName(i))));
-  }
-  std::vector<std::uint32_t> positions(players.Count());
-  std::iota(positions.begin(), positions.end(), std::uint32_t{0});
-  const bool ascending = order == Qt::AscendingOrder;
-  std::stable_sort(positions.begin(), positions.end(), [&](std::uint32_t a, std::uint32_t b) {
-    const int c = keys[a].compare(keys[b]);
-    return ascending ? c < 0 : c > 0;
-  });
-  return positions;
+  const std::function<std::string_view(std::size_t)> name = [&names, surname](std::size_t i) {
+    return surname ? names.SurName(i) : names.FullName(i);
+  };
+  return CollatedOrder(players.Count(), name, collator, order == Qt::AscendingOrder);
 }
 
 }  // namespace
