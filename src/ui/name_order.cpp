@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 
@@ -260,21 +262,41 @@ std::vector<std::uint32_t> CollatedOrder(std::size_t count,
                                          const std::function<std::string_view(std::size_t)>& name,
                                          const QCollator& collator, bool ascending) {
   const CharRanks ranks = RankCharacters(collator);
-  std::vector<ShortKey> keyed;
-  keyed.reserve(count);
-  std::vector<std::uint32_t> others;
-  for (std::size_t i = 0; i < count; ++i) {
-    const auto position = static_cast<std::uint32_t>(i);
-    if (auto key = MakeShortKey(name(i), position, ranks)) {
-      keyed.push_back(*key);
-    } else {
-      others.push_back(position);
-    }
-  }
   Orderer orderer(name, collator, ranks, ascending);
-  std::sort(keyed.begin(), keyed.end(), [&orderer](const ShortKey& a, const ShortKey& b) {
+  const auto before = [&orderer](const ShortKey& a, const ShortKey& b) {
     return orderer.Before(CompareShort(a, b), a.position, b.position);
-  });
+  };
+  // Each half of the names is keyed and sorted on a thread of its own (they only read the
+  // names and the ranks), then the halves are merged.
+  struct Half {
+    std::vector<ShortKey> keyed;
+    std::vector<std::uint32_t> others;
+  };
+  const auto keyHalf = [&](Half& half, std::size_t from, std::size_t to) {
+    half.keyed.reserve(to - from);
+    for (std::size_t i = from; i < to; ++i) {
+      const auto position = static_cast<std::uint32_t>(i);
+      if (auto key = MakeShortKey(name(i), position, ranks)) {
+        half.keyed.push_back(*key);
+      } else {
+        half.others.push_back(position);
+      }
+    }
+    std::sort(half.keyed.begin(), half.keyed.end(), before);
+  };
+  std::array<Half, 2> halves;
+  {
+    std::jthread second(keyHalf, std::ref(halves[1]), count / 2, count);
+    keyHalf(halves[0], 0, count / 2);
+  }
+  std::vector<ShortKey> keyed(halves[0].keyed.size() + halves[1].keyed.size());
+  std::merge(halves[0].keyed.begin(), halves[0].keyed.end(), halves[1].keyed.begin(),
+             halves[1].keyed.end(), keyed.begin(), before);
+  halves[0].keyed = {};
+  halves[1].keyed = {};
+  std::vector<std::uint32_t> others = std::move(halves[0].others);
+  others.insert(others.end(), halves[1].others.begin(), halves[1].others.end());
+
   std::vector<std::uint32_t> order;
   orderer.OrderTies(keyed, order);
   if (others.empty()) return order;
