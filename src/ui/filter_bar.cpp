@@ -74,6 +74,9 @@ class FilterBar final {
   void Changed() { model_->Refresh(); }
   void AddCodeSelect(QGridLayout* grid, int at, std::string_view caption, const char* name,
                      const models::CodeTable& table, CodeFilter part);
+  QGridLayout* BuildCodeSelects();
+  QHBoxLayout* BuildAgeRow();
+  void ClearAll();
   void AddRatingRow(std::size_t index);
   void RebuildRatingRows();
 
@@ -148,6 +151,15 @@ QWidget* FilterBar::Build() {
   bar_->setObjectName(QStringLiteral("filterBar"));
   auto* column = new QVBoxLayout(bar_);
   column->setContentsMargins(0, 0, 0, 0);
+  column->addLayout(BuildCodeSelects());
+  column->addLayout(BuildAgeRow());
+  ratingRows_ = new QVBoxLayout;
+  column->addLayout(ratingRows_);
+  RebuildRatingRows();
+  return bar_;
+}
+
+QGridLayout* FilterBar::BuildCodeSelects() {
   auto* grid = new QGridLayout;
   AddCodeSelect(grid, 0, "nationality_label", "nationalityFilter", models::Nations,
                 &PlayerFilter::nationality);
@@ -158,8 +170,10 @@ QWidget* FilterBar::Build() {
                 &PlayerFilter::playerType);
   AddCodeSelect(grid, 4, "preferred_foot_label", "footFilter", models::FootPreference,
                 &PlayerFilter::preferredFoot);
-  column->addLayout(grid);
+  return grid;
+}
 
+QHBoxLayout* FilterBar::BuildAgeRow() {
   auto* ages = new QHBoxLayout;
   QSpinBox* minAge = MakeBound(QStringLiteral("minAgeFilter"), 9999,
                                static_cast<int>(Filter().minAge.value_or(kNoBound)));
@@ -174,8 +188,14 @@ QWidget* FilterBar::Build() {
   }
   auto* addRating = new QPushButton(LabelText("filter_add_rating"));
   addRating->setObjectName(QStringLiteral("addRatingCondition"));
+  QObject::connect(addRating, &QPushButton::clicked, bar_, [this] {
+    Filter().ratings.push_back({});
+    AddRatingRow(Filter().ratings.size() - 1);
+    Changed();
+  });
   auto* clear = new QPushButton(LabelText("filter_clear"));
   clear->setObjectName(QStringLiteral("clearFilters"));
+  QObject::connect(clear, &QPushButton::clicked, bar_, [this] { ClearAll(); });
   ages->addWidget(new QLabel(LabelText("filter_age")));
   ages->addWidget(minAge);
   ages->addWidget(new QLabel(QStringLiteral("-")));
@@ -183,31 +203,22 @@ QWidget* FilterBar::Build() {
   ages->addStretch(1);
   ages->addWidget(addRating);
   ages->addWidget(clear);
-  column->addLayout(ages);
+  return ages;
+}
 
-  ratingRows_ = new QVBoxLayout;
-  column->addLayout(ratingRows_);
+void FilterBar::ClearAll() {
+  Filter() = PlayerFilter{};
+  for (auto* select : bar_->findChildren<QComboBox*>(QString(), Qt::FindDirectChildrenOnly)) {
+    const QSignalBlocker quiet(select);
+    select->setCurrentIndex(0);
+  }
+  for (QSpinBox* spin : {bar_->findChild<QSpinBox*>(QStringLiteral("minAgeFilter")),
+                         bar_->findChild<QSpinBox*>(QStringLiteral("maxAgeFilter"))}) {
+    const QSignalBlocker quiet(spin);
+    spin->setValue(kNoBound);
+  }
   RebuildRatingRows();
-  QObject::connect(addRating, &QPushButton::clicked, bar_, [this] {
-    Filter().ratings.push_back({});
-    AddRatingRow(Filter().ratings.size() - 1);
-    Changed();
-  });
-  QObject::connect(clear, &QPushButton::clicked, bar_, [this] {
-    Filter() = PlayerFilter{};
-    for (auto* select : bar_->findChildren<QComboBox*>(QString(), Qt::FindDirectChildrenOnly)) {
-      const QSignalBlocker quiet(select);
-      select->setCurrentIndex(0);
-    }
-    for (QSpinBox* spin : {bar_->findChild<QSpinBox*>(QStringLiteral("minAgeFilter")),
-                           bar_->findChild<QSpinBox*>(QStringLiteral("maxAgeFilter"))}) {
-      const QSignalBlocker quiet(spin);
-      spin->setValue(kNoBound);
-    }
-    RebuildRatingRows();
-    Changed();
-  });
-  return bar_;
+  Changed();
 }
 
 }  // namespace

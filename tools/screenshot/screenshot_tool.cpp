@@ -40,39 +40,69 @@ int Usage() {
   return 2;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// What the command line asks for.
+struct Request {
   std::string file, out, lang = "IT", search;
   int row = -1, tab = 0, hold = 0, sort = -1, nationality = -1;
   bool descending = false;
+};
+
+// Reads "--key value" pairs; false on anything else.
+bool ParseArguments(int argc, char** argv, Request& r) {
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string key = argv[i];
     const std::string value = argv[i + 1];
-    if (key == "--file")
-      file = value;
-    else if (key == "--out")
-      out = value;
-    else if (key == "--lang")
-      lang = value;
-    else if (key == "--row")
-      row = std::stoi(value);
-    else if (key == "--search")
-      search = value;
-    else if (key == "--tab")
-      tab = std::stoi(value);
-    else if (key == "--hold")
-      hold = std::stoi(value);
-    else if (key == "--sort")
-      sort = std::stoi(value);
-    else if (key == "--descending")
-      descending = value == "1";
-    else if (key == "--nationality")
-      nationality = std::stoi(value);
-    else
-      return Usage();
+    if (key == "--file") {
+      r.file = value;
+    } else if (key == "--out") {
+      r.out = value;
+    } else if (key == "--lang") {
+      r.lang = value;
+    } else if (key == "--search") {
+      r.search = value;
+    } else if (key == "--descending") {
+      r.descending = value == "1";
+    } else {
+      int* number = key == "--row"           ? &r.row
+                    : key == "--tab"         ? &r.tab
+                    : key == "--hold"        ? &r.hold
+                    : key == "--sort"        ? &r.sort
+                    : key == "--nationality" ? &r.nationality
+                                             : nullptr;
+      if (number == nullptr) return false;
+      *number = std::stoi(value);
+    }
   }
-  if (out.empty()) return Usage();
+  return !r.out.empty();
+}
+
+// Loads, searches, sorts, filters and opens a row as asked.
+void Prepare(QMainWindow& window, const Request& r) {
+  if (!r.file.empty()) ui::SessionOf(&window).LoadChosenFile(r.file);
+  if (!r.search.empty()) {
+    window.findChild<QLineEdit*>(QStringLiteral("searchEntry"))->setText(ui::ToQString(r.search));
+  }
+  auto* list = window.findChild<QTableView*>(QStringLiteral("playerList"));
+  if (r.sort >= 0) {
+    list->sortByColumn(r.sort, r.descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+  }
+  if (r.nationality >= 0) {
+    auto* select = window.findChild<QComboBox*>(QStringLiteral("nationalityFilter"));
+    select->setCurrentIndex(std::max(0, select->findData(r.nationality)));
+  }
+  if (r.row >= 0) {
+    const QModelIndex index = list->model()->index(r.row, 0);
+    list->setCurrentIndex(index);
+    emit list->activated(index);
+  }
+  window.findChild<QTabWidget*>(QStringLiteral("tabs"))->setCurrentIndex(r.tab);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Request r;
+  if (!ParseArguments(argc, argv, r)) return Usage();
 
   QApplication app(argc, argv);
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
@@ -80,33 +110,18 @@ int main(int argc, char** argv) {
   QStandardPaths::setTestModeEnabled(true);
   const QTemporaryDir settings;
   QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
-  functions::SetLanguage(lang);
+  functions::SetLanguage(r.lang);
   auto window = ui::CreateMainWindow();
   window->show();
-  if (!file.empty()) ui::SessionOf(window.get()).LoadChosenFile(file);
-  if (!search.empty()) {
-    window->findChild<QLineEdit*>(QStringLiteral("searchEntry"))->setText(ui::ToQString(search));
-  }
-  auto* list = window->findChild<QTableView*>(QStringLiteral("playerList"));
-  if (sort >= 0) list->sortByColumn(sort, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
-  if (nationality >= 0) {
-    auto* select = window->findChild<QComboBox*>(QStringLiteral("nationalityFilter"));
-    select->setCurrentIndex(std::max(0, select->findData(nationality)));
-  }
-  if (row >= 0) {
-    const QModelIndex index = list->model()->index(row, 0);
-    list->setCurrentIndex(index);
-    emit list->activated(index);
-  }
-  window->findChild<QTabWidget*>(QStringLiteral("tabs"))->setCurrentIndex(tab);
+  Prepare(*window, r);
 
   int status = 0;
   QTimer::singleShot(300, window.get(), [&] {
-    if (!window->grab().save(QString::fromStdString(out))) {
-      std::fprintf(stderr, "cannot write %s\n", out.c_str());
+    if (!window->grab().save(QString::fromStdString(r.out))) {
+      std::fprintf(stderr, "cannot write %s\n", r.out.c_str());
       status = 1;
     }
-    QTimer::singleShot(hold, &app, &QApplication::quit);
+    QTimer::singleShot(r.hold, &app, &QApplication::quit);
   });
   QApplication::exec();
   return status;
