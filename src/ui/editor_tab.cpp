@@ -133,9 +133,10 @@ QSplitter* MakeSplit(QWidget* left, QWidget* right) {
   split->addWidget(left);
   split->addWidget(right);
   // The table and its filter bar take two fifths.
-  split->setStretchFactor(0, 2);
+  // The table starts with a quarter of the width; the divider can be dragged.
+  split->setStretchFactor(0, 1);
   split->setStretchFactor(1, 3);
-  split->setSizes({2000, 3000});
+  split->setSizes({1000, 3000});
   return split;
 }
 

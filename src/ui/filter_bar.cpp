@@ -38,6 +38,9 @@ QComboBox* MakeCodeSelect(const QString& objectName, const models::CodeTable& ta
                           std::optional<std::uint8_t> current) {
   auto* select = new QComboBox;
   select->setObjectName(objectName);
+  // A long nation name must not widen the table's pane.
+  select->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  select->setMinimumContentsLength(8);
   select->addItem(LabelText("filter_any"));
   std::vector<models::CodeTable::Entry> entries = table.Entries();
   std::sort(entries.begin(), entries.end(),
@@ -75,7 +78,7 @@ class FilterBar final {
   void AddCodeSelect(QGridLayout* grid, int at, std::string_view caption, const char* name,
                      const models::CodeTable& table, CodeFilter part);
   QGridLayout* BuildCodeSelects();
-  QHBoxLayout* BuildAgeRow();
+  QVBoxLayout* BuildAgeRow();
   void ClearAll();
   void AddRatingRow(std::size_t index);
   void RebuildRatingRows();
@@ -97,8 +100,9 @@ void FilterBar::AddCodeSelect(QGridLayout* grid, int at, std::string_view captio
                          : std::nullopt;
     Changed();
   });
-  grid->addWidget(new QLabel(LabelText(caption)), at / 3, (at % 3) * 2);
-  grid->addWidget(select, at / 3, (at % 3) * 2 + 1);
+  grid->addWidget(new QLabel(LabelText(caption)), at / 2, (at % 2) * 2);
+  grid->addWidget(select, at / 2, (at % 2) * 2 + 1);
+  grid->setColumnStretch((at % 2) * 2 + 1, 1);
 }
 
 void FilterBar::AddRatingRow(std::size_t index) {
@@ -173,7 +177,7 @@ QGridLayout* FilterBar::BuildCodeSelects() {
   return grid;
 }
 
-QHBoxLayout* FilterBar::BuildAgeRow() {
+QVBoxLayout* FilterBar::BuildAgeRow() {
   auto* ages = new QHBoxLayout;
   QSpinBox* minAge = MakeBound(QStringLiteral("minAgeFilter"), 9999,
                                static_cast<int>(Filter().minAge.value_or(kNoBound)));
@@ -201,9 +205,15 @@ QHBoxLayout* FilterBar::BuildAgeRow() {
   ages->addWidget(new QLabel(QStringLiteral("-")));
   ages->addWidget(maxAge);
   ages->addStretch(1);
-  ages->addWidget(addRating);
-  ages->addWidget(clear);
-  return ages;
+  // The buttons' captions are long in Italian: a row of their own keeps the pane narrow.
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(addRating);
+  buttons->addWidget(clear);
+  buttons->addStretch(1);
+  auto* rows = new QVBoxLayout;
+  rows->addLayout(ages);
+  rows->addLayout(buttons);
+  return rows;
 }
 
 void FilterBar::ClearAll() {
