@@ -9,8 +9,19 @@
 #include <vector>
 
 #include "core/document.h"
+#include "core/player_fields.h"
 
 namespace cli {
+
+// The player fields and their rules, as the subcommands name them.
+using functions::AllPlayerFields;
+using functions::ApplyValue;
+using functions::CheckValue;
+using functions::CheckValueForPlayer;
+using functions::EditableField;
+using functions::FieldValue;
+using functions::FindEditableField;
+using functions::PlayerField;
 
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailure = 1;

@@ -13,15 +13,6 @@
 
 namespace cli {
 
-using functions::AllPlayerFields;
-using functions::ApplyValue;
-using functions::CheckValue;
-using functions::CheckValueForPlayer;
-using functions::EditableField;
-using functions::FieldValue;
-using functions::FindEditableField;
-using functions::PlayerField;
-
 namespace {
 
 // How many re-encoding mismatches check lists.

@@ -11,15 +11,6 @@
 
 namespace cli {
 
-using functions::AllPlayerFields;
-using functions::ApplyValue;
-using functions::CheckValue;
-using functions::CheckValueForPlayer;
-using functions::EditableField;
-using functions::FieldValue;
-using functions::FindEditableField;
-using functions::PlayerField;
-
 namespace {
 
 struct Edit {

@@ -58,8 +58,7 @@ PlayerDatabase::OpenOutcome PlayerDatabase::Open(const std::string& chosenPath) 
     outcome.database.reset(
         new PlayerDatabase(chosenPath, outcome.toModifyFilename, std::move(*opened.file)));
   } catch (const std::bad_alloc&) {
-    outcome.error = Errorf("Error reading file: read %s: cannot allocate memory",
-                           {std::string_view(outcome.toModifyFilename)});
+    outcome.error = OutOfMemoryError(outcome.toModifyFilename);
     return outcome;
   }
   if (outcome.database->empty()) outcome.error = Error{std::string(kNoPlayersMessage), nullptr};
@@ -95,7 +94,7 @@ Result<std::unique_ptr<PlayerDatabase>> PlayerDatabase::Read(const std::string& 
   try {
     database.reset(new PlayerDatabase(path, std::string(), std::move(*file)));
   } catch (const std::bad_alloc&) {
-    return Errorf("Error reading file: read %s: cannot allocate memory", {std::string_view(path)});
+    return OutOfMemoryError(path);
   }
   if (database->empty()) return Error{std::string(kNoPlayersMessage), nullptr};
   return database;

@@ -1,5 +1,7 @@
 #include "core/error.h"
 
+#include <cctype>
+#include <cstring>
 #include <ctime>
 #include <iostream>
 
@@ -40,6 +42,14 @@ std::string Format(std::string_view format, const std::vector<FormatArg>& args) 
     }
   }
   return out;
+}
+
+Error PathError(std::string_view op, const std::string& path, int err) {
+  std::string reason = std::strerror(err);
+  if (!reason.empty()) {
+    reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
+  }
+  return Errorf("%s %s: %s", {op, std::string_view(path), std::string_view(reason)});
 }
 
 Error Errorf(std::string_view format, const std::vector<FormatArg>& args) {

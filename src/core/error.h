@@ -54,6 +54,10 @@ class [[nodiscard]] Result final {
 // Empty on success.
 using Status = std::optional<Error>;
 
+// "OP PATH: reason" for a failed system call on a file, the reason being errno `err`'s text
+// in lower case ("open db.fdi: no such file or directory").
+Error PathError(std::string_view op, const std::string& path, int err);
+
 // Writes "YYYY/MM/DD HH:MM:SS message" (local time) as one line on standard error.
 void LogLine(std::string_view message);
 

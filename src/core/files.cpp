@@ -25,17 +25,6 @@ namespace functions {
 
 namespace {
 
-// An errno text in the lower-case style of the rest of our messages.
-std::string ErrnoText(int err) {
-  std::string text = std::strerror(err);
-  if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
-  return text;
-}
-
-Error PathError(std::string_view op, const std::string& path, int err) {
-  return Errorf("%s %s: %s", {op, std::string_view(path), std::string_view(ErrnoText(err))});
-}
-
 // The largest file ReadWholeFile loads: half of the machine's physical memory. Larger ones
 // would push everything else out of memory before an allocation ever failed.
 std::uintmax_t MaxFileInMemory() {

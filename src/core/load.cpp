@@ -53,12 +53,11 @@ WorkingCopyOutcome OpenWorkingCopyOrThrow(const std::string& currentFilename) {
   return outcome;
 }
 
-Error OutOfMemory(const std::string& toModifyFilename) {
-  return Errorf("Error reading file: read %s: cannot allocate memory",
-                {std::string_view(toModifyFilename)});
-}
-
 }  // namespace
+
+Error OutOfMemoryError(const std::string& path) {
+  return Errorf("Error reading file: read %s: cannot allocate memory", {std::string_view(path)});
+}
 
 WorkingCopyOutcome OpenWorkingCopy(const std::string& currentFilename) {
   try {
@@ -66,7 +65,7 @@ WorkingCopyOutcome OpenWorkingCopy(const std::string& currentFilename) {
   } catch (const std::bad_alloc&) {
     WorkingCopyOutcome outcome;
     outcome.toModifyFilename = WorkingCopyPath(currentFilename);
-    outcome.error = OutOfMemory(outcome.toModifyFilename);
+    outcome.error = OutOfMemoryError(outcome.toModifyFilename);
     return outcome;
   }
 }
@@ -85,7 +84,7 @@ LoadOutcome LoadPlayerFile(const std::string& currentFilename) {
     if (outcome.players->empty()) outcome.error = Error{std::string(kNoPlayersMessage), nullptr};
   } catch (const std::bad_alloc&) {
     outcome.players.reset();
-    outcome.error = OutOfMemory(outcome.toModifyFilename);
+    outcome.error = OutOfMemoryError(outcome.toModifyFilename);
   }
   return outcome;
 }

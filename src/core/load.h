@@ -29,6 +29,9 @@ struct LoadOutcome {
 // players. Messages: "Error reading file: %v", the header message, "No players found in file".
 LoadOutcome LoadPlayerFile(const std::string& currentFilename);
 
+// The message of a file too large for this machine's memory.
+Error OutOfMemoryError(const std::string& path);
+
 // The first steps of LoadPlayerFile, up to the header test: the working copy's whole file.
 struct WorkingCopyOutcome {
   std::string toModifyFilename;

@@ -1,8 +1,6 @@
 #include "core/player_names.h"
 
-#include <cstring>
-
-#include "core/char_map.h"
+#include "core/reader.h"
 #include "core/record_layout.h"
 
 namespace functions {
@@ -14,11 +12,7 @@ namespace {
 void AppendName(std::string& out, const std::uint8_t* record, std::size_t length, std::size_t from,
                 std::size_t size) {
   if (from + size > length) return;
-  const std::uint8_t* first = record + from;
-  const std::uint8_t* last = first + size;
-  while (first < last && models::CharMap[*first] == U' ') ++first;
-  while (last > first && models::CharMap[*(last - 1)] == U' ') --last;
-  for (; first < last; ++first) out += models::CharMapUtf8[*first];
+  detail::AppendDecodedName(out, {record + from, size});
 }
 
 void AppendNames(std::string& out, std::span<const std::uint8_t> file,

@@ -191,6 +191,10 @@ std::string decodePlayerName(std::span<const std::uint8_t> name) {
 
 void detail::DecodeNameInto(std::string& out, std::span<const std::uint8_t> name) {
   out.clear();
+  AppendDecodedName(out, name);
+}
+
+void detail::AppendDecodedName(std::string& out, std::span<const std::uint8_t> name) {
   for (const std::uint8_t b : Trimmed(name)) out += models::CharMapUtf8[b];
 }
 

@@ -41,6 +41,8 @@ std::string HexUpper(std::span<const std::uint8_t> bytes);
 namespace detail {
 // decodePlayerName into `out`, reusing its storage.
 void DecodeNameInto(std::string& out, std::span<const std::uint8_t> name);
+// decodePlayerName appended to `out`.
+void AppendDecodedName(std::string& out, std::span<const std::uint8_t> name);
 // Whether `text` is what decodePlayerName gives for `name`, without building that text.
 bool NameMatches(std::string_view text, std::span<const std::uint8_t> name);
 // Decodes one record (marker to record end). Offset is left at -1.

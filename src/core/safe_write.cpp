@@ -25,16 +25,6 @@ namespace {
 constexpr std::size_t kNameMax = NAME_MAX;
 constexpr std::size_t kTempExtra = 1 + 5 + 10 + 1 + 10;
 
-std::string ErrnoText(int err) {
-  std::string text = std::strerror(err);
-  if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
-  return text;
-}
-
-Error PathError(std::string_view op, const std::string& path, int err) {
-  return Errorf("%s %s: %s", {op, std::string_view(path), std::string_view(ErrnoText(err))});
-}
-
 // The start of the temporary names for a file called `name`: the name cut so that any
 // temporary name stays within the longest file name.
 std::string TempNamePrefix(const std::string& name) {

@@ -134,41 +134,7 @@ inline void WriteAll(int fd, const std::string& text) {
 // Runs `setup` and then `body` in a forked child with its standard error captured; `setup`
 // returning false ends the child with exit code 77 before `body` runs.
 inline ChildResult RunInChild(const std::function<bool()>& setup,
-                              const std::function<std::string()>& body) {
-  int out[2];
-  int err[2];
-  ChildResult result;
-  if (::pipe(out) != 0) return result;
-  if (::pipe(err) != 0) {
-    ::close(out[0]);
-    ::close(out[1]);
-    return result;
-  }
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(out[0]);
-    ::close(err[0]);
-    ::dup2(err[1], STDERR_FILENO);
-    ::close(err[1]);
-    if (!setup()) ::_exit(77);
-    detail::WriteAll(out[1], body());
-    ::close(out[1]);
-    ::_exit(0);
-  }
-  ::close(out[1]);
-  ::close(err[1]);
-  // The child's output is small; its log is read after it, both before waiting.
-  result.text = detail::ReadAll(out[0]);
-  result.log = detail::ReadAll(err[0]);
-  ::close(out[0]);
-  ::close(err[0]);
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  result.exited = WIFEXITED(status);
-  result.status = result.exited ? WEXITSTATUS(status) : WTERMSIG(status);
-  return result;
-}
+                              const std::function<std::string()>& body);
 
 // RunInChild with a deadline: a child still running `timeout` after it started is killed with
 // SIGKILL and its result says so, so that a command that blocks cannot hang the suite.
@@ -233,6 +199,12 @@ inline ChildResult RunInChildFor(std::chrono::milliseconds timeout,
   result.exited = WIFEXITED(status);
   result.status = result.exited ? WEXITSTATUS(status) : WTERMSIG(status);
   return result;
+}
+
+// RunInChildFor without a deadline that a test could meet.
+inline ChildResult RunInChild(const std::function<bool()>& setup,
+                              const std::function<std::string()>& body) {
+  return RunInChildFor(std::chrono::hours(24), setup, body);
 }
 
 // The size of this process's address space (VmSize), in bytes; 0 if unknown.
