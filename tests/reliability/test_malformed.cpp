@@ -126,9 +126,9 @@ TEST_F(Malformed, FileContents) {
     std::filesystem::remove(working);
     ASSERT_TRUE(reliability::WriteFile(chosen, c.bytes));
     const auto outcome = Open(chosen, c.message);
-    // The working copy is made before the header is looked at: a plain copy, nothing more.
-    EXPECT_EQ(reliability::Bytes(working), std::optional<Bytes>(c.bytes));
-    EXPECT_EQ(outcome.players.has_value(), std::string(c.message) == kNoPlayers);
+    // No working copy is made of a file that is not a database holding a player.
+    EXPECT_EQ(reliability::Bytes(working), std::nullopt);
+    EXPECT_FALSE(outcome.players.has_value());
   }
 }
 
