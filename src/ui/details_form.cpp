@@ -1,6 +1,7 @@
 #include "ui/details_form.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -14,6 +15,8 @@
 #include "ui/dialogs.h"
 #include "ui/editor_session.h"
 #include "ui/form_fields.h"
+#include "ui/messages.h"
+#include "ui/ratings_chart.h"
 #include "ui/widgets.h"
 
 namespace ui {
@@ -28,14 +31,25 @@ constexpr const char* kFormStyle =
     "QPushButton#saveButton:hover { background-color: #2b7de4; }"
     "QPushButton#saveButton:pressed { background-color: #18589f; }"
     "QPushButton#saveButton:disabled { background-color: #a9b8c9; border-color: #a9b8c9;"
-    " color: #eef2f6; }";
+    " color: #eef2f6; }"
+    "QWidget#saveBar { border-top: 1px solid palette(mid); }";
 
-// The value an entry's text stands for, when it is not empty and passes its rule.
-std::optional<std::int64_t> ValidNumber(QLineEdit* entry,
-                                        functions::Status (*rule)(std::string_view)) {
-  const std::string text = ToStdString(entry->text());
-  if (text.empty() || rule(text)) return std::nullopt;
-  return functions::ParseWholeNumber(text);
+// The number an entry stands for: its text when that is a number, else `stored` (an empty
+// entry keeps the stored value).
+std::int64_t NumberOr(const QLineEdit* entry, std::int64_t stored) {
+  return functions::ParseWholeNumber(ToStdString(entry->text())).value_or(stored);
+}
+
+bool IsLeapYear(std::int64_t year) {
+  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+// Whether the day exists in the calendar.
+bool DateExists(std::int64_t year, std::int64_t month, std::int64_t day) {
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (month < 1 || month > 12 || day < 1) return false;
+  const std::int64_t last = month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
+  return day <= last;
 }
 
 // An entry's number into `field`; an empty entry leaves the field as it was.
@@ -43,9 +57,12 @@ void TakeNumber(const QLineEdit* entry, std::int64_t& field) {
   if (auto value = functions::ParseWholeNumber(ToStdString(entry->text()))) field = *value;
 }
 
-// A select's choice into `field`; a select with nothing chosen leaves the field as it was.
+// A select's choice into `field`; a select with nothing chosen, or showing a stored code the
+// tables do not know, leaves the field as it was.
 void TakeChoice(const QComboBox* select, std::string& field) {
-  if (select->currentIndex() >= 0) field = ToStdString(select->currentText());
+  if (select->currentIndex() >= 0 && !ChoseUnknownCode(select)) {
+    field = ToStdString(select->currentText());
+  }
 }
 
 }  // namespace
@@ -77,24 +94,57 @@ PlayerDetailsForm::PlayerDetailsForm(EditorSession& session, std::size_t positio
 // while the text fails.
 functions::Status PlayerDetailsForm::Validate(const Validated& v) {
   functions::Status status = v.rule(ToStdString(v.entry->text()));
+  const bool datePart =
+      v.entry == dayOfBirthEntry_ || v.entry == monthOfBirthEntry_ || v.entry == year1OfBirthEntry_;
+  if (!status && datePart) status = DateStatus();
   const bool invalid = status.has_value();
   if (v.entry->property("invalid").toBool() != invalid) {
     v.entry->setProperty("invalid", invalid);
     v.entry->style()->unpolish(v.entry);
     v.entry->style()->polish(v.entry);
   }
-  v.entry->setToolTip(invalid ? ToQString(status->message) : QString());
+  v.entry->setToolTip(invalid ? ShownMessage(status->message) : QString());
   return status;
 }
 
+bool PlayerDetailsForm::DateTouched() const {
+  return dayOfBirthEntry_->text() != QString::number(player_.DayOfBirth) ||
+         monthOfBirthEntry_->text() != QString::number(player_.MonthOfBirth) ||
+         year1OfBirthEntry_->text() != QString::number(player_.Year1OfBirth);
+}
+
+// A date the user did not touch is kept as stored, even one the calendar lacks; once any
+// part changed, the three parts (an empty one stands for its stored value) must make a day
+// that exists. A part that breaks its own rule shows that rule instead.
+functions::Status PlayerDetailsForm::DateStatus() const {
+  if (!DateTouched()) return std::nullopt;
+  for (const Validated& v : validated_) {
+    const bool datePart = v.entry == dayOfBirthEntry_ || v.entry == monthOfBirthEntry_ ||
+                          v.entry == year1OfBirthEntry_;
+    if (datePart && v.rule(ToStdString(v.entry->text()))) return std::nullopt;
+  }
+  if (DateExists(NumberOr(year1OfBirthEntry_, player_.Year1OfBirth),
+                 NumberOr(monthOfBirthEntry_, player_.MonthOfBirth),
+                 NumberOr(dayOfBirthEntry_, player_.DayOfBirth))) {
+    return std::nullopt;
+  }
+  return functions::Error{std::string(kNoSuchDateMessage), nullptr};
+}
+
 void PlayerDetailsForm::updateAge() {
-  const auto day = ValidNumber(dayOfBirthEntry_, &functions::ValidateDayEntry);
-  const auto month = ValidNumber(monthOfBirthEntry_, &functions::ValidateMonthEntry);
-  const auto year = ValidNumber(year1OfBirthEntry_, &functions::ValidateYearEntry);
+  // The typed date once it is a valid one, else the stored date.
+  bool typedValid = DateTouched() && !DateStatus();
+  for (QLineEdit* entry : {dayOfBirthEntry_, monthOfBirthEntry_, year1OfBirthEntry_}) {
+    for (const Validated& v : validated_) {
+      if (v.entry == entry && v.rule(ToStdString(entry->text()))) typedValid = false;
+    }
+  }
   const std::string birth =
-      (day && month && year) ? functions::BirthDateText(*year, *month, *day)
-                             : functions::BirthDateText(player_.Year1OfBirth, player_.MonthOfBirth,
-                                                        player_.DayOfBirth);
+      typedValid ? functions::BirthDateText(NumberOr(year1OfBirthEntry_, player_.Year1OfBirth),
+                                            NumberOr(monthOfBirthEntry_, player_.MonthOfBirth),
+                                            NumberOr(dayOfBirthEntry_, player_.DayOfBirth))
+                 : functions::BirthDateText(player_.Year1OfBirth, player_.MonthOfBirth,
+                                            player_.DayOfBirth);
   age_ = functions::CalculateAge(birth);
   currentAgeLabel_->setText(LabelText("age_label") + QLatin1Char(' ') + QString::number(age_));
 }
@@ -119,7 +169,7 @@ void PlayerDetailsForm::updatMaxAverage() {
 // Disables the save for good and says why on the button.
 void PlayerDetailsForm::Retire(std::string_view why) {
   saveButton_->setEnabled(false);
-  saveButton_->setToolTip(ToQString(why));
+  saveButton_->setToolTip(ShownMessage(why));
 }
 
 std::optional<std::string_view> PlayerDetailsForm::Refusal() const {
@@ -160,24 +210,50 @@ void PlayerDetailsForm::Save() {
   Dialogs& dialogs = CurrentDialogs();
   if (const auto refusal = Refusal()) {
     Retire(*refusal);
-    dialogs.ShowError(mainWindow_, ToQString(*refusal));
+    dialogs.ShowError(mainWindow_, ShownMessage(*refusal));
     return;
   }
+  // The first field that fails is named and gets the focus.
   for (const Validated& v : validated_) {
     if (Validate(v)) {
-      dialogs.ShowError(mainWindow_, ToQString(kFixValidationMessage));
+      ensureWidgetVisible(v.entry);
+      v.entry->setFocus(Qt::OtherFocusReason);
+      dialogs.ShowError(mainWindow_, LabelWith("fix_field", {LabelText(v.nameKey)}));
       return;
     }
   }
   // The loaded data changes only once the write succeeded; a failed write leaves it, and the
   // edits in the form, as they are.
   if (functions::Status error = session_.SavePlayer(position_, EditedPlayer())) {
-    dialogs.ShowError(mainWindow_, ToQString(error->message));
+    dialogs.ShowError(mainWindow_, ShownMessage(error->message));
     return;
   }
   player_ = session_.players()->PlayerAt(position_);
-  dialogs.ShowInformation(mainWindow_, QStringLiteral("Success"),
+  dialogs.ShowInformation(mainWindow_, LabelText("success_title"),
                           LabelText("update_player_ok_label"));
+}
+
+void PlayerDetailsForm::ShowListedAverage(const ListedRatings& listed) {
+  chart_->SetListed(listed);
+}
+
+void PlayerDetailsForm::PlaceBar() {
+  const int height = bar_->sizeHint().height();
+  if (viewportMargins().bottom() != height) setViewportMargins(0, 0, 0, height);
+  const QRect view = viewport()->geometry();
+  bar_->setGeometry(view.left(), view.bottom() + 1, view.width(), height);
+  bar_->raise();
+}
+
+void PlayerDetailsForm::resizeEvent(QResizeEvent* event) {
+  QScrollArea::resizeEvent(event);
+  PlaceBar();
+}
+
+bool PlayerDetailsForm::viewportEvent(QEvent* event) {
+  // The viewport narrows when the vertical scroll bar comes; the bar follows it.
+  if (event->type() == QEvent::Resize) PlaceBar();
+  return QScrollArea::viewportEvent(event);
 }
 
 PlayerDetailsForm* CreatePlayerDetailsForm(EditorSession& session, std::size_t position,

@@ -22,10 +22,15 @@ class QVBoxLayout;
 namespace ui {
 
 class EditorSession;
+class RatingBox;
+class RatingsChart;
+struct ListedRatings;
 
-// The save refuses with this while a validated entry holds text that fails its rule.
-inline constexpr std::string_view kFixValidationMessage =
-    "Please fix validation errors before saving";
+// The widest the form's content grows, in pixels: wider windows leave room at the sides.
+inline constexpr int kMaxFormWidth = 1180;
+// The message the birth date gets once edited into a day its month does not have.
+inline constexpr std::string_view kNoSuchDateMessage = "This date does not exist";
+
 // The save refuses with this once another file has been chosen after the form was built.
 inline constexpr std::string_view kStaleFormMessage =
     "Another database file has been opened since this player was shown. Select the player "
@@ -63,18 +68,27 @@ class PlayerDetailsForm final : public QScrollArea {
   // What the save button and Ctrl+S run.
   void Save();
 
+  // Draws `listed`, the average ratings of the players the table shows, over the chart.
+  void ShowListedAverage(const ListedRatings& listed);
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
+
  private:
   using EntryRule = functions::Status (*)(std::string_view);
   struct Rating {
     const RatingSlider* info = nullptr;
     std::int64_t models::Player::*field = nullptr;
     QSlider* slider = nullptr;
+    RatingBox* box = nullptr;
     QLabel* label = nullptr;
     bool touched = false;  // moved since the form was built
   };
   struct Validated {
     QLineEdit* entry;
     EntryRule rule;
+    const char* nameKey;  // how the gate names the field
   };
 
   // Building (details_form_build.cpp).
@@ -92,9 +106,15 @@ class PlayerDetailsForm final : public QScrollArea {
   void AddPhysicalSection(QVBoxLayout* column) const;
   QWidget* SkillsSection() const;
   QWidget* SaveRow() const;
+  // Puts the bar of figures and the save button under the scrolling part.
+  void PlaceBar();
 
   functions::Status Validate(const Validated& v);
+  // The calendar check of the birth date, once the user changed any of its parts.
+  functions::Status DateStatus() const;
+  bool DateTouched() const;
   void updateAge();
+  void OnRatingChanged(std::size_t i, int value);
   std::int64_t Effective(std::size_t i) const;
   void updateAverageRating();
   void updatMaxAverage();
@@ -137,6 +157,8 @@ class PlayerDetailsForm final : public QScrollArea {
   QLabel* averageRating_ = nullptr;
   QLabel* maxAverage_ = nullptr;
   QPushButton* saveButton_ = nullptr;
+  RatingsChart* chart_ = nullptr;
+  QWidget* bar_ = nullptr;  // under the scrolling part, always in sight
   std::vector<Validated> validated_;
 };
 

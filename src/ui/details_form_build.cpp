@@ -9,11 +9,13 @@
 
 #include <algorithm>
 
+#include "core/document.h"
 #include "core/player_fields.h"
 #include "core/rules.h"
 #include "ui/details_form.h"
 #include "ui/editor_session.h"
 #include "ui/form_fields.h"
+#include "ui/ratings_chart.h"
 #include "ui/widgets.h"
 
 namespace ui {
@@ -65,22 +67,38 @@ void PlayerDetailsForm::BuildTopFields() {
 }
 
 void PlayerDetailsForm::BuildSelects() {
+  using functions::IndexedField;
   const models::Player& p = player_;
+  const functions::RecordIndexEntry& entry = session_.players()->Entry(position_);
+  // The stored byte of a code field, for a code the tables do not know.
+  const auto code = [&entry](IndexedField field) -> std::optional<std::uint8_t> {
+    if (!entry.Has(field)) return std::nullopt;
+    return entry.Byte(field);
+  };
   const std::vector<std::string> nationalityOptions = NationalityOptions();
   const std::vector<std::string> roleOptions = NonEmpty(models::RoleOptions);
-  nationalitySelect_ = MakeSelect("nationalitySelect", nationalityOptions, p.Nationality);
-  nationOfBirthSelect_ = MakeSelect("nationOfBirthSelect", nationalityOptions, p.NationOfBirth);
+  nationalitySelect_ = MakeSelect("nationalitySelect", nationalityOptions, p.Nationality,
+                                  code(IndexedField::Nationality));
+  nationOfBirthSelect_ = MakeSelect("nationOfBirthSelect", nationalityOptions, p.NationOfBirth,
+                                    code(IndexedField::NationOfBirth));
   const std::array<const std::string*, 6> roles = {&p.Role1, &p.Role2, &p.Role3,
                                                    &p.Role4, &p.Role5, &p.Role6};
   static constexpr std::array<const char*, 6> kRoleNames = {
       "role1Entry", "role2Entry", "role3Entry", "role4Entry", "role5Entry", "role6Entry"};
+  static constexpr std::array<IndexedField, 6> kRoleFields = {
+      IndexedField::Role1, IndexedField::Role2, IndexedField::Role3,
+      IndexedField::Role4, IndexedField::Role5, IndexedField::Role6};
   for (std::size_t i = 0; i < roles.size(); ++i) {
-    roleSelects_[i] = MakeSelect(kRoleNames[i], roleOptions, *roles[i]);
+    roleSelects_[i] = MakeSelect(kRoleNames[i], roleOptions, *roles[i], code(kRoleFields[i]));
   }
-  playerTypeEntry_ = MakeSelect("playerTypeEntry", TableNames(models::Positions), p.PlayerType);
-  footSelect_ = MakeSelect("footSelect", models::FootOptions, p.PreferredFoot);
-  skinColorEntry_ = MakeSelect("skinColorEntry", TableNames(models::SkinType), p.SkinColor);
-  hairColorEntry_ = MakeSelect("hairColorEntry", TableNames(models::HairType), p.HairColor);
+  playerTypeEntry_ = MakeSelect("playerTypeEntry", TableNames(models::Positions), p.PlayerType,
+                                code(IndexedField::PlayerType));
+  footSelect_ = MakeSelect("footSelect", models::FootOptions, p.PreferredFoot,
+                           code(IndexedField::PreferredFoot));
+  skinColorEntry_ = MakeSelect("skinColorEntry", TableNames(models::SkinType), p.SkinColor,
+                               code(IndexedField::SkinColor));
+  hairColorEntry_ = MakeSelect("hairColorEntry", TableNames(models::HairType), p.HairColor,
+                               code(IndexedField::HairColor));
 }
 
 void PlayerDetailsForm::BuildBirthAndBody() {
@@ -90,24 +108,47 @@ void PlayerDetailsForm::BuildBirthAndBody() {
   year1OfBirthEntry_ = MakeEntry("year1OfBirthEntry", QString::number(p.Year1OfBirth));
   heightEntry_ = MakeEntry("heightEntry", QString::number(p.Height));
   weightEntry_ = MakeEntry("weightEntry", QString::number(p.Weight));
+  // Wide enough for what each holds and a digit more, so nothing typed is cut.
+  const std::pair<QLineEdit*, int> widths[] = {{dayOfBirthEntry_, 3},
+                                               {monthOfBirthEntry_, 3},
+                                               {year1OfBirthEntry_, 5},
+                                               {heightEntry_, 4},
+                                               {weightEntry_, 4}};
+  for (const auto& [entry, digits] : widths) {
+    const int text = entry->fontMetrics().horizontalAdvance(QString(digits, QLatin1Char('0')));
+    entry->setFixedWidth(text + 16);
+  }
 }
 
 void PlayerDetailsForm::BuildValidation() {
   // The gate checks the entries in this order; the number entry is validated like the
   // other five so that a save never stores a number the record cannot hold.
-  validated_ = {{numberEntry_, &functions::ValidateNumberEntry},
-                {dayOfBirthEntry_, &functions::ValidateDayEntry},
-                {monthOfBirthEntry_, &functions::ValidateMonthEntry},
-                {year1OfBirthEntry_, &functions::ValidateYearEntry},
-                {heightEntry_, &functions::ValidateHeightEntry},
-                {weightEntry_, &functions::ValidateWeightEntry}};
+  validated_ = {{numberEntry_, &functions::ValidateNumberEntry, "field_name_number"},
+                {dayOfBirthEntry_, &functions::ValidateDayEntry, "field_name_day"},
+                {monthOfBirthEntry_, &functions::ValidateMonthEntry, "field_name_month"},
+                {year1OfBirthEntry_, &functions::ValidateYearEntry, "field_name_year"},
+                {heightEntry_, &functions::ValidateHeightEntry, "field_name_height"},
+                {weightEntry_, &functions::ValidateWeightEntry, "field_name_weight"}};
   for (const Validated& v : validated_) {
     connect(v.entry, &QLineEdit::textChanged, this, [this, v] { Validate(v); });
     Validate(v);  // a stored value that breaks its rule is marked from the start
   }
+  // A change to one part of the birth date checks the other two against the calendar again.
+  for (QLineEdit* part : {dayOfBirthEntry_, monthOfBirthEntry_, year1OfBirthEntry_}) {
+    connect(part, &QLineEdit::textChanged, this, [this] {
+      for (const Validated& v : validated_) {
+        if (v.entry == dayOfBirthEntry_ || v.entry == monthOfBirthEntry_ ||
+            v.entry == year1OfBirthEntry_) {
+          Validate(v);
+        }
+      }
+    });
+  }
 }
 
 void PlayerDetailsForm::BuildRatings() {
+  chart_ = new RatingsChart;
+  RatingValues shown{};
   for (std::size_t i = 0; i < kRatings.size(); ++i) {
     const RatingSlider& info = kRatings[i];
     Rating& r = ratings_[i];
@@ -118,19 +159,42 @@ void PlayerDetailsForm::BuildRatings() {
     r.slider->setRange(0, 99);
     r.slider->setSingleStep(1);
     r.slider->setPageStep(5);
-    // A stored value outside 0..99 stands at the nearest end; the label keeps the value.
+    // A stored value outside 0..99 stands at the nearest end; the box shows the value.
     const std::int64_t stored = player_.*r.field;
     r.slider->setValue(static_cast<int>(std::clamp<std::int64_t>(stored, 0, 99)));
-    r.label = MakeLabel(Name(info.labelName), CaptionAndNumber(info.key, stored), false);
-    connect(r.slider, &QSlider::valueChanged, this, [this, i](int value) {
+    r.box = new RatingBox(stored);
+    r.box->setObjectName(
+        Name(info.sliderName).replace(QStringLiteral("Slider"), QStringLiteral("Box")));
+    r.label = MakeLabel(Name(info.labelName), LabelText(info.key), false);
+    r.label->setBuddy(r.box);
+    shown[i] = static_cast<double>(stored);
+    connect(r.slider, &QSlider::valueChanged, this,
+            [this, i](int value) { OnRatingChanged(i, value); });
+    connect(r.box, &QSpinBox::valueChanged, this,
+            [this, i](int value) { OnRatingChanged(i, value); });
+    // Typing the value the box already holds (99 over a stored 224) is a change too.
+    connect(r.box, &QSpinBox::editingFinished, this, [this, i] {
       Rating& rating = ratings_[i];
-      rating.touched = true;
-      rating.label->setText(CaptionAndNumber(rating.info->key, value));
-      if (rating.info->core) {
-        updateAverageRating();
-        updatMaxAverage();
+      if (rating.box->ShowsStored() &&
+          rating.box->text() != QString::number(player_.*rating.field)) {
+        OnRatingChanged(i, rating.box->value());
       }
     });
+  }
+  chart_->SetPlayer(shown);
+}
+
+// Keeps the slider and the box of rating `i` in step and everything that shows it.
+void PlayerDetailsForm::OnRatingChanged(std::size_t i, int value) {
+  Rating& rating = ratings_[i];
+  rating.touched = true;
+  rating.box->Forget();
+  rating.slider->setValue(value);
+  rating.box->setValue(value);
+  chart_->SetPlayerRating(i, static_cast<double>(value));
+  if (rating.info->core) {
+    updateAverageRating();
+    updatMaxAverage();
   }
 }
 

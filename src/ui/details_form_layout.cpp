@@ -1,5 +1,6 @@
 // How the details form lays its widgets out: four sections under their titles, divided by
-// coloured lines, and the row of figures with the save button.
+// coloured lines, at most kMaxFormWidth wide; under the scrolling part, the bar of figures
+// with the save button.
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -16,6 +17,7 @@
 
 #include "ui/details_form.h"
 #include "ui/form_fields.h"
+#include "ui/ratings_chart.h"
 #include "ui/widgets.h"
 
 namespace ui {
@@ -27,12 +29,6 @@ QWidget* Cell(QLayout* layout) {
   layout->setContentsMargins(0, 0, 0, 0);
   cell->setLayout(layout);
   return cell;
-}
-
-QWidget* Single(QWidget* item) {
-  auto* box = new QVBoxLayout;
-  box->addWidget(item);
-  return Cell(box);
 }
 
 // A caption beside its value, for the top line.
@@ -50,7 +46,7 @@ QWidget* EqualGrid(const char* objectName, int columns, const std::vector<QWidge
   container->setObjectName(Name(objectName));
   auto* grid = new QGridLayout(container);
   grid->setContentsMargins(0, 0, 0, 0);
-  grid->setHorizontalSpacing(18);
+  grid->setHorizontalSpacing(14);
   for (int c = 0; c < columns; ++c) grid->setColumnStretch(c, 1);
   for (std::size_t i = 0; i < cells.size(); ++i) {
     const int n = static_cast<int>(i);
@@ -69,6 +65,39 @@ QWidget* FormCell(const char* objectName,
   auto* box = new QVBoxLayout;
   box->addLayout(form);
   return Cell(box);
+}
+
+// `item` with a small caption above it.
+QWidget* Captioned(const char* objectName, std::string_view key, QWidget* item) {
+  auto* box = new QVBoxLayout;
+  box->setSpacing(1);
+  QLabel* caption = MakeLabel(Name(objectName), LabelText(key), false);
+  QFont font = caption->font();
+  font.setPointSizeF(font.pointSizeF() * 0.85);
+  caption->setFont(font);
+  box->addWidget(caption);
+  box->addWidget(item);
+  return Cell(box);
+}
+
+// `entry` with its unit after it.
+QWidget* WithUnit(const char* objectName, std::string_view key, QWidget* entry) {
+  auto* row = new QHBoxLayout;
+  row->setSpacing(4);
+  row->addWidget(entry, 1);
+  row->addWidget(MakeLabel(Name(objectName), LabelText(key), false));
+  return Cell(row);
+}
+
+// `content` in the middle of a row, as wide as the row up to the form's maximum width.
+QWidget* Centred(QWidget* content) {
+  content->setMaximumWidth(kMaxFormWidth);
+  auto* row = new QHBoxLayout;
+  row->setSpacing(0);
+  row->addStretch(1);
+  row->addWidget(content, 1000);
+  row->addStretch(1);
+  return Cell(row);
 }
 
 QLabel* SectionTitle(const char* objectName, std::string_view key) {
@@ -94,7 +123,7 @@ void PlayerDetailsForm::Assemble() {
   content->setObjectName(QStringLiteral("formContent"));
   auto* formLayout = new QVBoxLayout(content);
   formLayout->setObjectName(QStringLiteral("formLayout"));
-  formLayout->setContentsMargins(16, 12, 16, 12);
+  formLayout->setContentsMargins(12, 12, 12, 12);
   formLayout->setSpacing(8);
 
   formLayout->addWidget(SectionTitle("detailsHeader", "player_details_label"));
@@ -108,10 +137,16 @@ void PlayerDetailsForm::Assemble() {
   formLayout->addWidget(GreenDivider("dividerContainer3", "greenLine"));
   formLayout->addWidget(SectionTitle("skillsHeader", "player_skills_label"));
   formLayout->addWidget(SkillsSection());
-  formLayout->addWidget(GreenDivider("dividerContainer4", "greenLine2"));
-  formLayout->addWidget(SaveRow());
   formLayout->addStretch(1);
-  setWidget(content);
+  setWidget(Centred(content));
+  // The figures and the save button stay in sight under the scrolling part.
+  bar_ = new QWidget(this);
+  bar_->setObjectName(QStringLiteral("saveBar"));
+  bar_->setAttribute(Qt::WA_StyledBackground);
+  auto* barLayout = new QVBoxLayout(bar_);
+  barLayout->setContentsMargins(12, 6, 12, 6);
+  barLayout->addWidget(Centred(SaveRow()));
+  PlaceBar();
 }
 
 void PlayerDetailsForm::AddNamesSection(QVBoxLayout* column) const {
@@ -141,13 +176,30 @@ QWidget* PlayerDetailsForm::RolesSection() const {
 }
 
 void PlayerDetailsForm::AddPhysicalSection(QVBoxLayout* column) const {
-  column->addWidget(
-      EqualGrid("basicGrid", 7,
-                {Single(new QLabel(LabelText("day_of_birth_label"))), Single(dayOfBirthEntry_),
-                 Single(monthOfBirthEntry_), Single(year1OfBirthEntry_),
-                 Single(new QLabel(LabelText("height_weight_label"))), Single(heightEntry_),
-                 Single(weightEntry_)},
-                Qt::AlignVCenter));
+  // The birth date's three parts under their captions, and under it height and weight with
+  // their units: two short lines, so the form stays narrow.
+  auto* date = new QHBoxLayout;
+  date->setSpacing(6);
+  date->addWidget(Captioned("dayCaption", "day_caption", dayOfBirthEntry_));
+  date->addWidget(Captioned("monthCaption", "month_caption", monthOfBirthEntry_));
+  date->addWidget(Captioned("yearCaption", "year_caption", year1OfBirthEntry_));
+  date->addStretch(1);
+  auto* body = new QHBoxLayout;
+  body->setSpacing(12);
+  body->addWidget(WithUnit("heightUnit", "unit_cm", heightEntry_));
+  body->addWidget(WithUnit("weightUnit", "unit_kg", weightEntry_));
+  body->addStretch(1);
+  auto* basicRow = new QWidget;
+  basicRow->setObjectName(QStringLiteral("basicGrid"));
+  auto* basic = new QGridLayout(basicRow);
+  basic->setContentsMargins(0, 0, 0, 0);
+  basic->setHorizontalSpacing(12);
+  basic->addWidget(new QLabel(LabelText("day_of_birth_label")), 0, 0, Qt::AlignBottom);
+  basic->addLayout(date, 0, 1);
+  basic->addWidget(new QLabel(LabelText("height_weight_label")), 1, 0, Qt::AlignVCenter);
+  basic->addLayout(body, 1, 1);
+  basic->setColumnStretch(1, 1);
+  column->addWidget(basicRow);
   column->addWidget(EqualGrid(
       "physicalGrid", 2,
       {FormCell("playerTypeDetails",
@@ -164,12 +216,23 @@ QWidget* PlayerDetailsForm::SkillsSection() const {
     for (std::size_t row = 0; row < 5; ++row) {
       const Rating& r = ratings_[column * 5 + row];
       box->addWidget(r.label);
-      box->addWidget(r.slider);
+      auto* line = new QHBoxLayout;
+      line->setSpacing(6);
+      line->addWidget(r.slider, 1);
+      line->addWidget(r.box);
+      box->addLayout(line);
       if (row < 4) box->addSpacing(4);
     }
     skillCells.push_back(Cell(box));
   }
-  return EqualGrid("skillsGrid", 3, skillCells);
+  // The chart of the fifteen ratings beside the sliders.
+  auto* row = new QHBoxLayout;
+  row->setSpacing(14);
+  row->addWidget(EqualGrid("skillsGrid", 3, skillCells), 5);
+  row->addWidget(chart_, 2);
+  QWidget* section = Cell(row);
+  section->setObjectName(QStringLiteral("skillsSection"));
+  return section;
 }
 
 QWidget* PlayerDetailsForm::SaveRow() const {

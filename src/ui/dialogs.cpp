@@ -3,6 +3,11 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
+
+#include <memory>
+
+#include "ui/widgets.h"
 
 namespace ui {
 
@@ -11,13 +16,22 @@ namespace {
 class QtDialogs final : public Dialogs {
  public:
   void ShowError(QWidget* parent, const QString& message) override {
-    QMessageBox::critical(parent, QStringLiteral("Error"), message);
+    std::unique_ptr<QMessageBox>(BuildErrorBox(parent, message))->exec();
   }
   void ShowInformation(QWidget* parent, const QString& title, const QString& message) override {
-    QMessageBox::information(parent, title, message);
+    std::unique_ptr<QMessageBox>(BuildInformationBox(parent, title, message))->exec();
+  }
+  bool OfferPathCopy(QWidget* parent, const QString& message) override {
+    std::unique_ptr<QMessageBox> box(BuildPathBox(parent, message));
+    box->exec();
+    const QAbstractButton* clicked = box->clickedButton();
+    return clicked != nullptr && clicked->objectName() == QStringLiteral("copyPathButton");
   }
   OpenFileAnswer AskOpenFile(QWidget* parent, const QString& filter) override {
-    const QString path = QFileDialog::getOpenFileName(parent, QString(), QString(), filter);
+    // Qt's own dialog: it speaks the interface language (the desktop's follows the system)
+    // and matches the filter in any letter case.
+    const QString path = QFileDialog::getOpenFileName(parent, QString(), QString(), filter, nullptr,
+                                                      QFileDialog::DontUseNativeDialog);
     if (path.isEmpty()) return {};
     // The local 8-bit form is what the file functions open.
     return {QFile::encodeName(path).toStdString(), std::nullopt};
@@ -41,8 +55,28 @@ std::unique_ptr<Dialogs> SetDialogs(std::unique_ptr<Dialogs> dialogs) {
   return dialogs;
 }
 
+QMessageBox* BuildErrorBox(QWidget* parent, const QString& message) {
+  auto* box = new QMessageBox(QMessageBox::Critical, LabelText("error_title"), message,
+                              QMessageBox::Ok, parent);
+  return box;
+}
+
+QMessageBox* BuildInformationBox(QWidget* parent, const QString& title, const QString& message) {
+  return new QMessageBox(QMessageBox::Information, title, message, QMessageBox::Ok, parent);
+}
+
+QMessageBox* BuildPathBox(QWidget* parent, const QString& message) {
+  auto* box = new QMessageBox(QMessageBox::Warning, LabelText("show_saved_file_label"), message,
+                              QMessageBox::Close, parent);
+  box->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  QPushButton* copy = box->addButton(LabelText("copy_path"), QMessageBox::AcceptRole);
+  copy->setObjectName(QStringLiteral("copyPathButton"));
+  box->setDefaultButton(copy);
+  return box;
+}
+
 QString DatabaseFileFilter() {
-  return QStringLiteral("Player database (*.[fF][dD][iI])");
+  return LabelText("file_filter");
 }
 
 }  // namespace ui

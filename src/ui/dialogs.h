@@ -8,6 +8,7 @@
 
 #include "core/error.h"
 
+class QMessageBox;
 class QWidget;
 
 namespace ui {
@@ -28,7 +29,16 @@ class Dialogs {
   virtual void ShowInformation(QWidget* parent, const QString& title, const QString& message) = 0;
   // The file-open dialog over `parent`, listing folders and files that match `filter`.
   virtual OpenFileAnswer AskOpenFile(QWidget* parent, const QString& filter) = 0;
+  // A dialog over `parent` showing `message` about a file, with a button that copies the
+  // file's path; true when that button was chosen.
+  virtual bool OfferPathCopy(QWidget* parent, const QString& message) = 0;
 };
+
+// The boxes the real dialogs show, built but not shown; the caller owns them.
+QMessageBox* BuildErrorBox(QWidget* parent, const QString& message);
+QMessageBox* BuildInformationBox(QWidget* parent, const QString& title, const QString& message);
+// The path box's copy button is the one whose object name is "copyPathButton".
+QMessageBox* BuildPathBox(QWidget* parent, const QString& message);
 
 // The dialogs in use: QMessageBox and QFileDialog unless replaced.
 Dialogs& CurrentDialogs();
@@ -36,7 +46,8 @@ Dialogs& CurrentDialogs();
 // Puts `dialogs` in use and returns the previous ones; nullptr restores the real dialogs.
 std::unique_ptr<Dialogs> SetDialogs(std::unique_ptr<Dialogs> dialogs);
 
-// The filter of the database dialog: .fdi in any letter case.
+// The filter of the database dialog, in the interface language (the dialog matches .fdi in
+// any letter case).
 QString DatabaseFileFilter();
 
 }  // namespace ui

@@ -1,6 +1,10 @@
 #include "ui/editor_session.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMainWindow>
 #include <QMetaMethod>
+#include <QStatusBar>
 #include <QWidget>
 
 #include "core/csv.h"
@@ -9,6 +13,7 @@
 #include "core/load.h"
 #include "core/paths.h"
 #include "ui/dialogs.h"
+#include "ui/messages.h"
 #include "ui/widgets.h"
 
 namespace ui {
@@ -31,8 +36,8 @@ void EditorSession::LoadChosenFile(const std::string& path) {
   functions::PlayerDatabase::OpenOutcome outcome = functions::PlayerDatabase::Open(path);
   if (outcome.error || !outcome.database || outcome.database->empty()) {
     // A failed open keeps the database that was loaded: its paths, title, list and buttons.
-    const QString message = ToQString(outcome.error ? outcome.error->message
-                                                    : std::string(functions::kNoPlayersMessage));
+    const QString message = ShownMessage(outcome.error ? outcome.error->message
+                                                       : std::string(functions::kNoPlayersMessage));
     CurrentDialogs().ShowError(window(), message);
     emit loadFailed(message);
     return;
@@ -78,14 +83,27 @@ void EditorSession::ExportCsv() {
   functions::Status error = functions::CheckCsvTarget(output, currentFilename_);
   if (!error) error = functions::ExportToCsvAndOpen(players_->Players(), output);
   if (error) {
-    CurrentDialogs().ShowError(window(), ToQString(error->message));
+    CurrentDialogs().ShowError(window(), ShownMessage(error->message));
+    return;
   }
+  ShowStatus(LabelWith("csv_saved", {QString::number(players_->Count()), ToQString(output)}));
 }
 
 void EditorSession::ShowSavedFile() {
-  if (functions::Status error =
-          functions::OpenFileLocation(functions::DirectoryPart(currentFilename_))) {
-    CurrentDialogs().ShowError(window(), ToQString(error->message));
+  functions::Status error = functions::OpenFileLocation(functions::DirectoryPart(currentFilename_));
+  if (!error) return;
+  // No file browser could be started: say where the file is and offer its path.
+  functions::LogLine(functions::Format("Could not open file location: %v", {*error}));
+  const QString path = ToQString(toModifyFilename_.empty() ? currentFilename_ : toModifyFilename_);
+  if (CurrentDialogs().OfferPathCopy(window(), LabelWith("folder_not_shown", {path}))) {
+    QGuiApplication::clipboard()->setText(path);
+    ShowStatus(LabelWith("path_copied", {path}));
+  }
+}
+
+void EditorSession::ShowStatus(const QString& message) {
+  if (auto* mainWindow = qobject_cast<QMainWindow*>(window())) {
+    mainWindow->statusBar()->showMessage(message);
   }
 }
 

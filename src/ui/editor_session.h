@@ -64,10 +64,14 @@ class EditorSession final : public QObject {
   // Writes `player` into the record at list position `position` of the working copy; the
   // loaded data changes only when the write succeeded. Emits playerChanged then.
   functions::Status SavePlayer(std::size_t position, const models::Player& player);
-  // Exports every player to "<chosen file>.csv" and opens its folder; errors open a dialog.
+  // Exports every player to "<chosen file>.csv", opens its folder and says where it went in
+  // the window's status bar; errors open a dialog.
   void ExportCsv();
-  // Opens the folder of the chosen file; errors open a dialog.
+  // Opens the folder of the chosen file; when no file browser can be started, a dialog says
+  // where the working copy is and offers to copy its path to the clipboard.
   void ShowSavedFile();
+  // Shows `message` in the window's status bar, when the window has one.
+  void ShowStatus(const QString& message);
 
   // The window that owns the session, where its dialogs open.
   QWidget* window() const;

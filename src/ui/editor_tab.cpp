@@ -15,8 +15,10 @@
 #include "ui/dialogs.h"
 #include "ui/editor_session.h"
 #include "ui/editor_toolbar.h"
+#include "ui/messages.h"
 #include "ui/player_list_panel.h"
 #include "ui/player_table_model.h"
+#include "ui/ratings_chart.h"
 #include "ui/widgets.h"
 
 namespace ui {
@@ -56,7 +58,16 @@ struct RowOpener {
     model->SetSelectedId(players.IdAt(position));
     session->SetSelectedPlayerID(static_cast<std::int64_t>(position));
     *formGeneration = session->loadGeneration();
-    ShowForm(CreatePlayerDetailsForm(*session, position, mainWindow));
+    PlayerDetailsForm* form = CreatePlayerDetailsForm(*session, position, mainWindow);
+    ShowForm(form);
+    ShowListedAverage();
+  }
+
+  // Gives the open form's chart the average ratings of the rows the table shows.
+  void ShowListedAverage() const {
+    auto* form = qobject_cast<PlayerDetailsForm*>(rightContent->currentWidget());
+    if (form == nullptr || session->players() == nullptr) return;
+    form->ShowListedAverage(AverageRatings(*session->players(), model->filteredPlayers()));
   }
 
   // Opens the player shown at `row`, unless its form is open already for the current file.
@@ -115,8 +126,12 @@ void ConnectRowOpening(const RowOpener& open, QObject* context) {
                    [open](const QModelIndex& current) {
                      if (current.isValid()) open(current.row());
                    });
-  QObject::connect(open.model, &PlayerTableModel::rowsRefreshed, context,
-                   [open] { open.HighlightOpen(); });
+  QObject::connect(open.model, &PlayerTableModel::rowsRefreshed, context, [open] {
+    open.HighlightOpen();
+    open.ShowListedAverage();
+  });
+  QObject::connect(open.session, &EditorSession::playerChanged, context,
+                   [open] { open.ShowListedAverage(); });
   // A new file shows no player until one is opened.
   QObject::connect(open.session, &EditorSession::loaded, context, [open] {
     open.session->SetSelectedPlayerID(-1);
@@ -166,7 +181,7 @@ QWidget* CreatePlayerEditorTab(QWidget* mainWindow, EditorSession& session) {
 void openFileDialog(QWidget* window, EditorSession& session) {
   const OpenFileAnswer answer = CurrentDialogs().AskOpenFile(window, DatabaseFileFilter());
   if (answer.error) {
-    session.ReportOpenFailure(ToQString(answer.error->message));
+    session.ReportOpenFailure(ShownMessage(answer.error->message));
     return;
   }
   if (!answer.path || answer.path->empty()) return;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "ui/messages.h"
 #include "ui/widgets.h"
 
 namespace ui {
@@ -43,18 +44,67 @@ std::vector<std::string> NonEmpty(const std::vector<std::string>& options) {
   return names;
 }
 
+namespace {
+
+// The item data of the entry standing for an unknown stored code.
+constexpr int kUnknownCodeRole = Qt::UserRole + 7;
+
+}  // namespace
+
 QComboBox* MakeSelect(const char* objectName, const std::vector<std::string>& options,
-                      const std::string& current) {
+                      const std::string& current, std::optional<std::uint8_t> storedCode) {
   auto* select = new QComboBox;
   select->setObjectName(Name(objectName));
-  select->setPlaceholderText(QStringLiteral("(Select one)"));
+  select->setPlaceholderText(LabelText("select_one"));
+  // Long nation names must not set the form's narrowest width.
+  select->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  select->setMinimumContentsLength(6);
   int chosen = -1;
   for (const auto& option : options) {
     if (option == current) chosen = select->count();
     select->addItem(ToQString(option));
   }
+  if (chosen < 0 && current == models::kUnknownCode && storedCode) {
+    const QString hex = QStringLiteral("0x") +
+                        QStringLiteral("%1").arg(*storedCode, 2, 16, QLatin1Char('0')).toUpper();
+    chosen = select->count();
+    select->addItem(LabelWith("unknown_code", {hex}));
+    select->setItemData(chosen, true, kUnknownCodeRole);
+  }
   select->setCurrentIndex(chosen);
   return select;
+}
+
+bool ChoseUnknownCode(const QComboBox* select) {
+  return select->currentIndex() >= 0 &&
+         select->itemData(select->currentIndex(), kUnknownCodeRole).toBool();
+}
+
+RatingBox::RatingBox(std::int64_t stored, QWidget* parent) : QSpinBox(parent) {
+  if (stored > 99) above_ = stored;
+  setRange(0, 99);
+  setValue(static_cast<int>(std::clamp<std::int64_t>(stored, 0, 99)));
+  setAlignment(Qt::AlignRight);
+}
+
+void RatingBox::Forget() {
+  if (!above_) return;
+  above_.reset();
+  lineEdit()->setText(textFromValue(value()));
+}
+
+QString RatingBox::textFromValue(int value) const {
+  return above_ ? QString::number(*above_) : QSpinBox::textFromValue(value);
+}
+
+int RatingBox::valueFromText(const QString& text) const {
+  if (above_ && text == QString::number(*above_)) return maximum();
+  return QSpinBox::valueFromText(text);
+}
+
+QValidator::State RatingBox::validate(QString& text, int& pos) const {
+  if (above_ && text == QString::number(*above_)) return QValidator::Acceptable;
+  return QSpinBox::validate(text, pos);
 }
 
 QLineEdit* MakeEntry(const char* objectName, const QString& text) {

@@ -1,18 +1,24 @@
 #include "ui/shell.h"
 
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMainWindow>
+#include <QScreen>
 #include <QShortcut>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "core/labels.h"
 #include "ui/editor_session.h"
 #include "ui/editor_tab.h"
 #include "ui/placeholder_tabs.h"
 #include "ui/player_table_model.h"
+#include "ui/qt_translation.h"
 #include "ui/widgets.h"
 
 namespace ui {
@@ -24,7 +30,7 @@ QWidget* MakeLanguageBar(QMainWindow* mainWindow) {
   auto* languageSelect = new QComboBox;
   languageSelect->setObjectName(QStringLiteral("languageSelect"));
   languageSelect->addItems({QStringLiteral("EN"), QStringLiteral("IT")});
-  languageSelect->setPlaceholderText(QStringLiteral("(Select one)"));
+  languageSelect->setPlaceholderText(LabelText("select_one"));
   QObject::connect(
       languageSelect, &QComboBox::currentTextChanged, languageSelect,
       [mainWindow](const QString& code) { detail::changeLanguage(ToStdString(code), mainWindow); });
@@ -45,6 +51,7 @@ QWidget* MakeLanguageBar(QMainWindow* mainWindow) {
 }  // namespace
 
 void ShowMultiTabInterface(QMainWindow* mainWindow) {
+  UseQtTranslation(functions::CurrentLanguage());
   EditorSession& session = SessionOf(mainWindow);
   // The old content goes out of sight first, so that what it keeps in the session on hiding
   // (the table's header) is there for the new content.
@@ -90,7 +97,13 @@ std::unique_ptr<QMainWindow> CreateMainWindow() {
   auto window = std::make_unique<QMainWindow>();
   window->setObjectName(QStringLiteral("mainWindow"));
   window->setWindowTitle(QString::fromLatin1(kWindowTitle));
-  window->resize(kWindowWidth, kWindowHeight);
+  // The preferred size, or the screen's free area when that is smaller.
+  QSize size(kWindowWidth, kWindowHeight);
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    size = size.boundedTo(screen->availableGeometry().size());
+  }
+  window->resize(size);
+  window->statusBar()->setObjectName(QStringLiteral("statusBar"));
   // The window owns its session, which outlives every rebuild of the content.
   SessionOf(window.get());
   ShowMultiTabInterface(window.get());

@@ -65,18 +65,30 @@ inline testgen::RecordSpec Plain() {
 struct BadEntry {
   const char* entry;
   const char* text;
-  const char* message;
+  const char* message;    // the tooltip in English
+  const char* messageIt;  // and in Italian
+  const char* fieldIt;    // how the gate names the field in Italian
+  const char* fieldEn;
 };
 inline const BadEntry kBadEntries[] = {
-    {"numberEntry", "256", "Number must be between 0-255 (max 3 digits)"},
-    {"numberEntry", "7a", "Number must be between 0-255 (max 3 digits)"},
-    {"dayOfBirthEntry", "32", "Day must be between 1-31 (max 2 digits)"},
-    {"dayOfBirthEntry", "005", "Day must be between 1-31 (max 2 digits)"},
-    {"monthOfBirthEntry", "13", "Month must be between 1-12 (max 2 digits)"},
-    {"year1OfBirthEntry", "1899", "Year must be between 1900-9999 (4 digits)"},
-    {"heightEntry", "099", "Height must be between 100-250 (3 digits)"},
-    {"weightEntry", "151", "Weight must be between 50-150 (max 3 digits)"},
-    {"weightEntry", " 60", "Weight must be between 50-150 (max 3 digits)"},
+    {"numberEntry", "256", "Number must be between 0-255 (max 3 digits)",
+     "Il numero deve essere tra 0 e 255 (massimo 3 cifre)", "Numero", "Number"},
+    {"numberEntry", "7a", "Number must be between 0-255 (max 3 digits)",
+     "Il numero deve essere tra 0 e 255 (massimo 3 cifre)", "Numero", "Number"},
+    {"dayOfBirthEntry", "32", "Day must be between 1-31 (max 2 digits)",
+     "Il giorno deve essere tra 1 e 31 (massimo 2 cifre)", "Giorno di nascita", "Day of birth"},
+    {"dayOfBirthEntry", "005", "Day must be between 1-31 (max 2 digits)",
+     "Il giorno deve essere tra 1 e 31 (massimo 2 cifre)", "Giorno di nascita", "Day of birth"},
+    {"monthOfBirthEntry", "13", "Month must be between 1-12 (max 2 digits)",
+     "Il mese deve essere tra 1 e 12 (massimo 2 cifre)", "Mese di nascita", "Month of birth"},
+    {"year1OfBirthEntry", "1899", "Year must be between 1900-9999 (4 digits)",
+     "L'anno deve essere tra 1900 e 9999 (4 cifre)", "Anno di nascita", "Year of birth"},
+    {"heightEntry", "099", "Height must be between 100-250 (3 digits)",
+     "L'altezza deve essere tra 100 e 250 (3 cifre)", "Altezza", "Height"},
+    {"weightEntry", "151", "Weight must be between 50-150 (max 3 digits)",
+     "Il peso deve essere tra 50 e 150 (massimo 3 cifre)", "Peso", "Weight"},
+    {"weightEntry", " 60", "Weight must be between 50-150 (max 3 digits)",
+     "Il peso deve essere tra 50 e 150 (massimo 3 cifre)", "Peso", "Weight"},
 };
 
 }  // namespace uitest

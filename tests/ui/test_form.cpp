@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QTest>
 
@@ -39,9 +40,9 @@ TEST_F(FormTest, ShowsTheRecordAsStored) {
       {"roleHeader", "Ruoli"},
       {"physicalHeader", "Attributi fisici"},
       {"skillsHeader", "Abilità giocatore"},
-      {"speedLabel", "Velocità: 60"},
-      {"qualityLabel", "Qualità: 63"},
-      {"rightFreeKickLabel", "Punizione DX: 84"},
+      {"speedLabel", "Velocità"},
+      {"qualityLabel", "Qualità"},
+      {"rightFreeKickLabel", "Punizione DX"},
       {"currentAgeLabel", "Età: 24"},
       {"averageRating", "Media: 61"},
       {"maxAverage", "Media massima: 61"},
@@ -98,49 +99,30 @@ TEST_F(FormTest, SelectsOfferTheirOptionsInOrder) {
             (std::vector<std::string>{"Biondo", "Bruno", "Calvo", "Canuto", "Castano", "Fulvo"}));
   for (const char* name : {"nationalitySelect", "nationOfBirthSelect", "role1Entry",
                            "playerTypeEntry", "footSelect", "skinColorEntry", "hairColorEntry"}) {
-    EXPECT_EQ(In<QComboBox>(name)->placeholderText(), QStringLiteral("(Select one)")) << name;
+    EXPECT_EQ(In<QComboBox>(name)->placeholderText(), QStringLiteral("(Seleziona)")) << name;
   }
 }
 
-TEST_F(FormTest, UnknownCodesShowThePlaceholder) {
-  testgen::RecordSpec odd = Plain();
-  odd.nationality = 0;     // XXX
-  odd.nationOfBirth = 98;  // no entry
-  odd.roles[2] = 19;
-  odd.skin = 0;
-  odd.hair = 0;
-  odd.foot = 3;
-  Open({odd});
-  for (const char* name : {"nationalitySelect", "nationOfBirthSelect", "role3Entry",
-                           "skinColorEntry", "hairColorEntry", "footSelect"}) {
-    EXPECT_EQ(Choice(name), "<none>") << name;
-  }
-  EXPECT_EQ(Choice("role1Entry"), "Centravanti");
-}
-
-TEST_F(FormTest, SlidersUpdateTheirLabelAndOnlyTheCoreOnesTheAverages) {
+TEST_F(FormTest, SlidersUpdateTheirBoxAndOnlyTheCoreOnesTheAverages) {
   Open({Plain()});  // age 24: the maximum average equals the average
   struct Case {
     const char* slider;
     int value;
-    const char* label;
-    const char* labelText;
+    const char* box;
     const char* average;
     const char* maxAverage;
   };
   const Case cases[] = {
-      {"speedSlider", 80, "speedLabel", "Velocità: 80", "Media: 66", "Media massima: 66"},
-      {"staminaSlider", 0, "staminaLabel", "Resistenza: 0", "Media: 51", "Media massima: 51"},
-      {"qualitySlider", 99, "qualityLabel", "Qualità: 99", "Media: 60", "Media massima: 60"},
-      {"finishingSlider", 10, "finishingLabel", "Finalizzazione: 10", "Media: 60",
-       "Media massima: 60"},
-      {"leftFreeKickSlider", 99, "leftFreeKickLabel", "Punizione SX: 99", "Media: 60",
-       "Media massima: 60"},
+      {"speedSlider", 80, "speedBox", "Media: 66", "Media massima: 66"},
+      {"staminaSlider", 0, "staminaBox", "Media: 51", "Media massima: 51"},
+      {"qualitySlider", 99, "qualityBox", "Media: 60", "Media massima: 60"},
+      {"finishingSlider", 10, "finishingBox", "Media: 60", "Media massima: 60"},
+      {"leftFreeKickSlider", 99, "leftFreeKickBox", "Media: 60", "Media massima: 60"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.slider);
     In<QSlider>(c.slider)->setValue(c.value);
-    EXPECT_EQ(Text(c.label), c.labelText);
+    EXPECT_EQ(In<QSpinBox>(c.box)->text(), QString::number(c.value));
     EXPECT_EQ(Text("averageRating"), c.average);
     EXPECT_EQ(Text("maxAverage"), c.maxAverage);
   }
@@ -148,7 +130,7 @@ TEST_F(FormTest, SlidersUpdateTheirLabelAndOnlyTheCoreOnesTheAverages) {
   auto* aggression = In<QSlider>("aggressionSlider");
   aggression->setFocus();
   QTest::keyClick(aggression, Qt::Key_Right);
-  EXPECT_EQ(Text("aggressionLabel"), "Aggressività: 63");
+  EXPECT_EQ(In<QSpinBox>("aggressionBox")->value(), 63);
 }
 
 TEST_F(FormTest, AgeFollowsTheTypedDateOnlyWhileAllThreePartsAreValid) {
@@ -188,7 +170,7 @@ TEST_F(FormTest, ValidatedEntriesAreMarkedAndExplainWhileTheTextFails) {
     EXPECT_FALSE(entry->property("invalid").toBool());
     entry->setText(QString::fromUtf8(bad.text));
     EXPECT_TRUE(entry->property("invalid").toBool());
-    EXPECT_EQ(entry->toolTip().toStdString(), bad.message);
+    EXPECT_EQ(entry->toolTip().toStdString(), bad.messageIt);
     entry->setText(good);
     EXPECT_FALSE(entry->property("invalid").toBool());
     EXPECT_TRUE(entry->toolTip().isEmpty());

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "core/translations.h"
 #include "form_fixture.h"
 #include "ui/details_form.h"
 
@@ -37,7 +38,11 @@ TEST_F(FormTest, TheGateStopsASaveWhileAnyEntryFailsInEitherLanguage) {
       const auto shown = TakeDialogs();
       ASSERT_EQ(shown.size(), 1u);
       EXPECT_EQ(shown[0].kind, FakeDialogs::Kind::kError);
-      EXPECT_EQ(shown[0].message, QStringLiteral("Please fix validation errors before saving"));
+      const bool italian = std::string(language) == "IT";
+      EXPECT_EQ(shown[0].message.toStdString(),
+                (italian ? std::string("Correggi questo campo prima di salvare: ") + bad.fieldIt
+                         : std::string("Please fix this field before saving: ") + bad.fieldEn));
+      EXPECT_EQ(QApplication::focusWidget(), entry);
       EXPECT_EQ(FileBytes(WorkingCopy()), before);
       EXPECT_TRUE(testgen::DiffPlayers(stored, Session().players()->PlayerAt(0)).empty());
       EXPECT_EQ(entry->text().toStdString(), bad.text);  // the input stays for fixing
@@ -67,7 +72,7 @@ TEST_F(FormTest, ASaveChangesExactlyTheEditedBytes) {
   const auto shown = TakeDialogs();
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].kind, FakeDialogs::Kind::kInformation);
-  EXPECT_EQ(shown[0].title, QStringLiteral("Success"));
+  EXPECT_EQ(shown[0].title, QStringLiteral("Operazione riuscita"));
   EXPECT_EQ(shown[0].message, QStringLiteral("Giocatore modificato correttamente!"));
 
   // Byte positions of the three fields, from the record layout.
@@ -149,7 +154,7 @@ TEST_F(FormTest, ASaveWithoutEditsChangesNoByte) {
     Save();
     const auto shown = TakeDialogs();
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].title, QStringLiteral("Success"));
+    EXPECT_EQ(shown[0].title, QStringLiteral("Operazione riuscita"));
     EXPECT_EQ(FileBytes(WorkingCopy()), before);
     c.check(Session().players()->PlayerAt(1));
     // What the save kept also reaches the CSV.
@@ -202,7 +207,8 @@ TEST_F(FormTest, AFailedWriteChangesNeitherTheLoadedPlayerNorTheFormsEdits) {
   const auto shown = TakeDialogs();
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].kind, FakeDialogs::Kind::kError);
-  EXPECT_TRUE(shown[0].message.startsWith(QStringLiteral("error reading original file: ")))
+  EXPECT_TRUE(
+      shown[0].message.startsWith(QStringLiteral("errore nella lettura del file originale: ")))
       << shown[0].message.toStdString();
   // The loaded player is still the stored one; the form still holds what was typed.
   EXPECT_EQ(Session().players()->PlayerAt(0).Number, 7);
@@ -238,7 +244,7 @@ TEST_F(FormTest, AFormFromAnEarlierFileNeverSaves) {
              t.WriteDatabase("other.fdi", Database({PlainRecord(5, "Neri", "Ada Neri"),
                                                     PlainRecord(6, "Gialli", "Bo Gialli")})));
        },
-       ui::kStaleFormMessage.data(), true},
+       models::LangIT.at("stale_form").c_str(), true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,9 +1,11 @@
 // The window, the language switch, the tab-selection refresh and the two placeholder tabs.
 
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -79,12 +81,14 @@ class ShellTest : public EditorTest {
 };
 
 TEST_F(ShellTest, StartsInItalianWithNothingLoaded) {
-  EXPECT_EQ(window_->size(), QSize(1440, 900));
+  // The preferred size, unless the screen is smaller.
+  const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
+  EXPECT_EQ(window_->size(), QSize(1440, 900).boundedTo(screen));
   auto* select = Get<QComboBox>("languageSelect");
   ASSERT_EQ(select->count(), 2);
   EXPECT_EQ(select->itemText(0), QStringLiteral("EN"));
   EXPECT_EQ(select->itemText(1), QStringLiteral("IT"));
-  EXPECT_EQ(select->placeholderText(), QStringLiteral("(Select one)"));
+  EXPECT_EQ(select->placeholderText(), QStringLiteral("(Seleziona)"));
   ExpectTexts(kItalian, "");
   EXPECT_EQ(Get<QTableView>("playerList")->model()->rowCount(), 0);
   EXPECT_TRUE(Get<QPushButton>("openFileButton")->isEnabled());

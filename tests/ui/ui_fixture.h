@@ -28,7 +28,7 @@ namespace uitest {
 // Records every dialog and answers the file dialog from a queue (cancel when empty).
 class FakeDialogs final : public ui::Dialogs {
  public:
-  enum class Kind { kError, kInformation };
+  enum class Kind { kError, kInformation, kPathCopy };
   struct Shown {
     Kind kind;
     QString title;
@@ -40,6 +40,10 @@ class FakeDialogs final : public ui::Dialogs {
   }
   void ShowInformation(QWidget*, const QString& title, const QString& message) override {
     shown.push_back({Kind::kInformation, title, message});
+  }
+  bool OfferPathCopy(QWidget*, const QString& message) override {
+    shown.push_back({Kind::kPathCopy, QString(), message});
+    return copyPath;
   }
   ui::OpenFileAnswer AskOpenFile(QWidget*, const QString& filter) override {
     ++asked;
@@ -54,6 +58,7 @@ class FakeDialogs final : public ui::Dialogs {
   std::deque<ui::OpenFileAnswer> answers;
   int asked = 0;
   QString lastFilter;
+  bool copyPath = false;  // the answer to OfferPathCopy
 };
 
 // A player record with plain, valid values; tests change what they look at.

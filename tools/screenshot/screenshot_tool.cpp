@@ -4,8 +4,9 @@
 //
 //   golvara-ui-screenshot --file DB --out PNG [--lang EN|IT] [--row N] [--search TEXT]
 //                         [--tab N] [--hold MS] [--sort COLUMN] [--descending 1]
-//                         [--nationality CODE]
+//                         [--nationality CODE] [--width PX --height PX]
 //
+// Without --width and --height the window takes the size the editor picks for the screen.
 // The table starts from its default columns; the tool keeps no settings.
 
 #include <QApplication>
@@ -36,14 +37,14 @@ int Usage() {
   std::fprintf(stderr,
                "usage: golvara-ui-screenshot --file DB --out PNG [--lang EN|IT] [--row N]"
                " [--search TEXT] [--tab N] [--hold MS] [--sort COLUMN] [--descending 1]"
-               " [--nationality CODE]\n");
+               " [--nationality CODE] [--width PX --height PX]\n");
   return 2;
 }
 
 // What the command line asks for.
 struct Request {
   std::string file, out, lang = "IT", search;
-  int row = -1, tab = 0, hold = 0, sort = -1, nationality = -1;
+  int row = -1, tab = 0, hold = 0, sort = -1, nationality = -1, width = 0, height = 0;
   bool descending = false;
 };
 
@@ -68,6 +69,8 @@ bool ParseArguments(int argc, char** argv, Request& r) {
                     : key == "--hold"        ? &r.hold
                     : key == "--sort"        ? &r.sort
                     : key == "--nationality" ? &r.nationality
+                    : key == "--width"       ? &r.width
+                    : key == "--height"      ? &r.height
                                              : nullptr;
       if (number == nullptr) return false;
       *number = std::stoi(value);
@@ -112,6 +115,7 @@ int main(int argc, char** argv) {
   QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
   functions::SetLanguage(r.lang);
   auto window = ui::CreateMainWindow();
+  if (r.width > 0 && r.height > 0) window->resize(r.width, r.height);
   window->show();
   Prepare(*window, r);
 

@@ -1,0 +1,256 @@
+// Every text the editor shows, in the language chosen: the window's widgets, the dialogs
+// (Qt's standard buttons and file dialog included) and the core's messages.
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QRegularExpression>
+#include <QStatusBar>
+#include <QTabWidget>
+
+#include <set>
+
+#include "core/file_browser.h"
+#include "core/labels.h"
+#include "core/translations.h"
+#include "form_fixture.h"
+#include "ui/dialogs.h"
+#include "ui/messages.h"
+
+namespace uitest {
+namespace {
+
+// Every text a person can read in `root` and below: labels, buttons, entries and their
+// placeholders, the chosen item of each select, tab titles, header titles, tooltips.
+QStringList VisibleTexts(QWidget* root) {
+  QStringList texts;
+  const auto add = [&texts](const QString& text) {
+    if (!text.isEmpty()) texts << text;
+  };
+  QList<QWidget*> widgets = root->findChildren<QWidget*>();
+  widgets.prepend(root);
+  for (QWidget* widget : widgets) {
+    add(widget->toolTip());
+    add(widget->windowTitle());
+    if (auto* label = qobject_cast<QLabel*>(widget)) add(label->text());
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) add(button->text());
+    if (auto* entry = qobject_cast<QLineEdit*>(widget)) {
+      add(entry->text());
+      add(entry->placeholderText());
+    }
+    if (auto* select = qobject_cast<QComboBox*>(widget)) {
+      add(select->currentText());
+      add(select->placeholderText());
+    }
+    if (auto* tabs = qobject_cast<QTabWidget*>(widget)) {
+      for (int i = 0; i < tabs->count(); ++i) add(tabs->tabText(i));
+    }
+    if (auto* header = qobject_cast<QHeaderView*>(widget); header && header->model()) {
+      for (int i = 0; i < header->count(); ++i) {
+        add(header->model()->headerData(i, header->orientation()).toString());
+      }
+    }
+    if (auto* bar = qobject_cast<QStatusBar*>(widget)) add(bar->currentMessage());
+  }
+  return texts;
+}
+
+// The fixed words of a table text: its pieces between %1, %2, ..., trimmed.
+QStringList Pieces(const std::string& text) {
+  QStringList pieces;
+  for (const QString& piece :
+       QString::fromStdString(text).split(QRegularExpression(QStringLiteral("%\\d")))) {
+    if (!piece.trimmed().isEmpty()) pieces << piece.trimmed();
+  }
+  return pieces;
+}
+
+// Whether `piece` stands in `text` as whole words.
+bool HasWords(const QString& text, const QString& piece) {
+  const QRegularExpression pattern(
+      QStringLiteral("(^|\\W)") + QRegularExpression::escape(piece) + QStringLiteral("($|\\W)"),
+      QRegularExpression::UseUnicodePropertiesOption);
+  return pattern.match(text).hasMatch();
+}
+
+// The words that only the English table uses, and Qt's English button texts.
+std::set<QString> EnglishOnlyWords() {
+  const auto words = [](const models::LabelTable& table) {
+    std::set<QString> found;
+    for (const auto& [key, text] : table) {
+      for (const QString& word : QString::fromStdString(text).split(
+               QRegularExpression(QStringLiteral("[^\\p{L}]+")), Qt::SkipEmptyParts)) {
+        if (word.size() > 2) found.insert(word.toLower());
+      }
+    }
+    return found;
+  };
+  const std::set<QString> italian = words(models::LangIT);
+  std::set<QString> english;
+  for (const QString& word : words(models::LangEN)) {
+    if (!italian.contains(word)) english.insert(word);
+  }
+  for (const char* word : {"close", "cancel", "open", "look",    "files",  "type",      "detail",
+                           "list",  "view",   "back", "forward", "parent", "directory", "create",
+                           "new",   "folder", "name", "size",    "date",   "modified"}) {
+    english.insert(QString::fromLatin1(word));
+  }
+  return english;
+}
+
+// The English-only words in `text`, the paths in folder `path` taken out first.
+QStringList EnglishWordsIn(QString text, const QString& path) {
+  static const std::set<QString> english = EnglishOnlyWords();
+  text.remove(QRegularExpression(QRegularExpression::escape(path) + QStringLiteral("\\S*")));
+  QStringList found;
+  for (const QString& word :
+       text.split(QRegularExpression(QStringLiteral("[^\\p{L}]+")), Qt::SkipEmptyParts)) {
+    if (english.contains(word.toLower())) found << word;
+  }
+  return found;
+}
+
+class TextsTest : public FormTest {
+ public:
+  // Opens a database, a player with a role left empty, and makes the window show the
+  // status bar's message and a retired save button.
+  void ShowEverything() {
+    testgen::RecordSpec spec = Plain();
+    spec.roles = {9, 0, 0, 0, 0, 0};
+    Open({spec, PlainRecord(2, "Bianchi", "Luca Bianchi")});
+    Click(Get<QAbstractButton>("downloadButton"));
+  }
+};
+
+TEST_F(TextsTest, EveryTextTheTablesTranslateShowsInTheChosenLanguage) {
+  ShowEverything();
+  for (const char* language : {"IT", "EN"}) {
+    SCOPED_TRACE(language);
+    ChooseLanguage(language);
+    ClickRow(0);
+    Click(Get<QAbstractButton>("downloadButton"));
+    const models::LabelTable& shown =
+        std::string(language) == "IT" ? models::LangIT : models::LangEN;
+    const models::LabelTable& other = &shown == &models::LangIT ? models::LangEN : models::LangIT;
+    // Paths are the user's, not the tables', and the window title is the same in both.
+    QStringList texts = VisibleTexts(window_.get());
+    texts.removeAll(window_->windowTitle());
+    texts.replaceInStrings(
+        QRegularExpression(QRegularExpression::escape(dir_.path()) + QStringLiteral("\\S*")),
+        QString());
+    for (const auto& [key, text] : other) {
+      const std::string& mine = shown.at(key);
+      if (mine == text) continue;
+      for (const QString& piece : Pieces(text)) {
+        // A piece both languages share says nothing about the language.
+        if (QString::fromStdString(mine).contains(piece)) continue;
+        for (const QString& visible : texts) {
+          EXPECT_FALSE(HasWords(visible, piece)) << key << ": \"" << piece.toStdString()
+                                                 << "\" in \"" << visible.toStdString() << "\"";
+        }
+      }
+    }
+    // The new captions and messages are there in this language.
+    for (const char* key : {"day_caption", "month_caption", "year_caption", "select_one",
+                            "save_changes_label", "unit_cm", "unit_kg"}) {
+      const QString want = QString::fromStdString(shown.at(key));
+      EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&want](const QString& t) {
+        return t == want;
+      })) << key;
+    }
+    const QString status = window_->statusBar()->currentMessage();
+    EXPECT_EQ(status, ui::LabelWith("csv_saved",
+                                    {QStringLiteral("2"), QString::fromStdString(path_ + ".csv")}));
+  }
+}
+
+TEST_F(TextsTest, ItalianDialogsShowNoEnglishWord) {
+  ShowEverything();
+  const QString folder = dir_.path();
+  // What the editor says in its dialogs: a failed open, the gate, a save, a missing browser.
+  OpenThroughDialog(WriteDatabase("notes.fdi", {'h', 'e', 'l', 'l', 'o'}));
+  OpenThroughDialog(Path("missing.fdi"));
+  Type("monthOfBirthEntry", "13");
+  Save();
+  Type("monthOfBirthEntry", "7");
+  Save();
+  functions::detail::SetFileBrowserProgram("/nonexistent/file-browser");
+  Click(Get<QAbstractButton>("folderButton"));
+  std::vector<FakeDialogs::Shown> shown = TakeDialogs();
+  ASSERT_EQ(shown.size(), 5u);
+  EXPECT_EQ(shown[0].message,
+            QStringLiteral("Formato del file non valido: manca l'intestazione DMFIv1.0"));
+  EXPECT_TRUE(shown[1].message.startsWith(QStringLiteral("Errore nella lettura del file: ")));
+  EXPECT_EQ(shown[2].message,
+            QStringLiteral("Correggi questo campo prima di salvare: Mese di nascita"));
+  EXPECT_EQ(shown[3].title, QStringLiteral("Operazione riuscita"));
+  EXPECT_EQ(shown[4].kind, FakeDialogs::Kind::kPathCopy);
+  EXPECT_TRUE(shown[4].message.contains(QString::fromStdString(WorkingCopy())));
+
+  // The real boxes those dialogs are, with Qt's buttons, and Qt's file dialog.
+  std::vector<std::unique_ptr<QWidget>> boxes;
+  for (const auto& s : shown) {
+    if (s.kind == FakeDialogs::Kind::kError) {
+      boxes.emplace_back(ui::BuildErrorBox(window_.get(), s.message));
+    } else if (s.kind == FakeDialogs::Kind::kInformation) {
+      boxes.emplace_back(ui::BuildInformationBox(window_.get(), s.title, s.message));
+    } else {
+      boxes.emplace_back(ui::BuildPathBox(window_.get(), s.message));
+    }
+  }
+  auto* files = new QFileDialog(window_.get(), QString(), folder, ui::DatabaseFileFilter());
+  files->setOption(QFileDialog::DontUseNativeDialog);
+  boxes.emplace_back(files);
+  for (const auto& box : boxes) {
+    const QStringList texts = VisibleTexts(box.get());
+    ASSERT_FALSE(texts.isEmpty());
+    for (const QString& text : texts) {
+      EXPECT_TRUE(EnglishWordsIn(text, folder).isEmpty())
+          << text.toStdString() << ": " << EnglishWordsIn(text, folder).join(u' ').toStdString();
+    }
+  }
+  const QStringList fileTexts = VisibleTexts(files);
+  EXPECT_TRUE(fileTexts.contains(QStringLiteral("Database giocatori (*.fdi)")));
+  EXPECT_TRUE(fileTexts.contains(QStringLiteral("Annulla")));
+}
+
+TEST_F(TextsTest, CoreMessagesAreShownTranslatedWithTheirPartsKept) {
+  struct Case {
+    const char* core;
+    const char* italian;
+  };
+  const Case cases[] = {
+      {"Error reading file: open /a b/x%2.fdi: no such file or directory",
+       "Errore nella lettura del file: apertura di /a b/x%2.fdi: file o cartella inesistente"},
+      {"Error reading file: read /d/p.fdi: cannot allocate memory",
+       "Errore nella lettura del file: lettura di /d/p.fdi: memoria insufficiente"},
+      {"Invalid file format - expected DMFIv1.0 header",
+       "Formato del file non valido: manca l'intestazione DMFIv1.0"},
+      {"error writing updated file: rename /d/p_updated.fdi: permission denied",
+       "errore nella scrittura del file aggiornato: rinomina di /d/p_updated.fdi: permesso "
+       "negato"},
+      {"updated player data length (60) differs from original (61)",
+       "la lunghezza dei dati aggiornati (60) è diversa da quella originale (61)"},
+      {"refusing to write the CSV over /d/x.csv, which holds a player database",
+       "il CSV non viene scritto sopra /d/x.csv, che contiene un database di giocatori"},
+      {"Day must be between 1-31 (max 2 digits)",
+       "Il giorno deve essere tra 1 e 31 (massimo 2 cifre)"},
+      // What the tables do not know stays as it is, also inside a known message.
+      {"something new", "something new"},
+      {"Error reading file: odd cause", "Errore nella lettura del file: odd cause"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.core);
+    EXPECT_EQ(ui::ShownMessage(c.core).toStdString(), c.italian);
+    functions::SetLanguage("EN");
+    EXPECT_EQ(ui::ShownMessage(c.core).toStdString(), c.core);
+    functions::SetLanguage("IT");
+  }
+}
+
+}  // namespace
+}  // namespace uitest
