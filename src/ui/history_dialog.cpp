@@ -1,5 +1,6 @@
 #include "ui/history_dialog.h"
 
+#include <QAction>
 #include <QDialog>
 #include <QListWidget>
 #include <QVBoxLayout>
@@ -54,6 +55,12 @@ QDialog* BuildDialog(QWidget* mainWindow, EditorSession& session) {
   auto* column = new QVBoxLayout(dialog);
   column->addWidget(list);
   Fill(list, session);
+  // Undo and redo keep their keys while the dialog has the focus.
+  for (const char* name : {"undoAction", "redoAction"}) {
+    if (auto* action = mainWindow->findChild<QAction*>(QString::fromLatin1(name))) {
+      dialog->addAction(action);
+    }
+  }
   QObject::connect(&session, &EditorSession::historyChanged, list,
                    [list, &session] { Fill(list, session); });
   QObject::connect(list, &QListWidget::itemActivated, list,
