@@ -8,6 +8,7 @@
 #include "core/csv.h"
 #include "core/error.h"
 #include "core/file_browser.h"
+#include "core/load.h"
 #include "core/paths.h"
 #include "core/player_names.h"
 #include "ui/dialogs.h"
@@ -30,26 +31,25 @@ bool EditorSession::ListIsCurrent() const {
 }
 
 void EditorSession::LoadChosenFile(const std::string& path) {
+  functions::PlayerDatabase::OpenOutcome outcome = functions::PlayerDatabase::Open(path);
+  if (outcome.error || !outcome.database || outcome.database->empty()) {
+    // A failed open keeps the database that was loaded: its paths, title, list and buttons.
+    const QString message = ToQString(outcome.error ? outcome.error->message
+                                                    : std::string(functions::kNoPlayersMessage));
+    CurrentDialogs().ShowError(window(), message);
+    emit loadFailed(message);
+    return;
+  }
   currentFilename_ = path;
+  toModifyFilename_ = outcome.toModifyFilename;
   // Forms built for the previous list must not save into whatever comes next.
   ++loadGeneration_;
   history_.Clear();
   emit fileChosen();
   emit historyChanged();
-
-  functions::PlayerDatabase::OpenOutcome outcome = functions::PlayerDatabase::Open(path);
-  if (!outcome.toModifyFilename.empty()) toModifyFilename_ = outcome.toModifyFilename;
-  if (outcome.database) {
-    players_ = std::move(outcome.database);
-    ++documentSerial_;
-    loadedFilename_ = players_->empty() ? std::string() : path;
-  }
-  if (outcome.error) {
-    const QString message = ToQString(outcome.error->message);
-    CurrentDialogs().ShowError(window(), message);
-    emit loadFailed(message);
-    return;
-  }
+  players_ = std::move(outcome.database);
+  ++documentSerial_;
+  loadedFilename_ = path;
   FindChanges();
   functions::LogLine("Bottoni 'Save CSV' e 'Show saved file' abilitati.");
   if (isSignalConnected(QMetaMethod::fromSignal(&EditorSession::loaded))) {
