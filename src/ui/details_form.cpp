@@ -24,6 +24,9 @@ namespace ui {
 namespace {
 
 constexpr const char* kFormStyle =
+    "QLabel[changed=\"true\"], QLineEdit[changed=\"true\"], QComboBox[changed=\"true\"]"
+    " { background-color: #ffe7a3; border-radius: 3px; }"
+    "QLabel#changedBytesNote { color: #8a5a00; }"
     "QLineEdit[invalid=\"true\"] { border: 2px solid #d32f2f; border-radius: 3px;"
     " background-color: #fff3f3; }"
     "QPushButton#saveButton { background-color: #1f6fd1; color: white; font-weight: bold;"
@@ -88,6 +91,9 @@ PlayerDetailsForm::PlayerDetailsForm(EditorSession& session, std::size_t positio
   BuildSummary();
   BuildSaveButton();
   Assemble();
+  TrackEdits();
+  PassWheelToScrolling();
+  ShowChanges();
 }
 
 // Runs the entry's rule on its text, marks the entry and puts the message in its tooltip
@@ -103,7 +109,9 @@ functions::Status PlayerDetailsForm::Validate(const Validated& v) {
     v.entry->style()->unpolish(v.entry);
     v.entry->style()->polish(v.entry);
   }
-  v.entry->setToolTip(invalid ? ShownMessage(status->message) : QString());
+  // A valid entry shows its original value, if it was changed.
+  v.entry->setToolTip(invalid ? ShownMessage(status->message)
+                              : v.entry->property("originalTip").toString());
   return status;
 }
 
@@ -206,12 +214,12 @@ models::Player PlayerDetailsForm::EditedPlayer() const {
   return edited;
 }
 
-void PlayerDetailsForm::Save() {
+bool PlayerDetailsForm::Save() {
   Dialogs& dialogs = CurrentDialogs();
   if (const auto refusal = Refusal()) {
     Retire(*refusal);
     dialogs.ShowError(mainWindow_, ShownMessage(*refusal));
-    return;
+    return false;
   }
   // The first field that fails is named and gets the focus.
   for (const Validated& v : validated_) {
@@ -219,18 +227,26 @@ void PlayerDetailsForm::Save() {
       ensureWidgetVisible(v.entry);
       v.entry->setFocus(Qt::OtherFocusReason);
       dialogs.ShowError(mainWindow_, LabelWith("fix_field", {LabelText(v.nameKey)}));
-      return;
+      return false;
     }
   }
   // The loaded data changes only once the write succeeded; a failed write leaves it, and the
   // edits in the form, as they are.
-  if (functions::Status error = session_.SavePlayer(position_, EditedPlayer())) {
+  saving_ = true;
+  functions::Status error = session_.SavePlayer(position_, EditedPlayer());
+  saving_ = false;
+  if (error) {
     dialogs.ShowError(mainWindow_, ShownMessage(error->message));
-    return;
+    return false;
   }
   player_ = session_.players()->PlayerAt(position_);
+  saved_ = Current();
+  for (Rating& r : ratings_) r.touched = false;
+  UpdateUnsavedMark();
+  ShowChanges();
   dialogs.ShowInformation(mainWindow_, LabelText("success_title"),
                           LabelText("update_player_ok_label"));
+  return true;
 }
 
 void PlayerDetailsForm::ShowListedAverage(const ListedRatings& listed) {

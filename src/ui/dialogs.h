@@ -19,6 +19,9 @@ struct OpenFileAnswer {
   std::optional<functions::Error> error;
 };
 
+// The answers to "the form holds unsaved edits".
+enum class UnsavedAnswer { kSave, kDiscard, kCancel };
+
 // Every dialog the editor opens goes through this, so tests can answer without a modal loop.
 class Dialogs {
  public:
@@ -29,6 +32,9 @@ class Dialogs {
   virtual void ShowInformation(QWidget* parent, const QString& title, const QString& message) = 0;
   // The file-open dialog over `parent`, listing folders and files that match `filter`.
   virtual OpenFileAnswer AskOpenFile(QWidget* parent, const QString& filter) = 0;
+  // Asks over `parent` whether to save, discard or keep the form's unsaved edits; Escape and
+  // closing the dialog cancel.
+  virtual UnsavedAnswer AskUnsavedEdits(QWidget* parent) = 0;
   // A dialog over `parent` showing `message` about a file, with a button that copies the
   // file's path; true when that button was chosen.
   virtual bool OfferPathCopy(QWidget* parent, const QString& message) = 0;

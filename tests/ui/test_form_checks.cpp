@@ -49,7 +49,8 @@ TEST_F(FormTest, AnEditedBirthDateMustExistInTheCalendar) {
     Type("year1OfBirthEntry", c.year);
     auto* day = In<QLineEdit>("dayOfBirthEntry");
     EXPECT_EQ(day->property("invalid").toBool(), !c.exists);
-    EXPECT_EQ(day->toolTip(), c.exists ? QString() : QStringLiteral("Questa data non esiste"));
+    // A date that exists leaves the tooltip to the original value, if any.
+    EXPECT_EQ(day->toolTip() == QStringLiteral("Questa data non esiste"), !c.exists);
     EXPECT_EQ(Text("currentAgeLabel"), c.exists ? c.age : storedAge);
     if (c.exists) storedAge = c.age;
     const models::Bytes before = FileBytes(WorkingCopy());

@@ -48,6 +48,8 @@ TEST_F(FormTest, TheGateStopsASaveWhileAnyEntryFailsInEitherLanguage) {
       EXPECT_EQ(entry->text().toStdString(), bad.text);  // the input stays for fixing
       entry->setText(good);
     }
+    // The slider stays moved; the language switch may drop that edit.
+    dialogs_->unsavedAnswers.push_back(ui::UnsavedAnswer::kDiscard);
   }
 }
 
@@ -251,6 +253,8 @@ TEST_F(FormTest, AFormFromAnEarlierFileNeverSaves) {
     Open({Plain(), PlainRecord(2, "Bianchi", "Luca Bianchi")});
     const QPointer<QWidget> form = Form();
     Type("numberEntry", "99");
+    // The edit is thrown away on purpose, so that the old form outlives the next choice.
+    dialogs_->unsavedAnswers.push_back(ui::UnsavedAnswer::kDiscard);
     c.nextLoad(*this);
     TakeDialogs();
     const std::vector<models::Player> players = LoadedPlayers();

@@ -60,7 +60,8 @@ TEST_F(FormTest, At1024x768TheSaveBarIsInSightAndNothingScrollsSideways) {
     EXPECT_FALSE(form->horizontalScrollBar()->isVisible())
         << "the form needs " << form->widget()->minimumSizeHint().width() << " of "
         << form->viewport()->width() << " pixels";
-    for (const char* name : {"saveButton", "currentAgeLabel", "averageRating", "maxAverage"}) {
+    for (const char* name :
+         {"saveButton", "revertButton", "currentAgeLabel", "averageRating", "maxAverage"}) {
       EXPECT_TRUE(InSight(window_.get(), In<QWidget>(name))) << name;
     }
     // Scrolling the form to its end moves the fields, not the bar.
