@@ -82,7 +82,7 @@ QSize RatingsChart::minimumSizeHint() const {
   for (const char* key : kRatingKeys) {
     labelWidth = std::max(labelWidth, metrics.horizontalAdvance(LabelText(key)));
   }
-  return {labelWidth + metrics.horizontalAdvance(QStringLiteral("000")) + 70,
+  return {labelWidth + metrics.horizontalAdvance(QStringLiteral("000")) + 76,
           (std::max(metrics.height(), kMinBarHeight) + kRowGap) * 18};
 }
 
@@ -110,7 +110,8 @@ void RatingsChart::paintEvent(QPaintEvent*) {
   for (const char* key : kRatingKeys) {
     labelWidth = std::max(labelWidth, metrics.horizontalAdvance(LabelText(key)));
   }
-  labelWidth = std::min(labelWidth + 6, area.width() * 2 / 3);
+  // A few pixels to spare, so the longest name is never cut by rounding.
+  labelWidth = std::min(labelWidth + 12, area.width() * 2 / 3);
   const int valueWidth = metrics.horizontalAdvance(QStringLiteral("000")) + 4;
   const int barLeft = area.left() + labelWidth;
   const int barWidth = std::max(10, area.width() - labelWidth - valueWidth);
@@ -118,7 +119,7 @@ void RatingsChart::paintEvent(QPaintEvent*) {
   for (std::size_t i = 0; i < kRatingKeys.size(); ++i) {
     const int top = rowsTop + static_cast<int>(rowStep * static_cast<double>(i));
     const int height = std::max(4, static_cast<int>(rowStep) - kRowGap);
-    const QRect labelRect(area.left(), top, labelWidth - 6, height);
+    const QRect labelRect(area.left(), top, labelWidth - 5, height);
     painter.setPen(palette().color(QPalette::WindowText));
     painter.drawText(
         labelRect, Qt::AlignRight | Qt::AlignVCenter,
