@@ -1,5 +1,6 @@
 #include "cli/cli.h"
 
+#include <algorithm>
 #include <cctype>
 #include <memory>
 #include <ostream>
@@ -28,31 +29,54 @@ std::string Upper(std::string_view text) {
 }  // namespace
 
 std::string BadKeyMessage(std::string_view text) {
-  return "KEY must be an Id of four hex digits or Begin:Id, not \"" + std::string(text) + "\"";
+  return "KEY must be an Id of four hex digits, Begin:Id or #INDEX, not \"" + std::string(text) +
+         "\"";
 }
 
 std::optional<PlayerKey> ParsePlayerKey(std::string_view text) {
+  if (text.starts_with('#')) {
+    const std::string_view digits = text.substr(1);
+    // Up to 18 digits, so the number cannot overflow.
+    if (digits.empty() || digits.size() > 18) return std::nullopt;
+    std::size_t index = 0;
+    for (char c : digits) {
+      if (c < '0' || c > '9') return std::nullopt;
+      index = index * 10 + static_cast<std::size_t>(c - '0');
+    }
+    return PlayerKey{{}, {}, index};
+  }
   const std::size_t colon = text.find(':');
   if (colon == std::string_view::npos) {
     if (!IsHex(text, 4)) return std::nullopt;
-    return PlayerKey{{}, Upper(text)};
+    return PlayerKey{{}, Upper(text), std::nullopt};
   }
   const std::string_view begin = text.substr(0, colon);
   const std::string_view id = text.substr(colon + 1);
   if (!IsHex(begin, 6) || !IsHex(id, 4)) return std::nullopt;
-  return PlayerKey{Upper(begin), Upper(id)};
+  return PlayerKey{Upper(begin), Upper(id), std::nullopt};
 }
 
 std::string KeyText(const PlayerKey& key) {
+  if (key.index) return "#" + std::to_string(*key.index);
   return key.begin.empty() ? key.id : key.begin + ":" + key.id;
 }
 
 std::optional<std::size_t> FindPlayer(const functions::PlayerDatabase& players,
                                       const PlayerKey& key) {
+  if (key.index) {
+    if (*key.index >= players.Count()) return std::nullopt;
+    return *key.index;
+  }
   return players.Find(key.id, key.begin);
 }
 
-std::string NotFoundMessage(const PlayerKey& key, const std::string& path) {
+std::string NotFoundMessage(const PlayerKey& key, const std::string& path, std::size_t count) {
+  if (key.index) {
+    std::string message = "No player #" + std::to_string(*key.index) + " in " + path +
+                          ": it holds " + std::to_string(count) + " players";
+    if (count > 0) message += ", #0 to #" + std::to_string(count - 1);
+    return message;
+  }
   if (key.begin.empty()) return "No player with Id " + key.id + " in " + path;
   return "No player with Begin " + key.begin + " and Id " + key.id + " in " + path;
 }
@@ -90,6 +114,22 @@ int UsageError(std::ostream& err, std::string_view message, std::string_view usa
   return kExitUsage;
 }
 
+std::optional<int> TakeArgs(const std::vector<std::string>& args, std::string_view command,
+                            std::string_view usage, std::size_t positionals, bool acceptsOutput,
+                            SubcommandArgs& split, std::ostream& out, std::ostream& err,
+                            std::size_t maxPositionals) {
+  split = SplitArgs(args, acceptsOutput);
+  if (split.help) {
+    out << HelpText(command);
+    return kExitOk;
+  }
+  if (!split.error.empty()) return UsageError(err, split.error, usage);
+  if (split.positional.size() < positionals) return UsageError(err, "missing arguments", usage);
+  if (split.positional.size() > std::max(positionals, maxPositionals))
+    return UsageError(err, "too many arguments", usage);
+  return std::nullopt;
+}
+
 std::unique_ptr<functions::PlayerDatabase> ReadDatabase(const std::string& path,
                                                         std::ostream& err) {
   auto database = functions::PlayerDatabase::Read(path);
@@ -112,6 +152,8 @@ int RunCli(std::vector<std::string> args, std::ostream& out, std::ostream& err) 
   if (command == "show") return RunShow(args, out, err);
   if (command == "set") return RunSet(args, out, err);
   if (command == "check") return RunCheck(args, out, err);
+  if (command == "diff") return RunDiff(args, out, err);
+  if (command == "revert") return RunRevert(args, out, err);
   return UsageError(err, "unknown command \"" + command + "\"", kToolUsage);
 }
 

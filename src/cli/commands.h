@@ -27,14 +27,16 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailure = 1;
 inline constexpr int kExitUsage = 2;
 
-// Which player a command works on: an Id alone (the first player with it, in list order) or a
-// marker and an Id. Both held as upper-case hex.
+// Which player a command works on: an Id alone (the first player with it, in list order), a
+// marker and an Id (both held as upper-case hex), or a 0-based list position ("#12").
 struct PlayerKey {
   std::string begin;  // empty: any marker
-  std::string id;
+  std::string id;     // empty for a list position
+  std::optional<std::size_t> index;
 };
 
-// "00ab", "00AB" or "BC0200:00AB" (hex digits in either case); nothing for anything else.
+// "00ab", "00AB", "BC0200:00AB" (hex digits in either case) or "#12"; nothing for anything
+// else.
 std::optional<PlayerKey> ParsePlayerKey(std::string_view text);
 
 // The usage message for a KEY argument that ParsePlayerKey refuses.
@@ -47,8 +49,8 @@ std::string KeyText(const PlayerKey& key);
 std::optional<std::size_t> FindPlayer(const functions::PlayerDatabase& players,
                                       const PlayerKey& key);
 
-// The message for a key that names no player of `path`.
-std::string NotFoundMessage(const PlayerKey& key, const std::string& path);
+// The message for a key that names no player of `path`, a list of `count` players.
+std::string NotFoundMessage(const PlayerKey& key, const std::string& path, std::size_t count);
 
 // The arguments of one subcommand after its name, split into positionals and the value of
 // -o/--output; "-h"/"--help" anywhere asks for help; "--" ends the options.
@@ -60,6 +62,14 @@ struct SubcommandArgs {
   std::string error;   // a usage error, if any
 };
 SubcommandArgs SplitArgs(const std::vector<std::string>& args, bool acceptsOutput);
+
+// Splits the arguments of a subcommand taking DB and more positionals (`positionals` in all,
+// up to `maxPositionals` when that is larger); on a usage error or a help request returns the
+// exit code to end with.
+std::optional<int> TakeArgs(const std::vector<std::string>& args, std::string_view command,
+                            std::string_view usage, std::size_t positionals, bool acceptsOutput,
+                            SubcommandArgs& split, std::ostream& out, std::ostream& err,
+                            std::size_t maxPositionals = 0);
 
 // Writes `message` and the subcommand's usage line to `err`; returns kExitUsage.
 int UsageError(std::ostream& err, std::string_view message, std::string_view usage);
@@ -73,6 +83,8 @@ int RunExportCsv(const std::vector<std::string>& args, std::ostream& out, std::o
 int RunShow(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int RunSet(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int RunCheck(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int RunDiff(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int RunRevert(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 // Usage lines and help texts of the subcommands.
 inline constexpr std::string_view kExportCsvUsage =
@@ -80,8 +92,10 @@ inline constexpr std::string_view kExportCsvUsage =
 inline constexpr std::string_view kShowUsage = "usage: golvara-cli show DB KEY";
 inline constexpr std::string_view kSetUsage = "usage: golvara-cli set DB KEY FIELD=VALUE...";
 inline constexpr std::string_view kCheckUsage = "usage: golvara-cli check DB";
+inline constexpr std::string_view kDiffUsage = "usage: golvara-cli diff DB";
+inline constexpr std::string_view kRevertUsage = "usage: golvara-cli revert DB KEY...";
 inline constexpr std::string_view kToolUsage =
-    "usage: golvara-cli <export-csv|show|set|check> ... (golvara-cli --help for more)";
+    "usage: golvara-cli <export-csv|show|set|check|diff|revert> ... (golvara-cli --help for more)";
 
 // The --help text of the tool (empty name) or of one subcommand.
 std::string_view HelpText(std::string_view subcommand);

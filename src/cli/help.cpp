@@ -14,9 +14,12 @@ commands:
   show DB KEY                   print every field of one player, with age and averages
   set DB KEY FIELD=VALUE...     edit one player in DB's working copy (DB stays as it is)
   check DB                      count the players and check that each re-encodes unchanged
+  diff DB                       list what DB's working copy changed, field by field
+  revert DB KEY...              put players back as DB holds them, in DB's working copy
 
-KEY is a player's Id (four hex digits, either case; the first player with that Id) or
-Begin:Id (for example BC0201:00AB).
+KEY is a player's Id (four hex digits, either case; the first player with that Id),
+Begin:Id (for example BC0201:00AB) or #INDEX, the player's 0-based position in the list
+(quote it in a shell, '#12', since # starts a comment there).
 
 "golvara-cli <command> --help" describes a command. Exit codes: 0 done, 1 failure (file
 unreadable or not a database, no players, player not found, save failed), 2 usage error or
@@ -49,8 +52,8 @@ fields of the player record in record order, Begin to RightFreeKick, then Offset
 record starts in the file), Age (on 1999-07-01, as the editor counts it), Average (of Speed,
 Stamina, Aggression and Quality) and MaxAverage.
 
-KEY is an Id (four hex digits, either case; the first player with that Id in list order) or
-Begin:Id. To see edits saved by "set", show the working copy (NAME_updated.EXT).
+KEY is an Id (four hex digits, either case; the first player with that Id in list order),
+Begin:Id, or '#INDEX', the 0-based position in DB's list. To see edits saved by "set", show the working copy (NAME_updated.EXT).
 
 example: golvara-cli show players_updated.fdi 00ab
 )";
@@ -62,6 +65,7 @@ Edits one player and saves it into DB's working copy, exactly as the editor does
 working copy NAME_updated.EXT beside DB is created from DB if it does not exist yet, the
 players are read from it, and the record is rewritten in place at the same length. DB itself
 is never written. Every value is checked first; if any is refused, nothing is written.
+KEY is an Id, Begin:Id or '#INDEX' (the 0-based position in the working copy's list).
 
 FIELD is a CSV column name:
   Number                 whole number 0-255
@@ -99,6 +103,39 @@ otherwise the first few that do not are listed and the exit code is 1.
 example: golvara-cli check players_updated.fdi
 )";
 
+constexpr std::string_view kDiffHelp =
+    R"(usage: golvara-cli diff DB
+
+Compares DB's working copy (NAME_updated.EXT) with DB and writes nothing. For every player
+whose record differs, in list order, one line per changed field:
+
+  #INDEX BEGIN:ID FIELD: OLD -> NEW
+
+INDEX is the player's 0-based position in the list, FIELD the CSV column name (YearOfBirth
+for the year), OLD and NEW the values as "show" writes them. A record whose bytes differ
+where no field shows it gets one line with FIELD RawData and both records in upper-case hex.
+Nothing is printed when nothing differs or when there is no working copy yet.
+
+Exit codes: 0 compared, 1 when a file cannot be read or is not a database, or when the two
+lists do not pair up (another number of players, or another Begin and Id at a position).
+
+example: golvara-cli diff players.fdi
+)";
+
+constexpr std::string_view kRevertHelp =
+    R"(usage: golvara-cli revert DB KEY...
+
+Writes the records of the named players back into DB's working copy as DB holds them, all in
+one safe write, and prints "#INDEX BEGIN:ID reverted" for each. DB itself is never written.
+KEY is an Id, Begin:Id or '#INDEX' (the 0-based position in the working copy's list). When a
+KEY names no player, nothing is written.
+
+Exit codes: 0 reverted, 1 player not found, file unreadable, lists that do not pair up or a
+failed write, 2 usage.
+
+example: golvara-cli revert players.fdi 00AB '#12'
+)";
+
 }  // namespace
 
 std::string_view HelpText(std::string_view subcommand) {
@@ -106,6 +143,8 @@ std::string_view HelpText(std::string_view subcommand) {
   if (subcommand == "show") return kShowHelp;
   if (subcommand == "set") return kSetHelp;
   if (subcommand == "check") return kCheckHelp;
+  if (subcommand == "diff") return kDiffHelp;
+  if (subcommand == "revert") return kRevertHelp;
   return kToolHelp;
 }
 

@@ -43,22 +43,6 @@ std::string Difference(const models::RawBytes& stored, const models::Bytes& enco
          Hex(stored[at]);
 }
 
-// Splits the arguments of a subcommand taking DB and `extra` more positionals; on a usage
-// error or a help request returns the exit code to end with.
-std::optional<int> TakeArgs(const std::vector<std::string>& args, std::string_view command,
-                            std::string_view usage, std::size_t positionals, bool acceptsOutput,
-                            SubcommandArgs& split, std::ostream& out, std::ostream& err) {
-  split = SplitArgs(args, acceptsOutput);
-  if (split.help) {
-    out << HelpText(command);
-    return kExitOk;
-  }
-  if (!split.error.empty()) return UsageError(err, split.error, usage);
-  if (split.positional.size() < positionals) return UsageError(err, "missing arguments", usage);
-  if (split.positional.size() > positionals) return UsageError(err, "too many arguments", usage);
-  return std::nullopt;
-}
-
 }  // namespace
 
 int RunExportCsv(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -128,7 +112,7 @@ int RunShow(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   if (!players) return kExitFailure;
   const std::optional<std::size_t> index = FindPlayer(*players, *key);
   if (!index) {
-    err << NotFoundMessage(*key, db) << "\n";
+    err << NotFoundMessage(*key, db, players->Count()) << "\n";
     return kExitFailure;
   }
   const models::Player player = players->PlayerAt(*index);

@@ -91,7 +91,7 @@ functions::PlayerDatabase::OpenOutcome OpenForSave(const std::string& db, const 
   }
   const std::optional<std::size_t> index = FindPlayer(*preview, key);
   if (!index) {
-    err << NotFoundMessage(key, db) << "\n";
+    err << NotFoundMessage(key, db, preview->Count()) << "\n";
     exitCode = kExitFailure;
     return {};
   }
@@ -128,7 +128,7 @@ int OpenAndSave(const std::string& db, const PlayerKey& key, const std::vector<E
   functions::PlayerDatabase& players = *open.database;
   const std::optional<std::size_t> index = FindPlayer(players, key);
   if (!index) {
-    err << NotFoundMessage(key, open.toModifyFilename) << "\n";
+    err << NotFoundMessage(key, open.toModifyFilename, players.Count()) << "\n";
     return kExitFailure;
   }
   models::Player player = players.PlayerAt(*index);

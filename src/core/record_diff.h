@@ -34,7 +34,7 @@ std::string ChangeLine(std::size_t index, std::string_view begin, std::string_vi
                        const FieldChange& change);
 
 // Refuses two lists that do not pair up position by position: another count, or another
-// Begin and Id at a position. `originalPath` and `editedPath` name the files in the message.
+// Begin and Id at a position. The message names both files.
 Status CheckListsPair(const PlayerDatabase& original, const PlayerDatabase& edited);
 
 // Every change line from `original` to `edited` (lists that pair up), players in list order.

@@ -1,0 +1,131 @@
+// The subcommands that compare a working copy with the file it was made from: diff and revert.
+
+#include <algorithm>
+#include <limits>
+#include <ostream>
+
+#include "cli/commands.h"
+#include "core/files.h"
+#include "core/load.h"
+#include "core/paths.h"
+#include "core/reader.h"
+#include "core/record_diff.h"
+
+namespace cli {
+
+namespace {
+
+bool SameRecord(const functions::PlayerDatabase& a, const functions::PlayerDatabase& b,
+                std::size_t position) {
+  const auto x = a.Record(position);
+  const auto y = b.Record(position);
+  return x.size() == y.size() && std::equal(x.begin(), x.end(), y.begin());
+}
+
+std::string PositionKey(const functions::PlayerDatabase& players, std::size_t position) {
+  return "#" + std::to_string(position) + " " +
+         functions::HexUpper(players.Record(position).first(3)) + ":" + players.IdAt(position);
+}
+
+// The list positions the keys name, each once, in the order first named; nothing (and the
+// message written) when a key names no player.
+std::optional<std::vector<std::size_t>> Resolve(const std::vector<PlayerKey>& keys,
+                                                const functions::PlayerDatabase& players,
+                                                const std::string& path, std::ostream& err) {
+  std::vector<std::size_t> positions;
+  for (const PlayerKey& key : keys) {
+    const std::optional<std::size_t> position = FindPlayer(players, key);
+    if (!position) {
+      err << NotFoundMessage(key, path, players.Count()) << "\n";
+      return std::nullopt;
+    }
+    if (std::find(positions.begin(), positions.end(), *position) == positions.end()) {
+      positions.push_back(*position);
+    }
+  }
+  return positions;
+}
+
+// Writes the original records of `positions` that differ back into the working copy, in one
+// safe write.
+int RevertPositions(const functions::PlayerDatabase& original, functions::PlayerDatabase& edited,
+                    const std::vector<std::size_t>& positions, std::ostream& out,
+                    std::ostream& err) {
+  std::vector<functions::RecordWrite> writes;
+  for (std::size_t position : positions) {
+    if (SameRecord(original, edited, position)) continue;
+    const auto record = original.Record(position);
+    writes.push_back({position, models::Bytes(record.begin(), record.end())});
+  }
+  if (!writes.empty()) {
+    if (const functions::Status status = edited.WriteRecords(writes)) {
+      err << status->message << "\nnothing was written\n";
+      return kExitFailure;
+    }
+  }
+  for (std::size_t position : positions) out << PositionKey(edited, position) << " reverted\n";
+  return kExitOk;
+}
+
+}  // namespace
+
+int RunDiff(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  SubcommandArgs split;
+  if (auto done = TakeArgs(args, "diff", kDiffUsage, 1, false, split, out, err)) return *done;
+  const std::string& db = split.positional[0];
+  const auto original = ReadDatabase(db, err);
+  if (!original) return kExitFailure;
+  const std::string working = functions::WorkingCopyPath(db);
+  // Before the first save there is no working copy, and nothing differs.
+  if (!functions::PathExists(working)) return kExitOk;
+  const auto edited = ReadDatabase(working, err);
+  if (!edited) return kExitFailure;
+  if (const functions::Status unpaired = functions::CheckListsPair(*original, *edited)) {
+    err << unpaired->message << "\n";
+    return kExitFailure;
+  }
+  for (const std::string& line : functions::DiffLines(*original, *edited)) out << line << "\n";
+  return kExitOk;
+}
+
+int RunRevert(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  SubcommandArgs split;
+  if (auto done = TakeArgs(args, "revert", kRevertUsage, 2, false, split, out, err,
+                           std::numeric_limits<std::size_t>::max())) {
+    return *done;
+  }
+  const std::string& db = split.positional[0];
+  std::vector<PlayerKey> keys;
+  for (std::size_t i = 1; i < split.positional.size(); ++i) {
+    const std::optional<PlayerKey> key = ParsePlayerKey(split.positional[i]);
+    if (!key) return UsageError(err, BadKeyMessage(split.positional[i]), kRevertUsage);
+    keys.push_back(*key);
+  }
+  const auto original = ReadDatabase(db, err);
+  if (!original) return kExitFailure;
+  const std::string working = functions::WorkingCopyPath(db);
+  if (!functions::PathExists(working)) {
+    // No working copy yet: every player already is as the original holds it.
+    const auto positions = Resolve(keys, *original, working, err);
+    if (!positions) return kExitFailure;
+    for (std::size_t position : *positions) {
+      out << PositionKey(*original, position) << " reverted\n";
+    }
+    return kExitOk;
+  }
+  functions::PlayerDatabase::OpenOutcome open = functions::PlayerDatabase::Open(db);
+  if (open.error || !open.database) {
+    err << (open.error ? open.error->message : std::string(functions::kNoPlayersMessage)) << "\n";
+    return kExitFailure;
+  }
+  functions::PlayerDatabase& edited = *open.database;
+  if (const functions::Status unpaired = functions::CheckListsPair(*original, edited)) {
+    err << unpaired->message << "\nnothing was written\n";
+    return kExitFailure;
+  }
+  const auto positions = Resolve(keys, edited, working, err);
+  if (!positions) return kExitFailure;
+  return RevertPositions(*original, edited, *positions, out, err);
+}
+
+}  // namespace cli

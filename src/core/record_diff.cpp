@@ -1,0 +1,96 @@
+#include "core/record_diff.h"
+
+#include <algorithm>
+
+#include "core/document.h"
+#include "core/player_fields.h"
+#include "core/reader.h"
+
+namespace functions {
+
+namespace {
+
+bool SameBytes(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
+}
+
+std::string BeginAt(const PlayerDatabase& players, std::size_t position) {
+  return HexUpper(players.Record(position).first(3));
+}
+
+// The file a document's list comes from: its working copy, or the file it read.
+const std::string& ListPath(const PlayerDatabase& players) {
+  return players.WorkingPath().empty() ? players.ChosenPath() : players.WorkingPath();
+}
+
+std::string Key(const PlayerDatabase& players, std::size_t position) {
+  return BeginAt(players, position) + ":" + players.IdAt(position);
+}
+
+}  // namespace
+
+std::vector<FieldChange> DiffRecords(std::span<const std::uint8_t> before,
+                                     std::span<const std::uint8_t> after) {
+  std::vector<FieldChange> changes;
+  if (SameBytes(before, after)) return changes;
+  const models::Player old = detail::parsePlayerData(models::RawBytes(before));
+  const models::Player now = detail::parsePlayerData(models::RawBytes(after));
+  std::vector<const PlayerField*> seen;
+  for (const CsvColumn& column : CsvColumns()) {
+    // PlayerType is exported twice; it is one field.
+    if (std::find(seen.begin(), seen.end(), column.field) != seen.end()) continue;
+    seen.push_back(column.field);
+    std::string oldValue = FieldValue(old, *column.field);
+    std::string newValue = FieldValue(now, *column.field);
+    if (oldValue != newValue) {
+      changes.push_back({column.header, std::move(oldValue), std::move(newValue)});
+    }
+  }
+  if (changes.empty()) changes.push_back({"RawData", HexUpper(before), HexUpper(after)});
+  return changes;
+}
+
+std::string ChangeLine(std::size_t index, std::string_view begin, std::string_view id,
+                       const FieldChange& change) {
+  std::string line = "#" + std::to_string(index) + " ";
+  line.append(begin).append(":").append(id).append(" ").append(change.field).append(": ");
+  line.append(change.oldValue).append(" -> ").append(change.newValue);
+  return line;
+}
+
+Status CheckListsPair(const PlayerDatabase& original, const PlayerDatabase& edited) {
+  if (original.Count() != edited.Count()) {
+    return Error{ListPath(edited) + " holds " + std::to_string(edited.Count()) + " players but " +
+                     ListPath(original) + " holds " + std::to_string(original.Count()) +
+                     "; the two lists do not pair up",
+                 nullptr};
+  }
+  for (std::size_t i = 0; i < original.Count(); ++i) {
+    const std::string before = Key(original, i);
+    const std::string after = Key(edited, i);
+    if (before != after) {
+      return Error{"player #" + std::to_string(i) + " is " + after + " in " + ListPath(edited) +
+                       " but " + before + " in " + ListPath(original) +
+                       "; the two lists do not pair up",
+                   nullptr};
+    }
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> DiffLines(const PlayerDatabase& original, const PlayerDatabase& edited) {
+  std::vector<std::string> lines;
+  for (std::size_t i = 0; i < edited.Count(); ++i) {
+    const std::span<const std::uint8_t> before = original.Record(i);
+    const std::span<const std::uint8_t> after = edited.Record(i);
+    if (SameBytes(before, after)) continue;
+    const std::string begin = BeginAt(edited, i);
+    const std::string id = edited.IdAt(i);
+    for (const FieldChange& change : DiffRecords(before, after)) {
+      lines.push_back(ChangeLine(i, begin, id, change));
+    }
+  }
+  return lines;
+}
+
+}  // namespace functions
