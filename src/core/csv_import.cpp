@@ -108,6 +108,11 @@ std::int32_t ParseId(std::string_view cell) {
   return value;
 }
 
+// An Id as an index into the tables of 65536 Ids.
+std::size_t Slot(std::int32_t id) {
+  return static_cast<std::size_t>(id);
+}
+
 std::int32_t EntryId(const RecordIndexEntry& entry) {
   return entry.id[0] << 8 | entry.id[1];
 }
@@ -318,10 +323,10 @@ Error Cancelled() {
 // How the rows of a file find their players.
 struct Matching {
   bool byOrder = false;
-  std::vector<std::int32_t> rowIds;                // per data row
-  std::vector<std::uint32_t> playersWithId;        // per Id, in the database
-  std::vector<std::uint32_t> firstPlayerWithId;    // per Id
-  std::vector<std::uint32_t> rowsWithId;           // per Id, in the file
+  std::vector<std::int32_t> rowIds;              // per data row
+  std::vector<std::uint32_t> playersWithId;      // per Id, in the database
+  std::vector<std::uint32_t> firstPlayerWithId;  // per Id
+  std::vector<std::uint32_t> rowsWithId;         // per Id, in the file
 };
 
 void MatchRows(const PlayerDatabase& database, Matching& m) {
@@ -336,11 +341,11 @@ void MatchRows(const PlayerDatabase& database, Matching& m) {
   m.rowsWithId.assign(1 << 16, 0);
   for (std::size_t i = entries.size(); i-- > 0;) {
     const std::int32_t id = EntryId(entries[i]);
-    ++m.playersWithId[id];
-    m.firstPlayerWithId[id] = static_cast<std::uint32_t>(i);
+    ++m.playersWithId[Slot(id)];
+    m.firstPlayerWithId[Slot(id)] = static_cast<std::uint32_t>(i);
   }
   for (const std::int32_t id : m.rowIds) {
-    if (id != kNoId) ++m.rowsWithId[id];
+    if (id != kNoId) ++m.rowsWithId[Slot(id)];
   }
 }
 
@@ -348,18 +353,18 @@ void MatchRows(const PlayerDatabase& database, Matching& m) {
 std::variant<std::size_t, std::string> PlayerById(const Matching& m, std::size_t k) {
   const std::int32_t id = m.rowIds[k];
   if (id == kNoId) return std::string("must be the four hex digits of a player's Id");
-  if (m.rowsWithId[id] > 1) {
-    return std::to_string(m.rowsWithId[id]) +
-           " rows hold this Id; a file that does not list every player in list order is "
-           "matched by Id, so none of them is applied";
-  }
-  if (m.playersWithId[id] == 0) return std::string("no player has this Id");
-  if (m.playersWithId[id] > 1) {
-    return std::to_string(m.playersWithId[id]) +
+  if (m.playersWithId[Slot(id)] == 0) return std::string("no player has this Id");
+  if (m.playersWithId[Slot(id)] > 1) {
+    return std::to_string(m.playersWithId[Slot(id)]) +
            " players have this Id; only a file that lists every player in list order can "
            "tell them apart";
   }
-  return std::size_t{m.firstPlayerWithId[id]};
+  if (m.rowsWithId[Slot(id)] > 1) {
+    return std::to_string(m.rowsWithId[Slot(id)]) +
+           " rows hold this Id; a file that does not list every player in list order is "
+           "matched by Id, so none of them is applied";
+  }
+  return std::size_t{m.firstPlayerWithId[Slot(id)]};
 }
 
 }  // namespace
@@ -372,7 +377,7 @@ std::string RefusalLine(const ImportRefusal& refusal) {
 std::vector<std::string> ChangeLines(const PlayerDatabase& database, const ImportPlan& plan) {
   std::vector<std::string> lines;
   for (const ImportedPlayer& player : plan.players) {
-    const std::string begin = database.Entry(player.position).alternate != 0 ? "BC0201" : "BC0200";
+    const std::string begin = HexUpper(database.Record(player.position).first(3));
     const std::string id = database.IdAt(player.position);
     for (const FieldChange& change : player.changes) {
       lines.push_back(ChangeLine(player.position, begin, id, change));

@@ -44,9 +44,9 @@ struct ImportPlan {
   std::vector<ImportRefusal> refusals;  // in row order
   // Columns read as nothing (unknown or repeated names), one line each.
   std::vector<std::string> warnings;
-  std::size_t rows = 0;          // data rows in the file
-  std::size_t refusedRows = 0;   // rows with at least one refusal
-  bool matchedByOrder = false;   // row k was player k; otherwise rows were matched by Id
+  std::size_t rows = 0;         // data rows in the file
+  std::size_t refusedRows = 0;  // rows with at least one refusal
+  bool matchedByOrder = false;  // row k was player k; otherwise rows were matched by Id
 };
 
 // The change lines of `plan` (made against `database`), "#INDEX BEGIN:ID FIELD: OLD -> NEW"

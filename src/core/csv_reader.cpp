@@ -105,7 +105,7 @@ bool CsvReader::Next(CsvRecord& record) {
   if (error_) return false;
   // Lines with nothing on them are no records.
   while (IsLineEnd(text_, pos_)) {
-    pos_ += text_[pos_] == '\n' ? 1 : 2;
+    pos_ += text_[pos_] == '\n' ? 1u : 2u;
     ++line_;
   }
   if (pos_ >= text_.size()) return false;
@@ -123,7 +123,7 @@ bool CsvReader::Next(CsvRecord& record) {
     }
     // At a line end or the end of the text.
     if (pos_ < text_.size()) {
-      pos_ += text_[pos_] == '\n' ? 1 : 2;
+      pos_ += text_[pos_] == '\n' ? 1u : 2u;
       ++line_;
     }
     break;

@@ -162,8 +162,7 @@ std::string CodeRule(const EditableField& field, std::string_view value) {
   return rule;
 }
 
-std::optional<std::string> ValidatedRule(std::string_view value,
-                                         bool (*validate)(std::string_view),
+std::optional<std::string> ValidatedRule(std::string_view value, bool (*validate)(std::string_view),
                                          std::string_view message) {
   if (value.empty()) return "a value is required";
   if (!validate(value)) return std::string(message);
