@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -64,7 +65,7 @@ class PlayerDetailsForm final : public QScrollArea {
   void Save();
 
  private:
-  using EntryRule = functions::Status (*)(std::string_view);
+  using EntryRule = std::function<functions::Status(std::string_view)>;
   struct Rating {
     const RatingSlider* info = nullptr;
     std::int64_t models::Player::*field = nullptr;

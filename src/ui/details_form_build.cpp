@@ -8,12 +8,14 @@
 #include <QSlider>
 
 #include <algorithm>
+#include <utility>
 
 #include "core/player_fields.h"
 #include "core/rules.h"
 #include "ui/details_form.h"
 #include "ui/editor_session.h"
 #include "ui/form_fields.h"
+#include "ui/name_rule.h"
 #include "ui/widgets.h"
 
 namespace ui {
@@ -60,8 +62,6 @@ void PlayerDetailsForm::BuildTopFields() {
   fullNameDigitsLabel_ = BoldNumber("fullNameDigitsLabel", p.FullNameDigits);
   surNameEntry_ = MakeEntry("surNameEntry", ToQString(p.SurName));
   fullNameEntry_ = MakeEntry("fullNameEntry", ToQString(p.FullName));
-  surNameEntry_->setEnabled(false);
-  fullNameEntry_->setEnabled(false);
 }
 
 void PlayerDetailsForm::BuildSelects() {
@@ -101,6 +101,14 @@ void PlayerDetailsForm::BuildValidation() {
                 {year1OfBirthEntry_, &functions::ValidateYearEntry},
                 {heightEntry_, &functions::ValidateHeightEntry},
                 {weightEntry_, &functions::ValidateWeightEntry}};
+  // Names are checked against the player as last saved.
+  using NameEntry = std::pair<QLineEdit*, const char*>;
+  for (const auto& [entry, field] :
+       {NameEntry{surNameEntry_, "SurName"}, NameEntry{fullNameEntry_, "FullName"}}) {
+    validated_.push_back({entry, [this, name = field](std::string_view text) {
+                            return CheckNameEntry(name, text, player_);
+                          }});
+  }
   for (const Validated& v : validated_) {
     connect(v.entry, &QLineEdit::textChanged, this, [this, v] { Validate(v); });
     Validate(v);  // a stored value that breaks its rule is marked from the start

@@ -9,6 +9,7 @@
 #include "core/load.h"
 #include "core/paths.h"
 #include "ui/dialogs.h"
+#include "ui/progress_runner.h"
 #include "ui/widgets.h"
 
 namespace ui {
@@ -28,7 +29,11 @@ bool EditorSession::ListIsCurrent() const {
 }
 
 void EditorSession::LoadChosenFile(const std::string& path) {
-  functions::PlayerDatabase::OpenOutcome outcome = functions::PlayerDatabase::Open(path);
+  // A very large file takes a while: the window keeps repainting under a busy bar meanwhile.
+  // The new database is made on its own and touches nothing the window uses.
+  functions::PlayerDatabase::OpenOutcome outcome;
+  RunBusy(window(), LabelText("open_progress").arg(ToQString(path)),
+          [&outcome, &path] { outcome = functions::PlayerDatabase::Open(path); });
   if (outcome.error || !outcome.database || outcome.database->empty()) {
     // A failed open keeps the database that was loaded: its paths, title, list and buttons.
     const QString message = ToQString(outcome.error ? outcome.error->message
@@ -69,6 +74,13 @@ functions::Status EditorSession::SavePlayer(std::size_t position, const models::
                              {static_cast<std::int64_t>(position)});
   if (functions::Status error = players_->SavePlayer(position, player)) return error;
   emit playerChanged(position);
+  return std::nullopt;
+}
+
+functions::Status EditorSession::WriteRecords(std::vector<functions::RecordWrite> writes) {
+  if (!players_) return functions::Errorf("no database is open");
+  if (functions::Status error = players_->WriteRecords(writes)) return error;
+  for (const functions::RecordWrite& w : writes) emit playerChanged(w.position);
   return std::nullopt;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/document.h"
 #include "core/player.h"
@@ -64,6 +65,8 @@ class EditorSession final : public QObject {
   // Writes `player` into the record at list position `position` of the working copy; the
   // loaded data changes only when the write succeeded. Emits playerChanged then.
   functions::Status SavePlayer(std::size_t position, const models::Player& player);
+  // Writes `writes` into the working copy in one safe write; emits playerChanged for each.
+  functions::Status WriteRecords(std::vector<functions::RecordWrite> writes);
   // Exports every player to "<chosen file>.csv" and opens its folder; errors open a dialog.
   void ExportCsv();
   // Opens the folder of the chosen file; errors open a dialog.
