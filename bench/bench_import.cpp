@@ -28,8 +28,8 @@ constexpr std::int64_t kLarge = 1'000'000;
 // A scratch folder for the databases, removed at exit.
 const fs::path& Folder() {
   static const struct Scratch {
-    fs::path path = fs::temp_directory_path() /
-                    ("golvara-bench-import-" + std::to_string(::getpid()));
+    fs::path path =
+        fs::temp_directory_path() / ("golvara-bench-import-" + std::to_string(::getpid()));
     Scratch() { fs::create_directories(path); }
     ~Scratch() {
       std::error_code ec;
@@ -126,7 +126,7 @@ void BM_ImportAndWrite(benchmark::State& state) {
     state.ResumeTiming();
     PlayerDatabase& db = *opened.database;
     auto plan = functions::PlanCsvImport(db, Span(text));
-    const auto lines = functions::ChangeLines(db, *plan);
+    const std::string lines = functions::ChangeText(db, *plan);
     benchmark::DoNotOptimize(lines.data());
     if (db.WriteRecords(plan->writes)) state.SkipWithError("the write failed");
     state.PauseTiming();
@@ -141,10 +141,14 @@ void Configure(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(BM_ReadCsv)->Arg(kSmall)->Arg(kLarge)->Apply(Configure);
-BENCHMARK(BM_PlanImport)->ArgNames({"players", "edited"})
-    ->Args({kSmall, 0})->Args({kSmall, 1})->Args({kLarge, 0})->Args({kLarge, 1})
+BENCHMARK(BM_PlanImport)
+    ->ArgNames({"players", "edited"})
+    ->Args({kSmall, 0})
+    ->Args({kSmall, 1})
+    ->Args({kLarge, 0})
+    ->Args({kLarge, 1})
     ->Apply(Configure);
-BENCHMARK(BM_ImportAndWrite)->Arg(kLarge)->Iterations(2)->Apply(Configure);
+BENCHMARK(BM_ImportAndWrite)->Arg(kLarge)->Iterations(1)->Apply(Configure);
 
 }  // namespace
 

@@ -169,9 +169,7 @@ int RunImportCsv(const std::vector<std::string>& args, std::ostream& out, std::o
     }
   }
   ReportProblems(*plan, err);
-  if (apply) {
-    for (const std::string& line : functions::ChangeLines(*database, *plan)) out << line << "\n";
-  }
+  if (apply) out << functions::ChangeText(*database, *plan);
   err << "golvara-cli: " << plan->rows << " rows read, " << (apply ? plan->writes.size() : 0)
       << " players changed, " << plan->refusedRows << " rows refused";
   if (parsed.dryRun || !apply) {

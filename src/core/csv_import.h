@@ -52,6 +52,8 @@ struct ImportPlan {
 // The change lines of `plan` (made against `database`), "#INDEX BEGIN:ID FIELD: OLD -> NEW"
 // as `golvara-cli diff` prints them, players in list order.
 std::vector<std::string> ChangeLines(const PlayerDatabase& database, const ImportPlan& plan);
+// The same lines as one text, each ending with "\n".
+std::string ChangeText(const PlayerDatabase& database, const ImportPlan& plan);
 
 // Called now and then while a plan is made, with the work done so far out of the whole;
 // returning false cancels the import.
