@@ -5,6 +5,7 @@
 
 #include "core/files.h"
 #include "core/reader.h"
+#include "core/record_index.h"
 #include "core/safe_write.h"
 
 namespace functions {
@@ -29,6 +30,15 @@ WorkingCopyOutcome OpenWorkingCopyOrThrow(const std::string& currentFilename) {
       return outcome;
     }
     outcome.toModifyFilename = workingCopy;
+    // A file that is not a database holding a player gets no working copy.
+    if (!HasValidHeader(*chosen)) {
+      outcome.error = Error{std::string(kInvalidHeaderMessage), nullptr};
+      return outcome;
+    }
+    if (!HoldsAPlayer(*chosen)) {
+      outcome.error = Error{std::string(kNoPlayersMessage), nullptr};
+      return outcome;
+    }
     // The chosen file is copied once, the first time it is opened: under the writers' lock
     // and only if no other process made the copy meanwhile, whose saves it would drop.
     const auto lock = FileLock::Acquire(workingCopy);

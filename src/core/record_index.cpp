@@ -83,6 +83,30 @@ RecordIndexEntry IndexRecord(std::span<const std::uint8_t> file, std::size_t sta
   return e;
 }
 
+namespace {
+
+// Whether the record of `length` bytes at `start` is a player: long enough, with a full name
+// (a non-zero length byte).
+bool IsPlayerRecord(std::span<const std::uint8_t> file, std::size_t start, std::size_t length) {
+  if (length < kMinRecordSize) return false;
+  const std::size_t n = file[start + layout::FirstPart::surNameDigits()];
+  const std::size_t fullNameDigits = layout::FirstPart{n, 0}.fullNameDigits();
+  return fullNameDigits < length && file[start + fullNameDigits] != 0;
+}
+
+}  // namespace
+
+bool HoldsAPlayer(std::span<const std::uint8_t> file) {
+  if (file.size() < kHeaderSize) return false;
+  const std::span<const std::uint8_t> data = file.subspan(kHeaderSize);
+  for (std::size_t m = layout::NextMarker(data, 0); m < data.size();) {
+    const std::size_t next = layout::NextMarker(data, m + 1);
+    if (IsPlayerRecord(file, kHeaderSize + m, next - m)) return true;
+    m = next;
+  }
+  return false;
+}
+
 std::vector<RecordIndexEntry> BuildRecordIndex(std::span<const std::uint8_t> file) {
   std::vector<RecordIndexEntry> entries;
   if (file.size() < kHeaderSize) return entries;
@@ -100,14 +124,10 @@ std::vector<RecordIndexEntry> BuildRecordIndex(std::span<const std::uint8_t> fil
   while (m < data.size()) {
     const std::size_t next = layout::NextMarker(data, m + 1);
     const std::size_t length = next - m;
-    if (length >= kMinRecordSize) {
-      const std::size_t start = kHeaderSize + m;
-      const std::size_t n = file[start + layout::FirstPart::surNameDigits()];
-      const std::size_t fullNameDigits = layout::FirstPart{n, 0}.fullNameDigits();
-      if (fullNameDigits < length && file[start + fullNameDigits] != 0) {
-        auto& list = data[m + 2] == 0x00 ? entries : alternates;
-        list.push_back(IndexRecord(file, start, length));
-      }
+    const std::size_t start = kHeaderSize + m;
+    if (IsPlayerRecord(file, start, length)) {
+      auto& list = data[m + 2] == 0x00 ? entries : alternates;
+      list.push_back(IndexRecord(file, start, length));
     }
     m = next;
   }

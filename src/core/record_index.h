@@ -89,6 +89,9 @@ static_assert(sizeof(RecordIndexEntry) == 52);
 // the candidates the reader skips. Allocates the result once.
 std::vector<RecordIndexEntry> BuildRecordIndex(std::span<const std::uint8_t> file);
 
+// Whether BuildRecordIndex would find at least one player in `file`, without building it.
+bool HoldsAPlayer(std::span<const std::uint8_t> file);
+
 // The entry of the record `file[start, start + length)`.
 RecordIndexEntry IndexRecord(std::span<const std::uint8_t> file, std::size_t start,
                              std::size_t length);

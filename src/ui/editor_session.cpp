@@ -6,6 +6,7 @@
 #include "core/csv.h"
 #include "core/error.h"
 #include "core/file_browser.h"
+#include "core/load.h"
 #include "core/paths.h"
 #include "ui/dialogs.h"
 #include "ui/widgets.h"
@@ -27,24 +28,23 @@ bool EditorSession::ListIsCurrent() const {
 }
 
 void EditorSession::LoadChosenFile(const std::string& path) {
-  currentFilename_ = path;
-  // Forms built for the previous list must not save into whatever comes next.
-  ++loadGeneration_;
-  emit fileChosen();
-
   functions::PlayerDatabase::OpenOutcome outcome = functions::PlayerDatabase::Open(path);
-  if (!outcome.toModifyFilename.empty()) toModifyFilename_ = outcome.toModifyFilename;
-  if (outcome.database) {
-    players_ = std::move(outcome.database);
-    ++documentSerial_;
-    loadedFilename_ = players_->empty() ? std::string() : path;
-  }
-  if (outcome.error) {
-    const QString message = ToQString(outcome.error->message);
+  if (outcome.error || !outcome.database || outcome.database->empty()) {
+    // A failed open keeps the database that was loaded: its paths, title, list and buttons.
+    const QString message = ToQString(outcome.error ? outcome.error->message
+                                                    : std::string(functions::kNoPlayersMessage));
     CurrentDialogs().ShowError(window(), message);
     emit loadFailed(message);
     return;
   }
+  currentFilename_ = path;
+  toModifyFilename_ = outcome.toModifyFilename;
+  // Forms built for the previous list must not save into whatever comes next.
+  ++loadGeneration_;
+  emit fileChosen();
+  players_ = std::move(outcome.database);
+  ++documentSerial_;
+  loadedFilename_ = path;
   functions::LogLine("Bottoni 'Save CSV' e 'Show saved file' abilitati.");
   if (isSignalConnected(QMetaMethod::fromSignal(&EditorSession::loaded))) {
     functions::LogLine(functions::Format(

@@ -69,8 +69,9 @@ QWidget* MakeEditorToolbar(QWidget* mainWindow, EditorSession& session) {
   setExportsEnabled(session.ListIsCurrent());
   QObject::connect(&session, &EditorSession::loaded, toolbar,
                    [setExportsEnabled] { setExportsEnabled(true); });
+  // A failed open keeps the loaded list, and with it the exports.
   QObject::connect(&session, &EditorSession::loadFailed, toolbar,
-                   [setExportsEnabled] { setExportsEnabled(false); });
+                   [setExportsEnabled, &session] { setExportsEnabled(session.ListIsCurrent()); });
 
   auto* toolbarRow = new QHBoxLayout(toolbar);
   toolbarRow->setContentsMargins(0, 0, 0, 0);

@@ -12,6 +12,7 @@
 
 #include "core/csv.h"
 #include "core/document.h"
+#include "core/paths.h"
 #include "core/files.h"
 #include "core/reader.h"
 #include "core/writer.h"
@@ -115,13 +116,14 @@ TEST_F(DocumentTest, OpenReportsTheLoadFailuresWithTheirMessages) {
        "Error reading file: open " + dir_.File("missing.fdi") + ": no such file or directory",
        false},
       {bad, "Invalid file format - expected DMFIv1.0 header", false},
-      {empty, "No players found in file", true},
+      {empty, "No players found in file", false},
   };
   for (const Case& c : cases) {
     const PlayerDatabase::OpenOutcome open = PlayerDatabase::Open(c.path);
     ASSERT_TRUE(open.error) << c.path;
     EXPECT_EQ(open.error->message, c.message);
     EXPECT_EQ(open.database != nullptr, c.hasDatabase) << c.path;
+    EXPECT_FALSE(std::filesystem::exists(functions::WorkingCopyPath(c.path))) << c.path;
     auto read = PlayerDatabase::Read(c.path);
     ASSERT_FALSE(read);
     EXPECT_EQ(read.error().message, c.message);

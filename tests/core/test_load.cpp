@@ -82,7 +82,7 @@ TEST_F(LoadTest, Failures) {
        false},
       {"seven bytes", Bytes(valid.begin(), valid.begin() + 7), false, std::nullopt,
        "Invalid file format - expected DMFIv1.0 header", false},
-      {"header only", headerOnly, false, std::nullopt, "No players found in file", true},
+      {"header only", headerOnly, false, std::nullopt, "No players found in file", false},
       {"working copy not a database", valid, false, Bytes{'h', 'i'},
        "Invalid file format - expected DMFIv1.0 header", false},
   };
@@ -105,6 +105,10 @@ TEST_F(LoadTest, Failures) {
     }
     if (!c.noChosen) {
       EXPECT_EQ(Slurp(chosen), c.chosenBytes);
+    }
+    // Only a database holding a player gets a working copy.
+    if (!c.workingBytes) {
+      EXPECT_FALSE(std::filesystem::exists(working));
     }
   }
 }

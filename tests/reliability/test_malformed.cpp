@@ -126,9 +126,9 @@ TEST_F(Malformed, FileContents) {
     std::filesystem::remove(working);
     ASSERT_TRUE(reliability::WriteFile(chosen, c.bytes));
     const auto outcome = Open(chosen, c.message);
-    // The working copy is made before the header is looked at: a plain copy, nothing more.
-    EXPECT_EQ(reliability::Bytes(working), std::optional<Bytes>(c.bytes));
-    EXPECT_EQ(outcome.players.has_value(), std::string(c.message) == kNoPlayers);
+    // No working copy is made of a file that is not a database holding a player.
+    EXPECT_EQ(reliability::Bytes(working), std::nullopt);
+    EXPECT_FALSE(outcome.players.has_value());
   }
 }
 
@@ -179,16 +179,14 @@ TEST_F(Malformed, HugeFileWithoutMarkers) {
   const auto outcome = functions::LoadPlayerFile(chosen);
   ASSERT_TRUE(outcome.error.has_value());
   EXPECT_EQ(outcome.error->message, kNoPlayers);
-  ASSERT_TRUE(outcome.players.has_value());
-  EXPECT_TRUE(outcome.players->empty());
+  EXPECT_FALSE(outcome.players.has_value());
   struct stat after {};
   ASSERT_EQ(::stat(chosen.c_str(), &after), 0);
   EXPECT_EQ(after.st_size, 8 + 200 * (1 << 20));
   EXPECT_EQ(after.st_mtim.tv_sec, mtime.tv_sec);
   EXPECT_EQ(after.st_mtim.tv_nsec, mtime.tv_nsec);
-  struct stat copy {};
-  ASSERT_EQ(::stat(working.c_str(), &copy), 0);
-  EXPECT_EQ(copy.st_size, after.st_size);
+  // No working copy is made of a file without players.
+  EXPECT_FALSE(std::filesystem::exists(working));
   std::filesystem::remove(chosen);
   std::filesystem::remove(working);
 }

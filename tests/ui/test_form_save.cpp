@@ -2,6 +2,7 @@
 // form that outlived its file.
 
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -238,8 +239,6 @@ TEST_F(FormTest, AFormFromAnEarlierFileNeverSaves) {
                                                     PlainRecord(6, "Gialli", "Bo Gialli")})));
        },
        ui::kStaleFormMessage.data(), true},
-      {"a load that failed", [](FormTest& t) { t.OpenThroughDialog(t.Path("missing.fdi")); },
-       ui::kStaleFormMessage.data(), false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -280,19 +279,21 @@ TEST_F(FormTest, AFormFromAnEarlierFileNeverSaves) {
   }
 }
 
-TEST_F(FormTest, AFormOpenedAfterAFailedLoadCannotSaveIntoTheNewPath) {
+TEST_F(FormTest, AFailedLoadKeepsThePreviousFileSavable) {
   Open({Plain()});
-  // The chosen file fails its header; the old players stay listed but no longer match it.
+  const models::Bytes before = FileBytes(Session().toModifyFilename());
+  // The chosen file fails its header: the players listed are still those of the open file.
   const std::string bad = WriteDatabase("bad.fdi", {'X', 'X', 'X', 'X', 'X', 'X', 'X', 'X', 1});
   OpenThroughDialog(bad);
-  TakeDialogs();
+  ASSERT_EQ(TakeDialogs().size(), 1u);
   ClickRow(0);
-  EXPECT_FALSE(In<QPushButton>("saveButton")->isEnabled());
+  EXPECT_TRUE(In<QPushButton>("saveButton")->isEnabled());
+  Type("numberEntry", "99");
   QTest::keyClick(window_.get(), Qt::Key_S, Qt::ControlModifier);
-  const auto shown = TakeDialogs();
-  ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0].message.toStdString(), ui::kListNotCurrentMessage);
-  EXPECT_EQ(FileBytes(Path("bad_updated.fdi")), FileBytes(bad));
+  for (const auto& shown : TakeDialogs()) EXPECT_NE(shown.kind, FakeDialogs::Kind::kError);
+  EXPECT_NE(FileBytes(Session().toModifyFilename()), before);
+  EXPECT_EQ(Session().players()->PlayerAt(0).Number, 99);
+  EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(Path("bad_updated.fdi"))));
 }
 
 }  // namespace

@@ -262,12 +262,12 @@ TEST_F(ModelOnItsOwnTest, FollowsLoadsSearchesAndClearsUnderTheModelTester) {
   session.LoadChosenFile(second);
   EXPECT_EQ(Rows(model), std::vector<std::string>{"Ada Neri"});
 
-  // A failed load leaves the rows; a file without players empties them.
+  // A failed load leaves the rows, also for a file without players.
   session.LoadChosenFile(dir_.path().toStdString() + "/missing.fdi");
   EXPECT_EQ(Rows(model), std::vector<std::string>{"Ada Neri"});
-  session.SetSearchText({});
   session.LoadChosenFile(Write("empty.fdi", testgen::WithHeader(models::Bytes(200, 0x00))));
-  EXPECT_EQ(model.rowCount(), 0);
+  EXPECT_EQ(Rows(model), std::vector<std::string>{"Ada Neri"});
+  session.SetSearchText({});
   session.LoadChosenFile(second);
   EXPECT_EQ(Rows(model), (std::vector<std::string>{"Ada Neri", "Bo Gialli"}));
   EXPECT_EQ(dialogs_->shown.size(), 2u);

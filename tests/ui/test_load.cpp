@@ -2,6 +2,7 @@
 // load error with its dialog, the log lines, and the two export buttons' results.
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -98,7 +99,7 @@ TEST_F(LoadTest, FirstOpeningCopiesTheFileAndLaterOpeningsReadTheCopy) {
   EXPECT_EQ(FileBytes(copy), edited.bytes);
 }
 
-TEST_F(LoadTest, EachLoadFailureShowsItsMessageAndDisablesTheExportButtons) {
+TEST_F(LoadTest, EachLoadFailureShowsItsMessageAndKeepsThePreviousDatabase) {
   const models::Bytes good = testgen::Generate({.seed = 3, .players = 12}).bytes;
   models::Bytes wrongCase = good;
   wrongCase[0] = 'd';
@@ -107,13 +108,14 @@ TEST_F(LoadTest, EachLoadFailureShowsItsMessageAndDisablesTheExportButtons) {
     std::function<std::string(LoadTest&)> chosen;  // prepares the files, returns the path
     std::string message;                           // exact, or a prefix when `prefix`
     bool prefix;
-    bool listEmptied;
+    bool notADatabase;  // the chosen file gets no working copy
   };
   const Case cases[] = {
       {"chosen file missing", [](LoadTest& t) { return t.Path("missing.fdi"); },
        "Error reading file: ", true, false},
-      {"working copy cannot be created", [](LoadTest&) { return std::string("/proc/version"); },
-       "Error reading file: ", true, false},
+      // A file of /proc reads as empty, whatever it shows.
+      {"a file that reads as empty", [](LoadTest&) { return std::string("/proc/version"); },
+       "Invalid file format - expected DMFIv1.0 header", false, true},
       {"working copy is a folder",
        [&](LoadTest& t) {
          QDir(t.dir_.path()).mkdir(QStringLiteral("folder_updated.fdi"));
@@ -122,12 +124,12 @@ TEST_F(LoadTest, EachLoadFailureShowsItsMessageAndDisablesTheExportButtons) {
        "Error reading file: ", true, false},
       {"header in the wrong case",
        [&](LoadTest& t) { return t.WriteDatabase("lower.fdi", wrongCase); },
-       "Invalid file format - expected DMFIv1.0 header", false, false},
+       "Invalid file format - expected DMFIv1.0 header", false, true},
       {"shorter than the header",
        [](LoadTest& t) {
          return t.WriteDatabase("short.fdi", {'D', 'M', 'F', 'I'});
        },
-       "Invalid file format - expected DMFIv1.0 header", false, false},
+       "Invalid file format - expected DMFIv1.0 header", false, true},
       {"working copy is no database",
        [&](LoadTest& t) {
          WriteFile(t.Path("stale_updated.fdi"), {'n', 'o', 'p', 'e', '!', '!', '!', '!', '!'});
@@ -139,6 +141,18 @@ TEST_F(LoadTest, EachLoadFailureShowsItsMessageAndDisablesTheExportButtons) {
          return t.WriteDatabase("empty.fdi", testgen::WithHeader(models::Bytes(200, 0x00)));
        },
        "No players found in file", false, true},
+      {"empty file", [](LoadTest& t) { return t.WriteDatabase("nothing.fdi", {}); },
+       "Invalid file format - expected DMFIv1.0 header", false, true},
+      {"header only",
+       [](LoadTest& t) {
+         return t.WriteDatabase("header.fdi", {'D', 'M', 'F', 'I', 'v', '1', '.', '0'});
+       },
+       "No players found in file", false, true},
+      {"a text file",
+       [](LoadTest& t) {
+         return t.WriteDatabase("notes.fdi", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l'});
+       },
+       "Invalid file format - expected DMFIv1.0 header", false, true},
   };
   const std::string goodPath = WriteDatabase("good.fdi", good);
   for (const Case& c : cases) {
@@ -147,6 +161,7 @@ TEST_F(LoadTest, EachLoadFailureShowsItsMessageAndDisablesTheExportButtons) {
     ASSERT_TRUE(TakeDialogs().empty());
     ASSERT_TRUE(ExportButtonsEnabled());
     const std::vector<std::string> before = ListedNames();
+    const std::string workingBefore = Session().toModifyFilename();
 
     const std::string path = c.chosen(*this);
     OpenThroughDialog(path);
@@ -161,14 +176,13 @@ TEST_F(LoadTest, EachLoadFailureShowsItsMessageAndDisablesTheExportButtons) {
     } else {
       EXPECT_EQ(message, c.message);
     }
-    EXPECT_FALSE(ExportButtonsEnabled());
-    EXPECT_EQ(Session().currentFilename(), path);
-    EXPECT_EQ(Title(), "Golvara Editor Giocatori - " + path);
-    if (c.listEmptied) {
-      EXPECT_EQ(Session().PlayerCount(), 0u);
-      EXPECT_TRUE(ListedNames().empty());
-    } else {
-      EXPECT_EQ(ListedNames(), before);
+    EXPECT_TRUE(ExportButtonsEnabled());
+    EXPECT_EQ(Session().currentFilename(), goodPath);
+    EXPECT_EQ(Session().toModifyFilename(), workingBefore);
+    EXPECT_EQ(Title(), "Golvara Editor Giocatori - " + goodPath);
+    EXPECT_EQ(ListedNames(), before);
+    if (c.notADatabase) {
+      EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(functions::WorkingCopyPath(path))));
     }
   }
 }
@@ -187,14 +201,14 @@ TEST_F(LoadTest, FileDialogErrorAndCancel) {
   EXPECT_EQ(Session().currentFilename(), path);
   EXPECT_EQ(ListedNames(), std::vector<std::string>{"Mario Rossi"});
 
-  // A dialog error is shown and turns the export buttons off; the list stays.
+  // A dialog error is shown; the list and the export buttons stay.
   dialogs_->answers.push_back({std::nullopt, functions::Error{"portal went away", nullptr}});
   Click(Get<QPushButton>("openFileButton"));
   const auto shown = TakeDialogs();
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].kind, FakeDialogs::Kind::kError);
   EXPECT_EQ(shown[0].message, QStringLiteral("portal went away"));
-  EXPECT_FALSE(ExportButtonsEnabled());
+  EXPECT_TRUE(ExportButtonsEnabled());
   EXPECT_EQ(Session().currentFilename(), path);
   EXPECT_EQ(ListedNames(), std::vector<std::string>{"Mario Rossi"});
 }

@@ -146,8 +146,8 @@ TEST_F(ShellTest, RebuildKeepsTheLoadedListSearchAndOpenPlayer) {
   const std::string missing = Path("missing.fdi");
   OpenThroughDialog(missing);
   EXPECT_EQ(TakeDialogs().size(), 1u);
-  EXPECT_FALSE(Get<QPushButton>("downloadButton")->isEnabled());
-  EXPECT_EQ(Get<QLabel>("titleLabel")->text().toStdString(), kEnglish.title + missing);
+  EXPECT_TRUE(Get<QPushButton>("downloadButton")->isEnabled());
+  EXPECT_EQ(Get<QLabel>("titleLabel")->text().toStdString(), kEnglish.title + path);
   OpenThroughDialog(WriteDatabase("other.fdi", Database({PlainRecord(7, "Rossa", "Ada Rossa")})));
   EXPECT_TRUE(TakeDialogs().empty());
   EXPECT_TRUE(Get<QPushButton>("downloadButton")->isEnabled());
@@ -163,21 +163,19 @@ TEST_F(ShellTest, SelectingTheEditorTabRefreshesTheListOnlyWithPlayersLoaded) {
     bool refreshes;
   };
   const Case cases[] = {
-      {"editor tab, players loaded", true, 1, 0, true},
       {"editor tab, nothing loaded", false, 1, 0, false},
+      {"editor tab, players loaded", true, 1, 0, true},
       {"team tab", true, 0, 1, false},
       {"new player tab", true, 0, 2, false},
   };
   const std::string path =
       WriteDatabase("players.fdi", Database({PlainRecord(1, "Rossi", "Mario Rossi")}));
-  // A file without players leaves the editor with an empty list.
-  const std::string empty =
-      WriteDatabase("empty.fdi", testgen::WithHeader(models::Bytes(200, 0x00)));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.loaded && Session().PlayerCount() == 0) OpenThroughDialog(path);
-    if (!c.loaded) OpenThroughDialog(empty);
-    TakeDialogs();
+    if (c.loaded && Session().PlayerCount() == 0) {
+      OpenThroughDialog(path);
+      TakeDialogs();
+    }
     auto* tabs = Get<QTabWidget>("tabs");
     tabs->setCurrentIndex(c.from);
     QSignalSpy refreshes(Get<QTableView>("playerList")->model(), &QAbstractItemModel::modelReset);
