@@ -126,8 +126,10 @@ void BM_ImportAndWrite(benchmark::State& state) {
     state.ResumeTiming();
     PlayerDatabase& db = *opened.database;
     auto plan = functions::PlanCsvImport(db, Span(text));
-    const std::string lines = functions::ChangeText(db, *plan);
-    benchmark::DoNotOptimize(lines.data());
+    std::size_t printed = 0;  // the lines as import-csv prints them, here only counted
+    functions::ForEachChangeLine(db, *plan,
+                                 [&printed](const std::string& line) { printed += line.size(); });
+    benchmark::DoNotOptimize(printed);
     if (db.WriteRecords(plan->writes)) state.SkipWithError("the write failed");
     state.PauseTiming();
     plan = functions::Errorf("done");

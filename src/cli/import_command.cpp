@@ -169,7 +169,10 @@ int RunImportCsv(const std::vector<std::string>& args, std::ostream& out, std::o
     }
   }
   ReportProblems(*plan, err);
-  if (apply) out << functions::ChangeText(*database, *plan);
+  if (apply) {
+    functions::ForEachChangeLine(*database, *plan,
+                                 [&out](const std::string& line) { out << line << '\n'; });
+  }
   err << "golvara-cli: " << plan->rows << " rows read, " << (apply ? plan->writes.size() : 0)
       << " players changed, " << plan->refusedRows << " rows refused";
   if (parsed.dryRun || !apply) {

@@ -371,8 +371,6 @@ std::string RefusalLine(const ImportRefusal& refusal) {
          "): " + refusal.column + " " + Quote(refusal.value) + ": " + refusal.rule;
 }
 
-namespace {
-
 void ForEachChangeLine(const PlayerDatabase& database, const ImportPlan& plan,
                        const std::function<void(std::string line)>& visit) {
   for (const ImportedPlayer& player : plan.players) {
@@ -384,22 +382,11 @@ void ForEachChangeLine(const PlayerDatabase& database, const ImportPlan& plan,
   }
 }
 
-}  // namespace
-
 std::vector<std::string> ChangeLines(const PlayerDatabase& database, const ImportPlan& plan) {
   std::vector<std::string> lines;
   ForEachChangeLine(database, plan,
                     [&lines](std::string line) { lines.push_back(std::move(line)); });
   return lines;
-}
-
-std::string ChangeText(const PlayerDatabase& database, const ImportPlan& plan) {
-  std::string text;
-  ForEachChangeLine(database, plan, [&text](std::string line) {
-    text += line;
-    text += '\n';
-  });
-  return text;
 }
 
 namespace {
