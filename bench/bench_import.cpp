@@ -28,8 +28,8 @@ constexpr std::int64_t kLarge = 1'000'000;
 // A scratch folder for the databases, removed at exit.
 const fs::path& Folder() {
   static const struct Scratch {
-    fs::path path = fs::temp_directory_path() /
-                    ("golvara-bench-import-" + std::to_string(::getpid()));
+    fs::path path =
+        fs::temp_directory_path() / ("golvara-bench-import-" + std::to_string(::getpid()));
     Scratch() { fs::create_directories(path); }
     ~Scratch() {
       std::error_code ec;
@@ -126,8 +126,10 @@ void BM_ImportAndWrite(benchmark::State& state) {
     state.ResumeTiming();
     PlayerDatabase& db = *opened.database;
     auto plan = functions::PlanCsvImport(db, Span(text));
-    const auto lines = functions::ChangeLines(db, *plan);
-    benchmark::DoNotOptimize(lines.data());
+    std::size_t printed = 0;  // the lines as import-csv prints them, here only counted
+    functions::ForEachChangeLine(db, *plan,
+                                 [&printed](const std::string& line) { printed += line.size(); });
+    benchmark::DoNotOptimize(printed);
     if (db.WriteRecords(plan->writes)) state.SkipWithError("the write failed");
     state.PauseTiming();
     plan = functions::Errorf("done");
@@ -141,10 +143,14 @@ void Configure(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(BM_ReadCsv)->Arg(kSmall)->Arg(kLarge)->Apply(Configure);
-BENCHMARK(BM_PlanImport)->ArgNames({"players", "edited"})
-    ->Args({kSmall, 0})->Args({kSmall, 1})->Args({kLarge, 0})->Args({kLarge, 1})
+BENCHMARK(BM_PlanImport)
+    ->ArgNames({"players", "edited"})
+    ->Args({kSmall, 0})
+    ->Args({kSmall, 1})
+    ->Args({kLarge, 0})
+    ->Args({kLarge, 1})
     ->Apply(Configure);
-BENCHMARK(BM_ImportAndWrite)->Arg(kLarge)->Iterations(2)->Apply(Configure);
+BENCHMARK(BM_ImportAndWrite)->Arg(kLarge)->Iterations(1)->Apply(Configure);
 
 }  // namespace
 

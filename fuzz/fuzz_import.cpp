@@ -112,8 +112,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // A one-column header decides for a comma when written out again.
   if (!records.empty() && (separator == ',' || records.front().size() > 1)) {
     const std::string again = Write(records, separator);
-    const Records reread = ReadAll(
-        {reinterpret_cast<const std::uint8_t*>(again.data()), again.size()});
+    const Records reread =
+        ReadAll({reinterpret_cast<const std::uint8_t*>(again.data()), again.size()});
     FUZZ_CHECK(reread == records, "the records written out again read differently");
   }
   CheckPlan(input);

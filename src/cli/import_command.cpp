@@ -170,7 +170,8 @@ int RunImportCsv(const std::vector<std::string>& args, std::ostream& out, std::o
   }
   ReportProblems(*plan, err);
   if (apply) {
-    for (const std::string& line : functions::ChangeLines(*database, *plan)) out << line << "\n";
+    functions::ForEachChangeLine(*database, *plan,
+                                 [&out](const std::string& line) { out << line << '\n'; });
   }
   err << "golvara-cli: " << plan->rows << " rows read, " << (apply ? plan->writes.size() : 0)
       << " players changed, " << plan->refusedRows << " rows refused";

@@ -258,20 +258,20 @@ class Planner final {
     Check(record, *columns[0], first);
   }
 
-  // The edited record, or a refusal when the record cannot hold it.
+  // The edited record, or a refusal when the record cannot hold it. The stored player takes
+  // the new values (it is decoded again for the next row).
   void Apply(const CsvRecord& record, std::size_t position) {
-    Player edited = stored_;
+    Player& edited = stored_;
     for (const Edit& edit : edits_) ApplyValue(*edit.column->editable, edit.value, edited);
     Bytes bytes = CreatePlayerBytes(edited);
-    if (std::equal(bytes.begin(), bytes.end(), stored_.RawData.begin(), stored_.RawData.end())) {
-      return;
-    }
+    const std::span<const std::uint8_t> old = edited.RawData.span();
+    if (std::equal(bytes.begin(), bytes.end(), old.begin(), old.end())) return;
     if (Status refused = WriteRefusal(edited, bytes)) {
       const Edit& blamed = edits_[Culprit()];
       Refuse(record, *blamed.column, blamed.cell, WithoutNothingSaved(refused->message));
       return;
     }
-    ImportedPlayer player{position, record.row, DiffRecords(stored_.RawData.span(), bytes)};
+    ImportedPlayer player{position, record.row, DiffRecords(old, bytes)};
     plan_.writes.push_back({position, std::move(bytes)});
     plan_.players.push_back(std::move(player));
   }
@@ -283,7 +283,7 @@ class Planner final {
 
   // The first edit of the row that, with those before it, makes the record refuse.
   std::size_t Culprit() const {
-    Player edited = stored_;
+    Player edited = detail::parsePlayerData(stored_.RawData);
     for (std::size_t i = 0; i < edits_.size(); ++i) {
       ApplyValue(*edits_[i].column->editable, edits_[i].value, edited);
       if (WriteRefusal(edited, CreatePlayerBytes(edited))) return i;
@@ -304,8 +304,10 @@ class Planner final {
 class Progress final {
  public:
   Progress(const ImportProgress& report, std::uint64_t total) : report_(report), total_(total) {}
+  // Never goes back: a reading that starts again reports nothing until it passes the last.
   bool Step(std::uint64_t done) {
-    if (!report_ || ++rows_ % kRowsPerReport != 0) return true;
+    if (!report_ || ++rows_ % kRowsPerReport != 0 || done <= last_) return true;
+    last_ = done;
     return report_(done, total_);
   }
   bool Done() { return !report_ || report_(total_, total_); }
@@ -313,6 +315,7 @@ class Progress final {
  private:
   const ImportProgress& report_;
   std::uint64_t total_;
+  std::uint64_t last_ = 0;
   std::size_t rows_ = 0;
 };
 
@@ -320,9 +323,8 @@ Error Cancelled() {
   return Error{std::string(kImportCancelledMessage), nullptr};
 }
 
-// How the rows of a file find their players.
+// How the rows of a file find their players by Id.
 struct Matching {
-  bool byOrder = false;
   std::vector<std::int32_t> rowIds;              // per data row
   std::vector<std::uint32_t> playersWithId;      // per Id, in the database
   std::vector<std::uint32_t> firstPlayerWithId;  // per Id
@@ -331,11 +333,6 @@ struct Matching {
 
 void MatchRows(const PlayerDatabase& database, Matching& m) {
   const std::span<const RecordIndexEntry> entries = database.Entries();
-  m.byOrder = m.rowIds.size() == entries.size();
-  for (std::size_t k = 0; m.byOrder && k < entries.size(); ++k) {
-    m.byOrder = m.rowIds[k] == EntryId(entries[k]);
-  }
-  if (m.byOrder) return;
   m.playersWithId.assign(1 << 16, 0);
   m.firstPlayerWithId.assign(1 << 16, 0);
   m.rowsWithId.assign(1 << 16, 0);
@@ -374,77 +371,117 @@ std::string RefusalLine(const ImportRefusal& refusal) {
          "): " + refusal.column + " " + Quote(refusal.value) + ": " + refusal.rule;
 }
 
-std::vector<std::string> ChangeLines(const PlayerDatabase& database, const ImportPlan& plan) {
-  std::vector<std::string> lines;
+void ForEachChangeLine(const PlayerDatabase& database, const ImportPlan& plan,
+                       const std::function<void(std::string line)>& visit) {
   for (const ImportedPlayer& player : plan.players) {
     const std::string begin = HexUpper(database.Record(player.position).first(3));
     const std::string id = database.IdAt(player.position);
     for (const FieldChange& change : player.changes) {
-      lines.push_back(ChangeLine(player.position, begin, id, change));
+      visit(ChangeLine(player.position, begin, id, change));
     }
   }
+}
+
+std::vector<std::string> ChangeLines(const PlayerDatabase& database, const ImportPlan& plan) {
+  std::vector<std::string> lines;
+  ForEachChangeLine(database, plan,
+                    [&lines](std::string line) { lines.push_back(std::move(line)); });
   return lines;
 }
+
+namespace {
+
+std::int32_t RowId(const CsvRecord& record, const Header& header) {
+  return header.id < record.fields.size() ? ParseId(record.fields[header.id]) : kNoId;
+}
+
+Error ReadFailure(const CsvReader& reader) {
+  return Errorf("cannot read the CSV file: %v", {*reader.Failure()});
+}
+
+// Row k as player k, as long as the rows' Ids are the players' in list order: an unsorted
+// export is read once. Nothing when the file turns out to be another one.
+std::optional<Result<ImportPlan>> PlanInOrder(const PlayerDatabase& database, CsvReader& reader,
+                                              const Header& header, Progress& report) {
+  ImportPlan plan;
+  plan.matchedByOrder = true;
+  plan.warnings = header.warnings;
+  Planner planner(database, header, plan);
+  const std::span<const RecordIndexEntry> entries = database.Entries();
+  CsvRecord record;
+  for (; reader.Next(record); ++plan.rows) {
+    const std::size_t k = plan.rows;
+    if (k >= entries.size() || RowId(record, header) != EntryId(entries[k])) return std::nullopt;
+    planner.Row(record, k);
+    if (!report.Step(reader.Offset())) return Cancelled();
+  }
+  if (reader.Failure()) return ReadFailure(reader);
+  if (plan.rows != entries.size()) return std::nullopt;
+  return plan;
+}
+
+// Each row as the one player with its Id: the Ids first, then the rows; the writes in list
+// order.
+Result<ImportPlan> PlanById(const PlayerDatabase& database, CsvReader& reader, const Header& header,
+                            Progress& report) {
+  CsvRecord record;
+  Matching matching;
+  reader.Rewind();
+  reader.Next(record);  // the header
+  while (reader.Next(record)) {
+    matching.rowIds.push_back(RowId(record, header));
+    if (!report.Step(reader.Offset())) return Cancelled();
+  }
+  if (reader.Failure()) return ReadFailure(reader);
+  MatchRows(database, matching);
+
+  ImportPlan plan;
+  plan.rows = matching.rowIds.size();
+  plan.warnings = header.warnings;
+  Planner planner(database, header, plan);
+  reader.Rewind();
+  reader.Next(record);
+  for (std::size_t k = 0; reader.Next(record); ++k) {
+    auto player = PlayerById(matching, k);
+    if (const auto* position = std::get_if<std::size_t>(&player)) {
+      planner.Row(record, *position);
+    } else {
+      planner.RefuseRow(record, std::get<std::string>(std::move(player)));
+    }
+    if (!report.Step(reader.Size() + reader.Offset())) return Cancelled();
+  }
+  std::vector<std::size_t> order(plan.writes.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::sort(order.begin(), order.end(), [&plan](std::size_t a, std::size_t b) {
+    return plan.writes[a].position < plan.writes[b].position;
+  });
+  ImportPlan sorted;
+  for (const std::size_t i : order) {
+    sorted.writes.push_back(std::move(plan.writes[i]));
+    sorted.players.push_back(std::move(plan.players[i]));
+  }
+  plan.writes = std::move(sorted.writes);
+  plan.players = std::move(sorted.players);
+  return plan;
+}
+
+}  // namespace
 
 Result<ImportPlan> PlanCsvImport(const PlayerDatabase& database, std::span<const std::uint8_t> csv,
                                  const ImportProgress& progress) {
   CsvReader reader(csv);
   CsvRecord record;
   if (!reader.Next(record)) {
-    if (reader.Failure()) return Errorf("cannot read the CSV file: %v", {*reader.Failure()});
+    if (reader.Failure()) return ReadFailure(reader);
     return Errorf("the CSV file is empty; it needs a header line naming its columns");
   }
   Result<Header> header = ReadHeader(record);
   if (!header) return header.error();
   Progress report(progress, 2 * std::uint64_t{reader.Size()});
-
-  // First pass: the Ids alone, to tell how rows find their players.
-  Matching matching;
-  while (reader.Next(record)) {
-    const std::size_t id = header->id;
-    matching.rowIds.push_back(id < record.fields.size() ? ParseId(record.fields[id]) : kNoId);
-    if (!report.Step(reader.Offset())) return Cancelled();
-  }
-  if (reader.Failure()) return Errorf("cannot read the CSV file: %v", {*reader.Failure()});
-  MatchRows(database, matching);
-
-  ImportPlan plan;
-  plan.matchedByOrder = matching.byOrder;
-  plan.rows = matching.rowIds.size();
-  plan.warnings = header->warnings;
-  Planner planner(database, *header, plan);
-  reader.Rewind();
-  reader.Next(record);  // the header
-  for (std::size_t k = 0; reader.Next(record); ++k) {
-    if (matching.byOrder) {
-      planner.Row(record, k);
-    } else {
-      auto player = PlayerById(matching, k);
-      if (const auto* position = std::get_if<std::size_t>(&player)) {
-        planner.Row(record, *position);
-      } else {
-        planner.RefuseRow(record, std::get<std::string>(std::move(player)));
-      }
-    }
-    if (!report.Step(reader.Size() + reader.Offset())) return Cancelled();
-  }
-  if (!report.Done()) return Cancelled();
-
-  // Rows matched by Id may come in any order; the writes go in list order.
-  if (!matching.byOrder) {
-    std::vector<std::size_t> order(plan.writes.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::sort(order.begin(), order.end(), [&plan](std::size_t a, std::size_t b) {
-      return plan.writes[a].position < plan.writes[b].position;
-    });
-    ImportPlan sorted;
-    for (const std::size_t i : order) {
-      sorted.writes.push_back(std::move(plan.writes[i]));
-      sorted.players.push_back(std::move(plan.players[i]));
-    }
-    plan.writes = std::move(sorted.writes);
-    plan.players = std::move(sorted.players);
-  }
+  std::optional<Result<ImportPlan>> inOrder = PlanInOrder(database, reader, *header, report);
+  Result<ImportPlan> plan =
+      inOrder ? std::move(*inOrder) : PlanById(database, reader, *header, report);
+  if (plan && !report.Done()) return Cancelled();
   return plan;
 }
 

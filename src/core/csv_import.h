@@ -52,6 +52,11 @@ struct ImportPlan {
 // The change lines of `plan` (made against `database`), "#INDEX BEGIN:ID FIELD: OLD -> NEW"
 // as `golvara-cli diff` prints them, players in list order.
 std::vector<std::string> ChangeLines(const PlayerDatabase& database, const ImportPlan& plan);
+// The same lines handed to `visit` one at a time, so that a million of them need not be held.
+// They depend only on the plan and on the players' Begin and Id, so they can be made before or
+// after the plan is written.
+void ForEachChangeLine(const PlayerDatabase& database, const ImportPlan& plan,
+                       const std::function<void(std::string line)>& visit);
 
 // Called now and then while a plan is made, with the work done so far out of the whole;
 // returning false cancels the import.

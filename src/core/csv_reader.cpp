@@ -113,8 +113,8 @@ bool CsvReader::Next(CsvRecord& record) {
   record.scratch.clear();
   record.row = row_++;
   record.line = line_;
-  Ranges ranges;
-  ranges.reserve(48);
+  Ranges& ranges = ranges_;
+  ranges.clear();
   for (;;) {
     if (!ReadField(record, ranges)) return false;
     if (pos_ < text_.size() && text_[pos_] == separator_) {

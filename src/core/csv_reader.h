@@ -58,6 +58,8 @@ class CsvReader final {
   bool ReadField(CsvRecord& record, std::vector<std::pair<std::size_t, std::size_t>>& ranges);
   bool ReadQuoted(CsvRecord& record, std::vector<std::pair<std::size_t, std::size_t>>& ranges);
 
+  // Where each field of the record being read lies, kept from record to record.
+  std::vector<std::pair<std::size_t, std::size_t>> ranges_;
   std::string converted_;
   std::string_view text_;
   std::size_t pos_ = 0;

@@ -271,9 +271,14 @@ Status CheckNameLengths(const Player& player, const layout::FirstPart& f) {
 
 Status CheckEditFits(const Player& player) {
   const std::size_t len = player.RawData.size();
-  const Player stored = parsePlayerData(player.RawData);
   const layout::FirstPart f{static_cast<std::uint8_t>(player.SurNameDigits),
                             static_cast<std::uint8_t>(player.FullNameDigits)};
+  // Most records hold their whole first part, names included, before the ratings at their
+  // end: then every field has its place and only a name's length can be refused.
+  if (len >= layout::kEndPartMinLength && f.nationOfBirth() < len - layout::kSkillsFromEnd) {
+    return CheckNameLengths(player, f);
+  }
+  const Player stored = parsePlayerData(player.RawData);
   for (const PlacedField& placed : FirstPartFields(f)) {
     if (placed.offset + placed.width <= len) continue;
     if (Edited(*FindPlayerField(placed.name), player, stored, placed.table)) {
