@@ -89,7 +89,9 @@ void ImportCsv(QWidget* window, EditorSession& session) {
     }
   }
   const std::size_t players = plan->writes.size();
-  if (functions::Status error = session.WriteRecords(std::move(plan->writes))) {
+  const BusyNotice busy(window, LabelText("import_writing").arg(name), players >= kManyPlayers);
+  if (functions::Status error = session.WriteStep(
+          StepName{"step_import", {}, ToStdString(name), {}, 0, {}}, std::move(plan->writes))) {
     CurrentDialogs().ShowError(window,
                                LabelText("import_write_error").arg(ToQString(error->message)));
     return;

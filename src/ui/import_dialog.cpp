@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "ui/step_names.h"
 #include "ui/widgets.h"
 
 namespace ui {
@@ -95,7 +96,7 @@ QString ChangeText(const functions::PlayerDatabase& database,
                    const functions::ImportedPlayer& player, const functions::FieldChange& change) {
   return LabelText("import_change_line")
       .arg(ToQString(database.FullNameAt(player.position)),
-           ToQString(database.IdAt(player.position)), ToQString(change.field),
+           ToQString(database.IdAt(player.position)), FieldCaption(change.field),
            ToQString(change.oldValue), ToQString(change.newValue));
 }
 

@@ -38,7 +38,8 @@ class ImportPreviewDialog final : public QDialog {
                       const QString& fileName, QWidget* parent);
 };
 
-// "Mario Rossi (00AB) · Speed: 50 → 60" for change `change` of `player`.
+// "Mario Rossi (00AB) · Velocità: 50 → 60" for change `change` of `player`, the field as the
+// form names it.
 QString ChangeText(const functions::PlayerDatabase& database,
                    const functions::ImportedPlayer& player, const functions::FieldChange& change);
 

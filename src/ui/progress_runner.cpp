@@ -85,4 +85,18 @@ void RunBusy(QWidget* window, const QString& label, const std::function<void()>&
   dialog->close();
 }
 
+BusyNotice::BusyNotice(QWidget* window, const QString& label, bool large) {
+  if (!large) return;
+  dialog_ = MakeDialog(window, label, false);
+  dialog_->setRange(0, 0);
+  dialog_->setMinimumDuration(0);
+  dialog_->show();
+  // Once, so that the bar is drawn before the work holds the event thread.
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+BusyNotice::~BusyNotice() {
+  if (dialog_) dialog_->close();
+}
+
 }  // namespace ui

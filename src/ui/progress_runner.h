@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -41,5 +42,22 @@ ProgressObserver SetProgressObserver(ProgressObserver observer);
 // (after half a second) and the window keeps repainting; returns when the work is done. The
 // work must not touch anything the event thread uses meanwhile.
 void RunBusy(QWidget* window, const QString& label, const std::function<void()>& work);
+
+// A busy bar without a Cancel button over `window` for as long as it lives, for work on the
+// event thread that reports no progress, such as one safe write of a large file. It shows at
+// once, and only when `large`; the window does not repaint until the work is done.
+class BusyNotice final {
+ public:
+  BusyNotice(QWidget* window, const QString& label, bool large);
+  ~BusyNotice();
+  BusyNotice(const BusyNotice&) = delete;
+  BusyNotice& operator=(const BusyNotice&) = delete;
+
+ private:
+  std::unique_ptr<QProgressDialog> dialog_;
+};
+
+// Work on this many players or more gets a BusyNotice.
+inline constexpr std::size_t kManyPlayers = 100000;
 
 }  // namespace ui

@@ -1,6 +1,7 @@
 // The editor's CSV import: the preview, what Apply writes, cancelling at the preview and
 // during the check, files that cannot be imported; and the export of the listed players.
 
+#include <QAction>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QProgressDialog>
@@ -15,6 +16,7 @@
 #include "csv_fixture.h"
 #include "ui/player_table_model.h"
 #include "ui/progress_runner.h"
+#include "ui/step_names.h"
 
 namespace uitest {
 namespace {
@@ -79,7 +81,8 @@ TEST_F(ImportTest, ApplyWritesExactlyThePlannedBytesInOneWrite) {
   auto plan = functions::PlanCsvImport(db, FileBytes(csv));
   ASSERT_TRUE(plan) << plan.error().message;
   ASSERT_EQ(plan->writes.size(), 2u);
-  const models::Bytes expected = Applied(FileBytes(WorkingCopy()), db, *plan);
+  const models::Bytes original = FileBytes(WorkingCopy());
+  const models::Bytes expected = Applied(original, db, *plan);
   const std::uint64_t revision = db.Revision();
 
   Import(csv, true);
@@ -92,10 +95,10 @@ TEST_F(ImportTest, ApplyWritesExactlyThePlannedBytesInOneWrite) {
   for (const std::string& line : shown.changes) {
     EXPECT_NE(line.find(" → "), std::string::npos) << line;
   }
-  EXPECT_NE(shown.changes[0].find(before[3].FullName + " (" + before[3].Id + ") · RightFreeKick: "),
+  EXPECT_NE(shown.changes[0].find(before[3].FullName + " (" + before[3].Id + ") · Punizione DX: "),
             std::string::npos)
       << shown.changes[0];
-  EXPECT_NE(shown.changes[1].find(before[5].FullName + " (" + before[5].Id + ") · Speed: "),
+  EXPECT_NE(shown.changes[1].find(before[5].FullName + " (" + before[5].Id + ") · Velocità: "),
             std::string::npos)
       << shown.changes[1];
   ASSERT_EQ(shown.refusals.size(), 1u);
@@ -118,6 +121,19 @@ TEST_F(ImportTest, ApplyWritesExactlyThePlannedBytesInOneWrite) {
   const std::vector<models::Player> after = LoadedPlayers();
   EXPECT_EQ(after[5].Speed, std::stoi(OtherRating(std::to_string(before[5].Speed))));
   EXPECT_TRUE(testgen::DiffPlayers(before[8], after[8]).empty());
+
+  // One step of the history, which undo takes back byte for byte and redo makes again.
+  ASSERT_EQ(Session().history().Steps().size(), 1u);
+  EXPECT_EQ(ui::StepText(Session().history().Steps()[0].name),
+            QStringLiteral("Importazione edited.csv, 2 giocatori"));
+  EXPECT_TRUE(Session().players()->IsChanged(5));
+  Get<QAction>("undoAction")->trigger();
+  Flush();
+  EXPECT_EQ(FileBytes(WorkingCopy()), original);
+  EXPECT_FALSE(Session().players()->IsChanged(5));
+  Get<QAction>("redoAction")->trigger();
+  Flush();
+  EXPECT_EQ(FileBytes(WorkingCopy()), expected);
 }
 
 TEST_F(ImportTest, NothingIsWrittenWhenTheUserCancelsThePreviewOrTheCheck) {
