@@ -88,7 +88,11 @@ int LinesModel::rowCount(const QModelIndex& parent) const {
 }
 
 QVariant LinesModel::data(const QModelIndex& index, int role) const {
-  if (role != Qt::DisplayRole || !index.isValid() || index.row() >= count_) return {};
+  // A line too long for the list shows whole in its tooltip.
+  if ((role != Qt::DisplayRole && role != Qt::ToolTipRole) || !index.isValid() ||
+      index.row() >= count_) {
+    return {};
+  }
   return line_(index.row());
 }
 
