@@ -203,7 +203,10 @@ Status PlayerDatabase::WriteLocked(std::span<const RecordWrite> writes) {
     for (std::size_t i = 0; i < writes.size(); ++i) CopyIntoImage(writes[i].position, before[i]);
     return Errorf("error writing updated file: %v", {*err});
   }
-  for (const RecordWrite& w : writes) Reindex(w.position);
+  for (const RecordWrite& w : writes) {
+    Reindex(w.position);
+    MarkChange(w.position);
+  }
   ++revision_;
   return std::nullopt;
 }
@@ -250,6 +253,8 @@ Status PlayerDatabase::TakeChangesFromDisk(std::span<const RecordWrite> writes) 
           return x.Start() == y.Start() && x.length == y.length;
         });
     if (!status && !sameRecords) status = ChangedFileError();
+    // The changed marks follow the records taken in, or are dropped with a list that moved.
+    if (changesKnown_ && FindChanges()) changesKnown_ = false;
   }
   return status;
 }
@@ -271,28 +276,6 @@ void PlayerDatabase::Reindex(std::size_t position) {
   RecordIndexEntry& e = entries_[position];
   e = IndexRecord(*image_, e.Start(), e.length);
   if (names_) names_->Update(position, *image_, e);
-}
-
-Result<Bytes> PlayerDatabase::OriginalRecord(std::size_t position) const {
-  if (position >= entries_.size()) return NoSuchPosition(position);
-  if (!original_) {
-    Result<Bytes> file = ReadWholeFile(chosenPath_);
-    if (!file) return Errorf("error reading original file: %v", {file.error()});
-    original_ = std::make_shared<const Bytes>(std::move(*file));
-  }
-  const RecordIndexEntry& e = entries_[position];
-  const std::span<const std::uint8_t> current = Record(position);
-  const Bytes& original = *original_;
-  // Saves never move a record, so the original stands at the same place, under the same key.
-  const bool found = e.Start() + e.length <= original.size() &&
-                     std::equal(current.begin(), current.begin() + 5,
-                                original.begin() + static_cast<std::ptrdiff_t>(e.Start()));
-  if (!found) {
-    return Errorf("player with Begin=%s and Id=%s is not at the same place in the original file",
-                  {std::string_view(BeginText(e)), std::string_view(IdAt(position))});
-  }
-  const auto from = original.begin() + static_cast<std::ptrdiff_t>(e.Start());
-  return Bytes(from, from + e.length);
 }
 
 Status PlayerDatabase::ExportCsv(const std::string& filename) const {

@@ -99,6 +99,20 @@ class PlayerDatabase final {
   // the first call.
   Result<models::Bytes> OriginalRecord(std::size_t position) const;
 
+  // Compares every record with the original (the chosen file, read once) and from then on keeps
+  // the result up to date on every write: which players differ from their original record.
+  // Fails, leaving the changes unknown, when the original cannot be read or does not hold the
+  // working copy's records at their places.
+  Status FindChanges();
+  // Whether FindChanges succeeded (and no later change of the file on disk undid that).
+  bool ChangesKnown() const { return changesKnown_; }
+  // Whether the record at `position` differs from the original; false while changes are unknown.
+  bool IsChanged(std::size_t position) const {
+    return changesKnown_ && position < changed_.size() && changed_[position];
+  }
+  // How many players differ from the original; 0 while changes are unknown.
+  std::size_t ChangedCount() const { return changesKnown_ ? changedCount_ : 0; }
+
   // The CSV of every player in list order, to `filename` (ExportToCsv's logs and safety);
   // refuses to write over a database (CheckCsvTarget).
   Status ExportCsv(const std::string& filename) const;
@@ -119,6 +133,12 @@ class PlayerDatabase final {
   void CopyIntoImage(std::size_t position, std::span<const std::uint8_t> bytes);
   // Renews the index entry and the names of the record at `position` from the buffer.
   void Reindex(std::size_t position);
+  // Reads the chosen file into original_ unless it was read already.
+  Status LoadOriginal() const;
+  // Whether the original holds the record at `position` at the same place, under the same key.
+  bool OriginalHolds(std::size_t position) const;
+  // Renews the changed mark of `position` against the original.
+  void MarkChange(std::size_t position);
 
   std::string chosenPath_;
   std::string workingPath_;
@@ -127,6 +147,9 @@ class PlayerDatabase final {
   mutable std::optional<PlayerNames> names_;
   mutable std::shared_ptr<const models::Bytes> original_;
   std::uint64_t revision_ = 0;
+  std::vector<bool> changed_;
+  std::size_t changedCount_ = 0;
+  bool changesKnown_ = false;
 };
 
 }  // namespace functions

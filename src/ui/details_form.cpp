@@ -21,6 +21,9 @@ namespace ui {
 namespace {
 
 constexpr const char* kFormStyle =
+    "QLabel[changed=\"true\"], QLineEdit[changed=\"true\"], QComboBox[changed=\"true\"]"
+    " { background-color: #ffe7a3; border-radius: 3px; }"
+    "QLabel#changedBytesNote { color: #8a5a00; }"
     "QLineEdit[invalid=\"true\"] { border: 2px solid #d32f2f; border-radius: 3px;"
     " background-color: #fff3f3; }"
     "QPushButton#saveButton { background-color: #1f6fd1; color: white; font-weight: bold;"
@@ -71,6 +74,9 @@ PlayerDetailsForm::PlayerDetailsForm(EditorSession& session, std::size_t positio
   BuildSummary();
   BuildSaveButton();
   Assemble();
+  TrackEdits();
+  PassWheelToScrolling();
+  ShowChanges();
 }
 
 // Runs the entry's rule on its text, marks the entry and puts the message in its tooltip
@@ -83,7 +89,9 @@ functions::Status PlayerDetailsForm::Validate(const Validated& v) {
     v.entry->style()->unpolish(v.entry);
     v.entry->style()->polish(v.entry);
   }
-  v.entry->setToolTip(invalid ? ToQString(status->message) : QString());
+  // A valid entry shows its original value, if it was changed.
+  v.entry->setToolTip(invalid ? ToQString(status->message)
+                              : v.entry->property("originalTip").toString());
   return status;
 }
 
@@ -156,28 +164,36 @@ models::Player PlayerDetailsForm::EditedPlayer() const {
   return edited;
 }
 
-void PlayerDetailsForm::Save() {
+bool PlayerDetailsForm::Save() {
   Dialogs& dialogs = CurrentDialogs();
   if (const auto refusal = Refusal()) {
     Retire(*refusal);
     dialogs.ShowError(mainWindow_, ToQString(*refusal));
-    return;
+    return false;
   }
   for (const Validated& v : validated_) {
     if (Validate(v)) {
       dialogs.ShowError(mainWindow_, ToQString(kFixValidationMessage));
-      return;
+      return false;
     }
   }
   // The loaded data changes only once the write succeeded; a failed write leaves it, and the
   // edits in the form, as they are.
-  if (functions::Status error = session_.SavePlayer(position_, EditedPlayer())) {
+  saving_ = true;
+  functions::Status error = session_.SavePlayer(position_, EditedPlayer());
+  saving_ = false;
+  if (error) {
     dialogs.ShowError(mainWindow_, ToQString(error->message));
-    return;
+    return false;
   }
   player_ = session_.players()->PlayerAt(position_);
+  saved_ = Current();
+  for (Rating& r : ratings_) r.touched = false;
+  UpdateUnsavedMark();
+  ShowChanges();
   dialogs.ShowInformation(mainWindow_, QStringLiteral("Success"),
                           LabelText("update_player_ok_label"));
+  return true;
 }
 
 PlayerDetailsForm* CreatePlayerDetailsForm(EditorSession& session, std::size_t position,

@@ -1,12 +1,15 @@
 #pragma once
 
+#include <QList>
 #include <QScrollArea>
+#include <QStringList>
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/error.h"
@@ -60,8 +63,15 @@ class PlayerDetailsForm final : public QScrollArea {
   std::size_t position() const { return position_; }
   const models::Player& player() const { return player_; }
 
-  // What the save button and Ctrl+S run.
-  void Save();
+  // What the save button and Ctrl+S run; true when the player was written.
+  bool Save();
+  // Whether the widgets hold edits not saved yet.
+  bool HasUnsavedEdits() const;
+  // True while the form's own save is being written.
+  bool Saving() const { return saving_; }
+  // What the "Revert to original" button runs: the original record back into the working
+  // copy, as one step of the history.
+  void RevertToOriginal();
 
  private:
   using EntryRule = functions::Status (*)(std::string_view);
@@ -92,6 +102,21 @@ class PlayerDetailsForm final : public QScrollArea {
   void AddPhysicalSection(QVBoxLayout* column) const;
   QWidget* SkillsSection() const;
   QWidget* SaveRow() const;
+
+  // Unsaved edits, marks against the original and the wheel (details_form_state.cpp).
+  struct Snapshot {
+    QStringList texts;
+    QList<int> choices;
+    bool operator==(const Snapshot&) const = default;
+  };
+  Snapshot Current() const;
+  void TrackEdits();
+  void UpdateUnsavedMark();
+  void ShowChanges();
+  void MarkField(QWidget* widget, const QString& tip);
+  void PassWheelToScrolling();
+  // The widget showing each field, under the field's CSV column name.
+  std::vector<std::pair<std::string_view, QWidget*>> FieldWidgets() const;
 
   functions::Status Validate(const Validated& v);
   void updateAge();
@@ -137,7 +162,11 @@ class PlayerDetailsForm final : public QScrollArea {
   QLabel* averageRating_ = nullptr;
   QLabel* maxAverage_ = nullptr;
   QPushButton* saveButton_ = nullptr;
+  QPushButton* revertButton_ = nullptr;
+  QLabel* changedBytesNote_ = nullptr;
   std::vector<Validated> validated_;
+  Snapshot saved_;  // the widgets as built or last saved
+  bool saving_ = false;
 };
 
 // The details form of the player at list position `position` of `session`'s database.

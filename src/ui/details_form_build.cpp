@@ -159,8 +159,19 @@ void PlayerDetailsForm::BuildSaveButton() {
   connect(saveButton_, &QPushButton::clicked, this, &PlayerDetailsForm::Save);
   auto* saveShortcut = new QShortcut(QKeySequence::Save, this);
   connect(saveShortcut, &QShortcut::activated, this, &PlayerDetailsForm::Save);
+  revertButton_ = new QPushButton(LabelText("revert_to_original_label"));
+  revertButton_->setObjectName(QStringLiteral("revertButton"));
+  revertButton_->setEnabled(false);
+  connect(revertButton_, &QPushButton::clicked, this, &PlayerDetailsForm::RevertToOriginal);
+  changedBytesNote_ =
+      MakeLabel(QStringLiteral("changedBytesNote"), LabelText("changed_bytes_note"), false);
+  changedBytesNote_->setWordWrap(true);
+  changedBytesNote_->setVisible(false);
   // Once another file is chosen this form's player may be gone or elsewhere.
-  connect(&session_, &EditorSession::fileChosen, this, [this] { Retire(kStaleFormMessage); });
+  connect(&session_, &EditorSession::fileChosen, this, [this] {
+    Retire(kStaleFormMessage);
+    revertButton_->setEnabled(false);
+  });
   if (!session_.ListIsCurrent()) Retire(kListNotCurrentMessage);
 }
 

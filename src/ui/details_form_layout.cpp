@@ -98,6 +98,7 @@ void PlayerDetailsForm::Assemble() {
   formLayout->setSpacing(8);
 
   formLayout->addWidget(SectionTitle("detailsHeader", "player_details_label"));
+  formLayout->addWidget(changedBytesNote_);
   AddNamesSection(formLayout);
   formLayout->addWidget(RedDivider("dividerContainer", "redLine"));
   formLayout->addWidget(SectionTitle("roleHeader", "player_roles_label"));
@@ -183,6 +184,7 @@ QWidget* PlayerDetailsForm::SaveRow() const {
   saveRow->addStretch(1);
   saveRow->addWidget(maxAverage_);
   saveRow->addStretch(1);
+  saveRow->addWidget(revertButton_);
   saveRow->addWidget(saveButton_);
   saveRow->addStretch(1);
   return saveContainer;

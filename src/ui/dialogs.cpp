@@ -3,6 +3,9 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
+
+#include "ui/widgets.h"
 
 namespace ui {
 
@@ -21,6 +24,20 @@ class QtDialogs final : public Dialogs {
     if (path.isEmpty()) return {};
     // The local 8-bit form is what the file functions open.
     return {QFile::encodeName(path).toStdString(), std::nullopt};
+  }
+  UnsavedAnswer AskUnsavedEdits(QWidget* parent) override {
+    QMessageBox box(QMessageBox::Warning, LabelText("unsaved_title"), LabelText("unsaved_question"),
+                    QMessageBox::NoButton, parent);
+    QPushButton* save = box.addButton(LabelText("unsaved_save"), QMessageBox::AcceptRole);
+    QPushButton* discard =
+        box.addButton(LabelText("unsaved_discard"), QMessageBox::DestructiveRole);
+    QPushButton* cancel = box.addButton(LabelText("unsaved_cancel"), QMessageBox::RejectRole);
+    box.setDefaultButton(save);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == save) return UnsavedAnswer::kSave;
+    if (box.clickedButton() == discard) return UnsavedAnswer::kDiscard;
+    return UnsavedAnswer::kCancel;
   }
 };
 

@@ -18,6 +18,9 @@ struct OpenFileAnswer {
   std::optional<functions::Error> error;
 };
 
+// The answers to "the form holds unsaved edits".
+enum class UnsavedAnswer { kSave, kDiscard, kCancel };
+
 // Every dialog the editor opens goes through this, so tests can answer without a modal loop.
 class Dialogs {
  public:
@@ -28,6 +31,9 @@ class Dialogs {
   virtual void ShowInformation(QWidget* parent, const QString& title, const QString& message) = 0;
   // The file-open dialog over `parent`, listing folders and files that match `filter`.
   virtual OpenFileAnswer AskOpenFile(QWidget* parent, const QString& filter) = 0;
+  // Asks over `parent` whether to save, discard or keep the form's unsaved edits; Escape and
+  // closing the dialog cancel.
+  virtual UnsavedAnswer AskUnsavedEdits(QWidget* parent) = 0;
 };
 
 // The dialogs in use: QMessageBox and QFileDialog unless replaced.

@@ -3,11 +3,14 @@
 #include <QMetaMethod>
 #include <QWidget>
 
+#include <algorithm>
+
 #include "core/csv.h"
 #include "core/error.h"
 #include "core/file_browser.h"
 #include "core/load.h"
 #include "core/paths.h"
+#include "core/player_names.h"
 #include "ui/dialogs.h"
 #include "ui/widgets.h"
 
@@ -41,10 +44,13 @@ void EditorSession::LoadChosenFile(const std::string& path) {
   toModifyFilename_ = outcome.toModifyFilename;
   // Forms built for the previous list must not save into whatever comes next.
   ++loadGeneration_;
+  history_.Clear();
   emit fileChosen();
+  emit historyChanged();
   players_ = std::move(outcome.database);
   ++documentSerial_;
   loadedFilename_ = path;
+  FindChanges();
   functions::LogLine("Bottoni 'Save CSV' e 'Show saved file' abilitati.");
   if (isSignalConnected(QMetaMethod::fromSignal(&EditorSession::loaded))) {
     functions::LogLine(functions::Format(
@@ -67,9 +73,112 @@ functions::Status EditorSession::SavePlayer(std::size_t position, const models::
   if (!players_)
     return functions::Errorf("no player at list position %d",
                              {static_cast<std::int64_t>(position)});
+  const std::span<const std::uint8_t> record = players_->Record(position);
+  models::Bytes before(record.begin(), record.end());
   if (functions::Status error = players_->SavePlayer(position, player)) return error;
+  const std::span<const std::uint8_t> now = players_->Record(position);
+  models::Bytes after(now.begin(), now.end());
+  if (before != after) {
+    StepName name{"step_save", functions::DiffRecords(before, after),
+                  {},          players_->PlayerAt(position).SurName,
+                  1,           {}};
+    history_.Push({std::move(name), {position}, {std::move(before)}, {std::move(after)}});
+    emit historyChanged();
+  }
   emit playerChanged(position);
+  emit recordsWritten({position});
   return std::nullopt;
+}
+
+functions::Status EditorSession::WriteStep(StepName name,
+                                           std::vector<functions::RecordWrite> writes) {
+  if (!players_) return functions::Errorf("no database is open");
+  HistoryStep step;
+  step.name = std::move(name);
+  for (functions::RecordWrite& w : writes) {
+    if (w.position >= players_->Count()) {
+      return functions::Errorf("no player at list position %d",
+                               {static_cast<std::int64_t>(w.position)});
+    }
+    const std::span<const std::uint8_t> record = players_->Record(w.position);
+    if (std::equal(record.begin(), record.end(), w.bytes.begin(), w.bytes.end())) continue;
+    step.positions.push_back(w.position);
+    step.before.emplace_back(record.begin(), record.end());
+  }
+  if (step.positions.empty()) return std::nullopt;
+  // Only the records that change are written.
+  std::erase_if(writes, [this](const functions::RecordWrite& w) {
+    const std::span<const std::uint8_t> record = players_->Record(w.position);
+    return std::equal(record.begin(), record.end(), w.bytes.begin(), w.bytes.end());
+  });
+  if (functions::Status error = players_->WriteRecords(writes)) return error;
+  for (functions::RecordWrite& w : writes) step.after.push_back(std::move(w.bytes));
+  if (step.positions.size() == 1) step.name.subject = players_->PlayerAt(step.positions[0]).SurName;
+  step.name.players = step.positions.size();
+  const std::vector<std::size_t> positions = step.positions;
+  history_.Push(std::move(step));
+  emit historyChanged();
+  emit recordsWritten(positions);
+  return std::nullopt;
+}
+
+functions::Status EditorSession::Replay(const HistoryStep& step, bool forward) {
+  if (!players_) return functions::Errorf("no database is open");
+  const std::vector<models::Bytes>& from = forward ? step.before : step.after;
+  const std::vector<models::Bytes>& to = forward ? step.after : step.before;
+  std::vector<functions::RecordWrite> writes;
+  for (std::size_t i = 0; i < step.positions.size(); ++i) {
+    const std::size_t position = step.positions[i];
+    const bool same =
+        position < players_->Count() && std::ranges::equal(players_->Record(position), from[i]);
+    if (!same) {
+      return functions::Errorf(
+          "the record of player %s at list position %d is no longer what this step left; "
+          "nothing was written",
+          {std::string_view(position < players_->Count() ? players_->IdAt(position) : "?"),
+           static_cast<std::int64_t>(position)});
+    }
+    writes.push_back({position, to[i]});
+  }
+  return players_->WriteRecords(writes);
+}
+
+functions::Status EditorSession::Undo() {
+  if (!history_.CanUndo()) return std::nullopt;
+  if (functions::Status error = Replay(history_.ToUndo(), false)) return error;
+  const std::vector<std::size_t> positions = history_.ToUndo().positions;
+  history_.StepBack();
+  emit historyChanged();
+  emit recordsWritten(positions);
+  return std::nullopt;
+}
+
+functions::Status EditorSession::Redo() {
+  if (!history_.CanRedo()) return std::nullopt;
+  if (functions::Status error = Replay(history_.ToRedo(), true)) return error;
+  const std::vector<std::size_t> positions = history_.ToRedo().positions;
+  history_.StepForward();
+  emit historyChanged();
+  emit recordsWritten(positions);
+  return std::nullopt;
+}
+
+functions::Status EditorSession::RevertToOriginal(const std::vector<std::size_t>& positions) {
+  if (!players_) return functions::Errorf("no database is open");
+  std::vector<functions::RecordWrite> writes;
+  for (const std::size_t position : positions) {
+    functions::Result<models::Bytes> original = players_->OriginalRecord(position);
+    if (!original) return original.error();
+    writes.push_back({position, std::move(*original)});
+  }
+  return WriteStep(StepName{"step_revert", {}, {}, {}, 0, {}}, std::move(writes));
+}
+
+void EditorSession::FindChanges() {
+  if (functions::Status error = players_->FindChanges()) {
+    CurrentDialogs().ShowError(window(),
+                               LabelText("original_unreadable").arg(ToQString(error->message)));
+  }
 }
 
 void EditorSession::ExportCsv() {

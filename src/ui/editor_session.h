@@ -11,6 +11,7 @@
 #include "core/document.h"
 #include "core/player.h"
 #include "ui/table_state.h"
+#include "ui/write_history.h"
 
 class QWidget;
 
@@ -64,6 +65,22 @@ class EditorSession final : public QObject {
   // Writes `player` into the record at list position `position` of the working copy; the
   // loaded data changes only when the write succeeded. Emits playerChanged then.
   functions::Status SavePlayer(std::size_t position, const models::Player& player);
+  // Writes `writes` into the working copy in one safe write and records them as one step of
+  // the history, named `name`; the loaded data changes only when the write succeeded. Emits
+  // recordsWritten then. Writes that change no byte make no step.
+  functions::Status WriteStep(StepName name, std::vector<functions::RecordWrite> writes);
+  // Writes the records of the last step in effect back as they were before it, refusing when
+  // one of them is no longer what the step wrote; the same safe write as a save.
+  functions::Status Undo();
+  // Writes the records of the next undone step again, refusing when one of them is no longer
+  // what it was before the step.
+  functions::Status Redo();
+  // The writes made since the file was opened.
+  const WriteHistory& history() const { return history_; }
+  // The original records of the players at `positions` that differ from them, as one step
+  // named as a revert; nothing when none differs.
+  functions::Status RevertToOriginal(const std::vector<std::size_t>& positions);
+
   // Exports every player to "<chosen file>.csv" and opens its folder; errors open a dialog.
   void ExportCsv();
   // Opens the folder of the chosen file; errors open a dialog.
@@ -82,6 +99,10 @@ class EditorSession final : public QObject {
   void loadFailed(const QString& message);
   // The player at `position` was written and the loaded data follows it.
   void playerChanged(std::size_t position);
+  // The records at `positions` were written (a save, a step, an undo or redo).
+  void recordsWritten(const std::vector<std::size_t>& positions);
+  // Steps were added, undone, redone or dropped.
+  void historyChanged();
 
  private:
   std::unique_ptr<functions::PlayerDatabase> players_;
@@ -93,6 +114,12 @@ class EditorSession final : public QObject {
   std::uint64_t loadGeneration_ = 0;
   std::uint64_t documentSerial_ = 0;
   TableState tableState_;
+  WriteHistory history_;
+
+  // Writes `step`'s `to` bytes over its records, which must hold its `from` bytes now.
+  functions::Status Replay(const HistoryStep& step, bool forward);
+  // Compares the loaded records with the original; says once when that cannot be done.
+  void FindChanges();
 };
 
 // The session of `window`: the one it owns, created on first use.

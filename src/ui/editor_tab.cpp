@@ -13,10 +13,12 @@
 
 #include "ui/details_form.h"
 #include "ui/dialogs.h"
+#include "ui/edit_actions.h"
 #include "ui/editor_session.h"
 #include "ui/editor_toolbar.h"
 #include "ui/player_list_panel.h"
 #include "ui/player_table_model.h"
+#include "ui/unsaved_edits.h"
 #include "ui/widgets.h"
 
 namespace ui {
@@ -60,6 +62,8 @@ struct RowOpener {
   }
 
   // Opens the player shown at `row`, unless its form is open already for the current file.
+  // Unsaved edits of the open form are settled first; a cancel keeps the edited player open
+  // and highlighted.
   void operator()(int row) const {
     const auto shown = model->PlayerIndexAt(row);
     if (!shown) return;
@@ -67,7 +71,21 @@ struct RowOpener {
         *formGeneration == session->loadGeneration()) {
       return;
     }
+    if (!SettleUnsavedEdits(mainWindow)) {
+      HighlightOpen();
+      return;
+    }
     OpenPosition(*shown);
+  }
+
+  // Shows the written records of the open player again, unless its own save wrote them.
+  void FollowWrites(const std::vector<std::size_t>& positions) const {
+    auto* form = qobject_cast<PlayerDetailsForm*>(rightContent->currentWidget());
+    if (form == nullptr || form->Saving() || *formGeneration != session->loadGeneration() ||
+        std::find(positions.begin(), positions.end(), form->position()) == positions.end()) {
+      return;
+    }
+    OpenPosition(form->position());
   }
 
   bool HasForm() const {
@@ -107,16 +125,21 @@ struct RowOpener {
 // row of the open player stays highlighted when the rows are filtered or sorted again.
 void ConnectRowOpening(const RowOpener& open, QObject* context) {
   QTableView* table = open.table;
-  QObject::connect(table, &QTableView::activated, context,
-                   [open](const QModelIndex& index) { open(index.row()); });
-  QObject::connect(table, &QTableView::clicked, context,
-                   [open](const QModelIndex& index) { open(index.row()); });
+  // A click that the unsaved-edits question sent back to the open row opens nothing.
+  const auto openIfCurrent = [open](const QModelIndex& index) {
+    if (index.row() == open.table->currentIndex().row()) open(index.row());
+  };
+  QObject::connect(table, &QTableView::activated, context, openIfCurrent);
+  QObject::connect(table, &QTableView::clicked, context, openIfCurrent);
   QObject::connect(table->selectionModel(), &QItemSelectionModel::currentRowChanged, context,
                    [open](const QModelIndex& current) {
                      if (current.isValid()) open(current.row());
                    });
   QObject::connect(open.model, &PlayerTableModel::rowsRefreshed, context,
                    [open] { open.HighlightOpen(); });
+  QObject::connect(
+      open.session, &EditorSession::recordsWritten, context,
+      [open](const std::vector<std::size_t>& positions) { open.FollowWrites(positions); });
   // A new file shows no player until one is opened.
   QObject::connect(open.session, &EditorSession::loaded, context, [open] {
     open.session->SetSelectedPlayerID(-1);
@@ -149,6 +172,7 @@ QWidget* CreatePlayerEditorTab(QWidget* mainWindow, EditorSession& session) {
   QStackedWidget* rightContent = MakeDetailsPane();
   const RowOpener opener{mainWindow, &session, left.model, left.list, rightContent};
   ConnectRowOpening(opener, content);
+  AddTableActions(left.list, left.model, mainWindow, session);
   // A rebuild of the window (a language switch) opens the player that was open.
   const std::int64_t open = session.selectedPlayerID();
   if (open >= 0 && static_cast<std::size_t>(open) < session.PlayerCount()) {
@@ -170,6 +194,7 @@ void openFileDialog(QWidget* window, EditorSession& session) {
     return;
   }
   if (!answer.path || answer.path->empty()) return;
+  if (!SettleUnsavedEdits(window)) return;
   session.LoadChosenFile(*answer.path);
 }
 

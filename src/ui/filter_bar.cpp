@@ -1,5 +1,6 @@
 #include "ui/filter_bar.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -197,6 +198,13 @@ QVBoxLayout* FilterBar::BuildAgeRow() {
     AddRatingRow(Filter().ratings.size() - 1);
     Changed();
   });
+  auto* changedOnly = new QCheckBox(LabelText("filter_changed_only"));
+  changedOnly->setObjectName(QStringLiteral("changedOnlyFilter"));
+  changedOnly->setChecked(Filter().changedOnly);
+  QObject::connect(changedOnly, &QCheckBox::toggled, bar_, [this](bool on) {
+    Filter().changedOnly = on;
+    Changed();
+  });
   auto* clear = new QPushButton(LabelText("filter_clear"));
   clear->setObjectName(QStringLiteral("clearFilters"));
   QObject::connect(clear, &QPushButton::clicked, bar_, [this] { ClearAll(); });
@@ -204,6 +212,8 @@ QVBoxLayout* FilterBar::BuildAgeRow() {
   ages->addWidget(minAge);
   ages->addWidget(new QLabel(QStringLiteral("-")));
   ages->addWidget(maxAge);
+  ages->addSpacing(12);
+  ages->addWidget(changedOnly);
   ages->addStretch(1);
   // The buttons' captions are long in Italian: a row of their own keeps the pane narrow.
   auto* buttons = new QHBoxLayout;
@@ -226,6 +236,10 @@ void FilterBar::ClearAll() {
                          bar_->findChild<QSpinBox*>(QStringLiteral("maxAgeFilter"))}) {
     const QSignalBlocker quiet(spin);
     spin->setValue(kNoBound);
+  }
+  if (auto* changedOnly = bar_->findChild<QCheckBox*>(QStringLiteral("changedOnlyFilter"))) {
+    const QSignalBlocker quiet(changedOnly);
+    changedOnly->setChecked(false);
   }
   RebuildRatingRows();
   Changed();

@@ -30,6 +30,9 @@ struct PlayerFilter {
   std::optional<std::int64_t> minAge;
   std::optional<std::int64_t> maxAge;
   std::vector<RatingCondition> ratings;
+  // Only players whose record differs from the original (checked by the table, which knows the
+  // document).
+  bool changedOnly = false;
 
   bool operator==(const PlayerFilter&) const = default;
   // True when no part is set.

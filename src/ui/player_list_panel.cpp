@@ -24,7 +24,7 @@ QTableView* MakeTableView(PlayerTableModel* model) {
   auto* table = new QTableView;
   table->setObjectName(QStringLiteral("playerList"));
   table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  table->setSelectionMode(QAbstractItemView::SingleSelection);
+  table->setSelectionMode(QAbstractItemView::ExtendedSelection);
   table->setSelectionBehavior(QAbstractItemView::SelectRows);
   table->setWordWrap(false);
   table->verticalHeader()->hide();
@@ -105,16 +105,23 @@ QWidget* MakeSearchRow(EditorSession& session, const PlayerListPanel& parts,
   return searchContainer;
 }
 
-// "N of M players", kept up to date.
-QLabel* MakeCountLine(PlayerTableModel* model) {
+// "N of M players", and how many of them were changed from the original, kept up to date.
+QLabel* MakeCountLine(EditorSession& session, PlayerTableModel* model) {
   auto* line = new QLabel;
   line->setObjectName(QStringLiteral("playerCount"));
-  auto update = [line, model] {
-    line->setText(LabelText("table_count")
-                      .arg(model->rowCount())
-                      .arg(static_cast<qulonglong>(model->TotalCount())));
+  auto update = [line, model, &session] {
+    const functions::PlayerDatabase* players = session.players();
+    QString text = LabelText("table_count")
+                       .arg(model->rowCount())
+                       .arg(static_cast<qulonglong>(model->TotalCount()));
+    if (players != nullptr && players->ChangedCount() > 0) {
+      text +=
+          LabelText("table_count_changed").arg(static_cast<qulonglong>(players->ChangedCount()));
+    }
+    line->setText(text);
   };
   QObject::connect(model, &PlayerTableModel::rowsRefreshed, line, update);
+  QObject::connect(&session, &EditorSession::recordsWritten, line, update);
   update();
   return line;
 }
@@ -137,7 +144,7 @@ PlayerListPanel MakePlayerListPanel(EditorSession& session, QWidget* shortcutSco
   auto* padded = new QVBoxLayout(listPadding);
   padded->setContentsMargins(4, 4, 4, 4);
   padded->addWidget(parts.list);
-  padded->addWidget(MakeCountLine(parts.model));
+  padded->addWidget(MakeCountLine(session, parts.model));
   leftColumn->addWidget(listPadding, 1);
   return parts;
 }

@@ -1,9 +1,11 @@
 #include "ui/player_table_model.h"
 
+#include <QColor>
 #include <QFont>
 
 #include <algorithm>
 #include <numeric>
+#include <utility>
 
 #include "core/labels.h"
 #include "ui/editor_session.h"
@@ -17,7 +19,7 @@ PlayerTableModel::PlayerTableModel(EditorSession& session, QObject* parent)
     : QAbstractTableModel(parent), session_(session) {
   connect(&session_, &EditorSession::loaded, this, &PlayerTableModel::Refresh);
   connect(&session_, &EditorSession::loadFailed, this, &PlayerTableModel::OnLoadFailed);
-  connect(&session_, &EditorSession::playerChanged, this, &PlayerTableModel::OnPlayerChanged);
+  connect(&session_, &EditorSession::recordsWritten, this, &PlayerTableModel::OnRecordsWritten);
   Refresh();
 }
 
@@ -52,6 +54,15 @@ QVariant PlayerTableModel::data(const QModelIndex& index, int role) const {
       return QVariant::fromValue<int>(Qt::AlignRight | Qt::AlignVCenter);
     case IdRole:
       return ToQString(players.IdAt(*position));
+    case ChangedRole:
+      return players.IsChanged(*position);
+    case Qt::BackgroundRole:
+      // Players changed from the original file stand out in every column.
+      if (players.IsChanged(*position)) return QColor(255, 236, 179);
+      return {};
+    case Qt::ToolTipRole:
+      if (players.IsChanged(*position)) return LabelText("changed_row_tip");
+      return {};
     default:
       return {};
   }
@@ -80,11 +91,16 @@ std::vector<bool> PlayerTableModel::Passing() const {
       passing[position] = true;
     }
   }
-  const PlayerFilter& filter = session_.tableState().filter;
+  PlayerFilter filter = session_.tableState().filter;
+  const bool changedOnly = std::exchange(filter.changedOnly, false);
   if (!filter.Empty()) {
     for (std::size_t i = 0; i < passing.size(); ++i) {
       if (passing[i] && !filter.Matches(players.Entry(i))) passing[i] = false;
     }
+  }
+  if (changedOnly) {
+    for (std::size_t i = 0; i < passing.size(); ++i)
+      passing[i] = passing[i] && players.IsChanged(i);
   }
   return passing;
 }
@@ -135,10 +151,26 @@ void PlayerTableModel::OnLoadFailed() {
   if (session_.documentSerial() != shownSerial_) Refresh();
 }
 
-void PlayerTableModel::OnPlayerChanged(std::size_t position) {
-  const auto row = RowOf(position);
-  if (!row) return;
-  emit dataChanged(index(*row, 0), index(*row, columnCount() - 1));
+void PlayerTableModel::OnRecordsWritten(const std::vector<std::size_t>& positions) {
+  // Written players may join or leave the changed ones.
+  if (session_.tableState().filter.changedOnly) {
+    Refresh();
+    return;
+  }
+  // A few written players redraw their own rows; many redraw the rows at once rather than
+  // searching for each.
+  constexpr std::size_t kRowByRow = 32;
+  if (positions.size() > kRowByRow) {
+    if (!filteredPlayers_.empty()) {
+      emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+    }
+    return;
+  }
+  for (const std::size_t position : positions) {
+    if (const auto row = RowOf(position)) {
+      emit dataChanged(index(*row, 0), index(*row, columnCount() - 1));
+    }
+  }
 }
 
 std::optional<std::size_t> PlayerTableModel::PlayerIndexAt(int row) const {

@@ -27,6 +27,8 @@ class PlayerTableModel final : public QAbstractTableModel {
  public:
   // The row's Id, for tests and tools.
   static constexpr int IdRole = Qt::UserRole + 1;
+  // Whether the row's record differs from the original file.
+  static constexpr int ChangedRole = Qt::UserRole + 2;
 
   explicit PlayerTableModel(EditorSession& session, QObject* parent = nullptr);
 
@@ -61,7 +63,7 @@ class PlayerTableModel final : public QAbstractTableModel {
 
  private:
   void OnLoadFailed();
-  void OnPlayerChanged(std::size_t position);
+  void OnRecordsWritten(const std::vector<std::size_t>& positions);
   // Which players pass the search text and the filters, by list position.
   std::vector<bool> Passing() const;
   // Every list position in the sort order, made again only when it is out of date.

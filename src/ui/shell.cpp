@@ -9,10 +9,13 @@
 #include <QVBoxLayout>
 
 #include "core/labels.h"
+#include "ui/edit_actions.h"
 #include "ui/editor_session.h"
 #include "ui/editor_tab.h"
+#include "ui/history_dialog.h"
 #include "ui/placeholder_tabs.h"
 #include "ui/player_table_model.h"
+#include "ui/unsaved_edits.h"
 #include "ui/widgets.h"
 
 namespace ui {
@@ -84,6 +87,8 @@ void ShowMultiTabInterface(QMainWindow* mainWindow) {
     old->deleteLater();
   }
   mainWindow->setCentralWidget(content);
+  InstallMenuBar(mainWindow, session);
+  RetranslateHistory(mainWindow, session);
 }
 
 std::unique_ptr<QMainWindow> CreateMainWindow() {
@@ -94,12 +99,23 @@ std::unique_ptr<QMainWindow> CreateMainWindow() {
   // The window owns its session, which outlives every rebuild of the content.
   SessionOf(window.get());
   ShowMultiTabInterface(window.get());
+  GuardWindowClose(window.get());
   return window;
 }
 
 namespace detail {
 
 void changeLanguage(const std::string& newLanguage, QMainWindow* mainWindow) {
+  if (newLanguage == functions::CurrentLanguage()) return;
+  // The rebuilt form shows the stored record: unsaved edits are settled first, and a cancel
+  // puts the selector back.
+  if (!SettleUnsavedEdits(mainWindow)) {
+    if (auto* select = mainWindow->findChild<QComboBox*>(QStringLiteral("languageSelect"))) {
+      const QSignalBlocker quiet(select);
+      select->setCurrentText(ToQString(functions::CurrentLanguage()));
+    }
+    return;
+  }
   if (!functions::SetLanguage(newLanguage)) return;
   ShowMultiTabInterface(mainWindow);
 }

@@ -1,8 +1,9 @@
 // A save killed at any moment leaves the working copy whole. A child process writes again and
 // again, and is killed with SIGKILL at random moments: saves through the core, saves through
-// golvara-cli set, and first openings that make the working copy. After every kill the file
-// holds one of the expected contents in full (or, for a first opening, does not exist yet), and
-// the temporary file the kill may have left is removed by the next write. The child reports
+// golvara-cli set, bulk writes of many records at once, and first openings that make the
+// working copy. After every kill the file holds one of the expected contents in full (or, for
+// a first opening, does not exist yet), and the temporary file the kill may have left is
+// removed by the next write. The child reports
 // the start and the end of each write, so the test knows its kills landed inside writes.
 //
 // GOLVARA_CRASH_KILLS sets the number of kills of each kind (default 300 for the core's saves,
@@ -235,6 +236,59 @@ TEST(CrashSafety, KilledToolSavesLeaveOldOrNewContent) {
   EXPECT_GT(sawNew, 0);
   EXPECT_GT(killer.interrupted(), 0) << "no kill landed inside a save";
   Report("tool saves", killer, sawOld, sawNew, leftovers);
+}
+
+// A bulk write (a thousand records in one WriteRecords, as a bulk edit, a revert of many
+// players or an undo writes them) killed at any moment: the working copy holds all of the
+// records old or all of them new, never a mix.
+TEST(CrashSafety, KilledBulkWritesLeaveOldOrNewContent) {
+  ScratchDir dir;
+  const std::string chosen = dir.File("league.fdi");
+  const std::string working = dir.File("league_updated.fdi");
+  const auto db = testgen::Generate({.seed = 14, .players = 1000, .computeExpected = false});
+  ASSERT_TRUE(reliability::WriteFile(chosen, db.bytes));
+  // Every player's speed and stamina set to one value, in one write.
+  const auto bulk = [&](std::int64_t value) {
+    functions::PlayerDatabase::OpenOutcome open = functions::PlayerDatabase::Open(chosen);
+    if (open.error || !open.database) return false;
+    functions::PlayerDatabase& doc = *open.database;
+    std::vector<functions::RecordWrite> writes;
+    for (std::size_t i = 0; i < doc.Count(); ++i) {
+      Player p = doc.PlayerAt(i);
+      p.Speed = value;
+      p.Stamina = value;
+      writes.push_back({i, functions::CreatePlayerBytes(p)});
+    }
+    return !doc.WriteRecords(writes);
+  };
+  ASSERT_TRUE(bulk(99));
+  const Bytes newContent = *reliability::Bytes(working);
+  ASSERT_TRUE(bulk(11));
+  const Bytes oldContent = *reliability::Bytes(working);
+  ASSERT_NE(oldContent, newContent);
+
+  Killer killer;
+  int sawOld = 0;
+  int sawNew = 0;
+  int leftovers = 0;
+  const std::vector<std::string> kept = {".league_updated.fdi.lock", "league.fdi",
+                                         "league_updated.fdi"};
+  for (int kill = 0; kill < std::max(KillsWanted() / 3, 1); ++kill) {
+    ASSERT_TRUE(killer.KillDuringWrites([&](std::size_t i) { return bulk(i % 2 == 0 ? 11 : 99); }));
+    const auto now = reliability::Bytes(working);
+    ASSERT_TRUE(now.has_value()) << "the working copy is gone after kill " << kill;
+    const bool old = *now == oldContent;
+    ASSERT_TRUE(old || *now == newContent) << "mixed or corrupt working copy after kill " << kill;
+    (old ? sawOld : sawNew)++;
+    leftovers += Leftovers(dir, kept);
+    ASSERT_TRUE(bulk(11));
+    ASSERT_EQ(dir.Names(), kept) << "a temporary file survived the next write after kill " << kill;
+  }
+  EXPECT_EQ(*reliability::Bytes(chosen), db.bytes) << "the chosen file was written";
+  EXPECT_GT(sawOld, 0);
+  EXPECT_GT(sawNew, 0);
+  EXPECT_GT(killer.interrupted(), 0) << "no kill landed inside a bulk write";
+  Report("bulk writes", killer, sawOld, sawNew, leftovers);
 }
 
 // A first opening killed while it makes the working copy: the copy does not exist or is the

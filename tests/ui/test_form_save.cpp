@@ -245,6 +245,8 @@ TEST_F(FormTest, AFormFromAnEarlierFileNeverSaves) {
     Open({Plain(), PlainRecord(2, "Bianchi", "Luca Bianchi")});
     const QPointer<QWidget> form = Form();
     Type("numberEntry", "99");
+    // The edit is thrown away on purpose, so that the old form outlives the next choice.
+    dialogs_->unsavedAnswers.push_back(ui::UnsavedAnswer::kDiscard);
     c.nextLoad(*this);
     TakeDialogs();
     const std::vector<models::Player> players = LoadedPlayers();

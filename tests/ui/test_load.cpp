@@ -93,7 +93,12 @@ TEST_F(LoadTest, FirstOpeningCopiesTheFileAndLaterOpeningsReadTheCopy) {
   const testgen::Database edited = testgen::Generate({.seed = 12, .players = 25});
   WriteFile(copy, edited.bytes);
   OpenThroughDialog(path);
-  EXPECT_TRUE(TakeDialogs().empty());
+  // Its players are not those of the chosen file, so none can be marked as changed.
+  const auto shown = TakeDialogs();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_TRUE(shown[0].message.startsWith(
+      QStringLiteral("Il file originale non si può leggere, quindi i giocatori modificati non "
+                     "sono segnati: ")));
   EXPECT_EQ(ListedNames(), Names(edited));
   EXPECT_EQ(FileBytes(path), first.bytes);
   EXPECT_EQ(FileBytes(copy), edited.bytes);

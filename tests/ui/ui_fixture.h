@@ -50,9 +50,21 @@ class FakeDialogs final : public ui::Dialogs {
     return answer;
   }
 
+  ui::UnsavedAnswer AskUnsavedEdits(QWidget*) override {
+    ++unsavedAsked;
+    if (unsavedAnswers.empty()) return ui::UnsavedAnswer::kCancel;
+    const ui::UnsavedAnswer answer = unsavedAnswers.front();
+    unsavedAnswers.pop_front();
+    return answer;
+  }
+
   std::vector<Shown> shown;
   std::deque<ui::OpenFileAnswer> answers;
   int asked = 0;
+  // The answers to the unsaved-edits question, in order (cancel when empty), and how often it
+  // was asked.
+  std::deque<ui::UnsavedAnswer> unsavedAnswers;
+  int unsavedAsked = 0;
   QString lastFilter;
 };
 
