@@ -9,6 +9,7 @@
 
 #include "core/csv.h"
 #include "core/csv_reader.h"
+#include "core/files.h"
 #include "core/player_fields.h"
 #include "core/reader.h"
 #include "core/writer.h"
@@ -483,6 +484,13 @@ Result<ImportPlan> PlanCsvImport(const PlayerDatabase& database, std::span<const
       inOrder ? std::move(*inOrder) : PlanById(database, reader, *header, report);
   if (plan && !report.Done()) return Cancelled();
   return plan;
+}
+
+Result<ImportPlan> PlanCsvImportFile(const PlayerDatabase& database, const std::string& csvPath,
+                                     const ImportProgress& progress) {
+  const Result<Bytes> csv = ReadWholeFile(csvPath);
+  if (!csv) return Errorf("Error reading CSV file: %v", {csv.error()});
+  return PlanCsvImport(database, *csv, progress);
 }
 
 }  // namespace functions

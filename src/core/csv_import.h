@@ -81,8 +81,15 @@ inline constexpr std::string_view kImportCancelledMessage = "the import was canc
 // other are refused. The new record must pass CheckEditFits and CheckNewRecord.
 //
 // Fails with a readable message when the file cannot be read as CSV, has no header or no Id
-// column, or the import was cancelled (kImportCancelledMessage).
+// column, or the import was cancelled (kImportCancelledMessage). It only reads `database`, so
+// it may run on a worker thread while nothing writes the database; `progress` is called on
+// that thread.
 Result<ImportPlan> PlanCsvImport(const PlayerDatabase& database, std::span<const std::uint8_t> csv,
                                  const ImportProgress& progress = {});
+
+// PlanCsvImport of the file at `csvPath`; a file that cannot be read fails with "Error reading
+// CSV file: %v".
+Result<ImportPlan> PlanCsvImportFile(const PlayerDatabase& database, const std::string& csvPath,
+                                     const ImportProgress& progress = {});
 
 }  // namespace functions

@@ -390,6 +390,10 @@ TEST_F(ImportTest, FilesThatCannotBeImported) {
     ASSERT_FALSE(plan);
     EXPECT_NE(plan.error().message.find(message), std::string::npos) << plan.error().message;
   }
+  const auto missing = PlanCsvImportFile(*db_, dir_.File("missing.csv"));
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().message.rfind("Error reading CSV file: open ", 0), 0u)
+      << missing.error().message;
 }
 
 TEST_F(ImportTest, ProgressIsReportedAndCancelStopsThePlan) {
