@@ -16,6 +16,7 @@
 #include "ui/editor_session.h"
 #include "ui/import_dialog.h"
 #include "ui/progress_runner.h"
+#include "ui/unsaved_edits.h"
 #include "ui/widgets.h"
 
 namespace ui {
@@ -78,6 +79,9 @@ void ImportCsv(QWidget* window, EditorSession& session) {
     return;
   }
   if (!answer.path || answer.path->empty()) return;
+  // The file may change the open player: its unsaved edits are settled before the plan is made
+  // from the records as they stand.
+  if (!SettleUnsavedEdits(window)) return;
   std::optional<functions::ImportPlan> plan = PlanImport(window, session, *answer.path);
   if (!plan) return;
   const QString name = FileNameOf(*answer.path);

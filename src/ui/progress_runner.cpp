@@ -54,9 +54,10 @@ bool ProgressRunner::Report(std::uint64_t done, std::uint64_t total) {
   const std::uint64_t step = total == 0 ? kSteps : std::min(done, total) * kSteps / total;
   if (Observer()) Observer()(*dialog_);
   if (sinceEvents_.elapsed() >= kEventsEveryMs) {
-    // A window-modal dialog's setValue lets events run; this covers a dialog not shown yet.
     dialog_->setValue(static_cast<int>(step));
-    QCoreApplication::processEvents();
+    // Until the bar shows, nothing keeps the user from the window: input waits till the end.
+    QCoreApplication::processEvents(dialog_->isVisible() ? QEventLoop::AllEvents
+                                                         : QEventLoop::ExcludeUserInputEvents);
     sinceEvents_.restart();
   }
   return !dialog_->wasCanceled();

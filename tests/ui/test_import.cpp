@@ -165,6 +165,32 @@ TEST_F(ImportTest, NothingIsWrittenWhenTheUserCancelsThePreviewOrTheCheck) {
   EXPECT_TRUE(TakeDialogs().empty());
 }
 
+TEST_F(ImportTest, UnsavedEditsOfTheOpenPlayerAreSettledBeforeTheFileIsChecked) {
+  OpenGenerated(40);
+  const std::string csv = EditedCsv();
+  ClickRow(0);
+  Get<QLineEdit>("numberEntry")->setText(QStringLiteral("201"));
+  const models::Bytes original = FileBytes(WorkingCopy());
+
+  dialogs_->unsavedAnswers = {ui::UnsavedAnswer::kCancel};
+  Import(csv, true);
+  EXPECT_EQ(dialogs_->unsavedAsked, 1);
+  EXPECT_TRUE(csv_->previews.empty());
+  EXPECT_EQ(FileBytes(WorkingCopy()), original);
+
+  // Saved first, then the import is planned on the saved record: the file's Number of that
+  // player is a change back now.
+  dialogs_->unsavedAnswers = {ui::UnsavedAnswer::kSave};
+  csv_->runAnswers.clear();
+  Import(csv, true);
+  EXPECT_EQ(dialogs_->unsavedAsked, 2);
+  ASSERT_EQ(csv_->previews.size(), 1u);
+  EXPECT_EQ(csv_->previews[0].changes.size(), 3u);
+  EXPECT_NE(csv_->previews[0].changes[0].find(": 201 → "), std::string::npos)
+      << csv_->previews[0].changes[0];
+  EXPECT_EQ(Session().history().Steps().size(), 2u);
+}
+
 TEST_F(ImportTest, AFileThatCannotBeImportedIsReportedAndWritesNothing) {
   OpenGenerated(10);
   const models::Bytes original = FileBytes(WorkingCopy());
