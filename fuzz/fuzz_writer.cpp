@@ -142,8 +142,9 @@ Bytes Expected(const Player& p) {
     if (text.empty()) return;
     const std::size_t have = from < len ? std::min(stored, len - from) : 0;
     if (text == functions::decodePlayerName({out.data() + std::min(from, len), have})) return;
-    const Bytes encoded = functions::EncodePlayerName(text);
-    if (encoded.size() != stored) return;
+    Bytes encoded = functions::EncodePlayerName(text);
+    if (encoded.size() > stored) return;
+    encoded.resize(stored, 0x41);  // a shorter name is padded with spaces
     put(lengthAt, static_cast<std::int64_t>(stored));
     for (std::size_t i = 0; i < stored; ++i) put(from + i, encoded[i]);
   };

@@ -94,6 +94,8 @@ SubcommandArgs SplitArgs(const std::vector<std::string>& args, bool acceptsOutpu
       split.help = true;
     } else if (acceptsOutput && arg == "--force") {
       split.force = true;
+    } else if (acceptsOutput && arg == "--bom") {
+      split.bom = true;
     } else if (acceptsOutput && (arg == "-o" || arg == "--output")) {
       if (i + 1 == args.size()) {
         split.error = "option " + arg + " needs a file name";
@@ -154,6 +156,7 @@ int RunCli(std::vector<std::string> args, std::ostream& out, std::ostream& err) 
   if (command == "check") return RunCheck(args, out, err);
   if (command == "diff") return RunDiff(args, out, err);
   if (command == "revert") return RunRevert(args, out, err);
+  if (command == "import-csv") return RunImportCsv(args, out, err);
   return UsageError(err, "unknown command \"" + command + "\"", kToolUsage);
 }
 

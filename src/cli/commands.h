@@ -59,6 +59,7 @@ struct SubcommandArgs {
   std::vector<std::string> positional;
   std::optional<std::string> output;
   bool force = false;  // --force: export-csv may write over a database file
+  bool bom = false;    // --bom: export-csv starts with a UTF-8 byte-order mark
   std::string error;   // a usage error, if any
 };
 SubcommandArgs SplitArgs(const std::vector<std::string>& args, bool acceptsOutput);
@@ -85,17 +86,24 @@ int RunSet(const std::vector<std::string>& args, std::ostream& out, std::ostream
 int RunCheck(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int RunDiff(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int RunRevert(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int RunImportCsv(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 // Usage lines and help texts of the subcommands.
 inline constexpr std::string_view kExportCsvUsage =
-    "usage: golvara-cli export-csv DB [-o OUT [--force]]";
+    "usage: golvara-cli export-csv DB [-o OUT [--force]] [--bom]";
 inline constexpr std::string_view kShowUsage = "usage: golvara-cli show DB KEY";
 inline constexpr std::string_view kSetUsage = "usage: golvara-cli set DB KEY FIELD=VALUE...";
 inline constexpr std::string_view kCheckUsage = "usage: golvara-cli check DB";
 inline constexpr std::string_view kDiffUsage = "usage: golvara-cli diff DB";
 inline constexpr std::string_view kRevertUsage = "usage: golvara-cli revert DB KEY...";
+inline constexpr std::string_view kImportCsvUsage =
+    "usage: golvara-cli import-csv DB CSV [--dry-run] [--all-or-nothing]";
 inline constexpr std::string_view kToolUsage =
-    "usage: golvara-cli <export-csv|show|set|check|diff|revert> ... (golvara-cli --help for more)";
+    "usage: golvara-cli <export-csv|show|set|check|diff|revert|import-csv> ... (golvara-cli --help "
+    "for more)";
+
+// The --help text of import-csv (in import_command.cpp).
+extern const std::string_view kImportCsvHelp;
 
 // The --help text of the tool (empty name) or of one subcommand.
 std::string_view HelpText(std::string_view subcommand);

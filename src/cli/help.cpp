@@ -16,6 +16,7 @@ commands:
   check DB                      count the players and check that each re-encodes unchanged
   diff DB                       list what DB's working copy changed, field by field
   revert DB KEY...              put players back as DB holds them, in DB's working copy
+  import-csv DB CSV             check a CSV file's changes, then save them into DB's working copy
 
 KEY is a player's Id (four hex digits, either case; the first player with that Id),
 Begin:Id (for example BC0201:00AB) or #INDEX, the player's 0-based position in the list
@@ -28,7 +29,7 @@ command's output.
 )";
 
 constexpr std::string_view kExportCsvHelp =
-    R"(usage: golvara-cli export-csv DB [-o OUT [--force]]
+    R"(usage: golvara-cli export-csv DB [-o OUT [--force]] [--bom]
 
 Reads DB (never writes it), extracts its players and writes them as CSV, byte for byte the
 file the editor's "Save CSV" button writes: 40 columns under a fixed header, UTF-8, "\n" line
@@ -40,6 +41,8 @@ DMFIv1.0) unless --force is given.
 
   -o, --output OUT   the CSV file to write
   --force            write OUT even when it holds a player database
+  --bom              begin with a UTF-8 byte-order mark, for spreadsheets that need one to
+                     read UTF-8
 
 example: golvara-cli export-csv players_updated.fdi -o players.csv
 )";
@@ -69,8 +72,9 @@ KEY is an Id, Begin:Id or '#INDEX' (the 0-based position in the working copy's l
 
 FIELD is a CSV column name:
   Number                 whole number 0-255
-  SurName, FullName      exactly the stored length in characters (pad with spaces), every
-                         character one the database's character table holds
+  SurName, FullName      at most the stored length in characters (a shorter name is padded
+                         with spaces, which the reader trims), every character one the
+                         database's character table holds
   Role1 .. Role6         a name of PlayerTypes, e.g. "Regista"
   PlayerType             a name of Positions: Portiere, Difensore, Mediano, Attaccante
   Nationality,
@@ -90,7 +94,7 @@ Names are exact and case-sensitive.
 
 Exit codes: 0 saved, 1 file or save failure or unknown player, 2 refused value or usage.
 
-example: golvara-cli set players.fdi 00AB Speed=88 Nationality=ITALIA "SurName=Verdi "
+example: golvara-cli set players.fdi 00AB Speed=88 Nationality=ITALIA "SurName=Verdi"
 )";
 
 constexpr std::string_view kCheckHelp =
@@ -145,6 +149,7 @@ std::string_view HelpText(std::string_view subcommand) {
   if (subcommand == "check") return kCheckHelp;
   if (subcommand == "diff") return kDiffHelp;
   if (subcommand == "revert") return kRevertHelp;
+  if (subcommand == "import-csv") return kImportCsvHelp;
   return kToolHelp;
 }
 

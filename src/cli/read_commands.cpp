@@ -61,6 +61,7 @@ int RunExportCsv(const std::vector<std::string>& args, std::ostream& out, std::o
   if (!players) return kExitFailure;
   if (!split.output) {
     // Written row by row as it is made; nothing holds the whole text.
+    if (split.bom) out << functions::kUtf8ByteOrderMark;
     const functions::Status status = players->WriteCsv([&out](std::string_view piece) {
       out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
       if (!out) return functions::Status(functions::Errorf("standard output could not be written"));
@@ -74,7 +75,8 @@ int RunExportCsv(const std::vector<std::string>& args, std::ostream& out, std::o
     return kExitOk;
   }
   // ExportToCsv puts its own line in the diagnostic log; this one is the command's answer.
-  if (const functions::Status status = functions::ExportToCsv(players->Players(), *split.output)) {
+  if (const functions::Status status =
+          functions::ExportToCsv(players->Players(), *split.output, split.bom)) {
     err << "Error writing CSV file: " << status->message << "\n";
     return kExitFailure;
   }

@@ -47,6 +47,10 @@ std::array<std::string, 256> BuildCharMapUtf8(const std::array<char32_t, 256>& m
 }  // namespace
 
 const std::array<char32_t, 256> CharMap = BuildCharMap();
+
+char32_t Windows1252Char(std::uint8_t byte) {
+  return Cp1252(byte);
+}
 const std::array<std::string, 256> CharMapUtf8 = BuildCharMapUtf8(CharMap);
 
 std::optional<std::uint8_t> SearchCharMap(char32_t ch) {

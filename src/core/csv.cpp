@@ -106,9 +106,10 @@ std::string CsvText(const std::vector<Player>& players) {
 }
 
 Status WriteCsv(const PlayerSource& source,
-                const std::function<Status(std::string_view piece)>& sink) {
+                const std::function<Status(std::string_view piece)>& sink, bool byteOrderMark) {
   std::string piece;
   piece.reserve(kPieceSize + 4096);
+  if (byteOrderMark) piece += kUtf8ByteOrderMark;
   piece += kCsvHeader;
   piece += '\n';
   Status failure;
@@ -145,13 +146,16 @@ Status CheckCsvTarget(const std::string& output, const std::string& database) {
   return std::nullopt;
 }
 
-Status ExportToCsv(const PlayerSource& source, const std::string& filename) {
+Status ExportToCsv(const PlayerSource& source, const std::string& filename, bool byteOrderMark) {
   AtomicFileWriter writer(filename);
   Status err = writer.Open();
   if (!err) {
-    err = WriteCsv(source, [&writer](std::string_view piece) {
-      return writer.Write({reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size()});
-    });
+    err = WriteCsv(
+        source,
+        [&writer](std::string_view piece) {
+          return writer.Write({reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size()});
+        },
+        byteOrderMark);
   }
   if (!err) err = writer.Commit();
   if (err) {

@@ -32,14 +32,20 @@ void AppendCsvRow(std::string& out, const models::Player& player);
 // The whole CSV text of `players`: header, then one 40-field line each, "\n" line ends.
 std::string CsvText(const std::vector<models::Player>& players);
 
+// The UTF-8 byte-order mark some spreadsheets need to read a CSV file as UTF-8.
+inline constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+
 // The CSV text of the players of `source`, handed to `sink` in pieces of about a megabyte;
-// stops at the first error of the sink and returns it.
+// stops at the first error of the sink and returns it. With `byteOrderMark` the text starts
+// with kUtf8ByteOrderMark.
 Status WriteCsv(const PlayerSource& source,
-                const std::function<Status(std::string_view piece)>& sink);
+                const std::function<Status(std::string_view piece)>& sink,
+                bool byteOrderMark = false);
 
 // Writes the CSV of `source` to `filename` safely (a failed write leaves any previous file),
 // logging "CSV file exported to: %s" or "Error writing CSV file: %v".
-Status ExportToCsv(const PlayerSource& source, const std::string& filename);
+Status ExportToCsv(const PlayerSource& source, const std::string& filename,
+                   bool byteOrderMark = false);
 Status ExportToCsv(const std::vector<models::Player>& players, const std::string& filename);
 
 // Refuses an export to `output` that would destroy a database: `database` itself, its

@@ -177,6 +177,10 @@ Status PlayerDatabase::WriteRecords(std::span<const RecordWrite> writes) {
   if (workingPath_.empty()) return ReadOnly();
   for (const RecordWrite& w : writes) {
     if (w.position >= entries_.size()) return NoSuchPosition(w.position);
+    // Decoded only to name the player when the new bytes are refused.
+    const bool plain = w.bytes.size() == entries_[w.position].length &&
+                       layout::NextMarker(w.bytes, 1) == w.bytes.size();
+    if (plain) continue;
     if (auto refused = detail::CheckNewRecord(PlayerAt(w.position), w.bytes)) return refused;
   }
   return WriteLocked(writes);

@@ -162,11 +162,10 @@ std::string CodeRule(const EditableField& field, std::string_view value) {
   return rule;
 }
 
-std::optional<std::string> CheckValidated(const EditableField& field, std::string_view value,
-                                          bool (*validate)(std::string_view),
-                                          std::string_view message) {
-  if (value.empty()) return Invalid(field, value, "a value is required");
-  if (!validate(value)) return Invalid(field, value, message);
+std::optional<std::string> ValidatedRule(std::string_view value, bool (*validate)(std::string_view),
+                                         std::string_view message) {
+  if (value.empty()) return "a value is required";
+  if (!validate(value)) return std::string(message);
   return std::nullopt;
 }
 
@@ -255,57 +254,64 @@ const EditableField* FindEditableField(std::string_view name) {
   return nullptr;
 }
 
-std::optional<std::string> CheckValue(const EditableField& field, std::string_view value) {
+std::optional<std::string> ValueRule(const EditableField& field, std::string_view value) {
   switch (field.rule) {
     case EditRule::kNumber:
-      return CheckValidated(field, value, validateNumber, kNumberMessage);
+      return ValidatedRule(value, validateNumber, kNumberMessage);
     case EditRule::kDay:
-      return CheckValidated(field, value, validateDay, kDayMessage);
+      return ValidatedRule(value, validateDay, kDayMessage);
     case EditRule::kMonth:
-      return CheckValidated(field, value, validateMonth, kMonthMessage);
+      return ValidatedRule(value, validateMonth, kMonthMessage);
     case EditRule::kYear:
-      return CheckValidated(field, value, validateYear, kYearMessage);
+      return ValidatedRule(value, validateYear, kYearMessage);
     case EditRule::kHeight:
-      return CheckValidated(field, value, validateHeight, kHeightMessage);
+      return ValidatedRule(value, validateHeight, kHeightMessage);
     case EditRule::kWeight:
-      return CheckValidated(field, value, validateWeight, kWeightMessage);
+      return ValidatedRule(value, validateWeight, kWeightMessage);
     case EditRule::kRating: {
       const std::optional<std::int64_t> number = ParseWholeNumber(value);
-      if (!number || *number < 0 || *number > 99) {
-        return Invalid(field, value, "must be a whole number between 0-99");
-      }
+      if (!number || *number < 0 || *number > 99) return "must be a whole number between 0-99";
       return std::nullopt;
     }
     case EditRule::kName: {
+      if (value.empty()) return "a name is required";
       const std::u32string chars = DecodeUtf8(value);
-      if (EncodeUtf8(chars) != value) return Invalid(field, value, "not valid UTF-8");
+      if (EncodeUtf8(chars) != value) return "not valid UTF-8";
       for (char32_t ch : chars) {
         if (!models::SearchCharMap(ch)) {
-          return Invalid(field, value,
-                         "character " + CodePointText(ch) +
-                             " cannot be stored (it is not in the character table)");
+          return "character " + CodePointText(ch) +
+                 " cannot be stored (it is not in the character table)";
         }
       }
       return std::nullopt;
     }
     case EditRule::kCode:
-      if (!field.table->Search(value)) return Invalid(field, value, CodeRule(field, value));
+      if (!field.table->Search(value)) return CodeRule(field, value);
       return std::nullopt;
   }
   return std::nullopt;
 }
 
-std::optional<std::string> CheckValueForPlayer(const EditableField& field, std::string_view value,
-                                               const models::Player& player) {
+std::optional<std::string> ValueRuleForPlayer(const EditableField& field, std::string_view value,
+                                              const models::Player& player) {
   if (field.rule != EditRule::kName) return std::nullopt;
   const std::int64_t stored = player.*field.storedLength;
   const auto length = static_cast<std::int64_t>(DecodeUtf8(value).size());
-  if (length != stored) {
-    return Invalid(field, value,
-                   "must be exactly " + std::to_string(stored) +
-                       " characters long (the stored length; pad with spaces), not " +
-                       std::to_string(length));
+  if (length > stored) {
+    return "must be at most " + std::to_string(stored) +
+           " characters long (the stored length), not " + std::to_string(length);
   }
+  return std::nullopt;
+}
+
+std::optional<std::string> CheckValue(const EditableField& field, std::string_view value) {
+  if (auto rule = ValueRule(field, value)) return Invalid(field, value, *rule);
+  return std::nullopt;
+}
+
+std::optional<std::string> CheckValueForPlayer(const EditableField& field, std::string_view value,
+                                               const models::Player& player) {
+  if (auto rule = ValueRuleForPlayer(field, value, player)) return Invalid(field, value, *rule);
   return std::nullopt;
 }
 

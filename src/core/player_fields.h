@@ -48,7 +48,7 @@ enum class EditRule {
   kHeight,  // validateHeight
   kWeight,  // validateWeight
   kRating,  // a whole number 0 to 99
-  kName,    // the stored length, characters of CharMap
+  kName,    // at most the stored length, characters of CharMap
   kCode,    // an exact name of a code table
 };
 
@@ -68,11 +68,21 @@ std::span<const EditableField> EditableFields();
 // The editable field called `name` (exact, case-sensitive), or nullptr.
 const EditableField* FindEditableField(std::string_view name);
 
-// What is wrong with `value` for `field` on its own (no player needed), or nothing.
+// The rule `value` breaks for `field` on its own (no player needed), such as "must be a whole
+// number between 0-99", or nothing.
+std::optional<std::string> ValueRule(const EditableField& field, std::string_view value);
+
+// The rule `value` breaks for `field` given the player it goes into (a name no longer than
+// the stored length), or nothing. Call after ValueRule accepted the value.
+std::optional<std::string> ValueRuleForPlayer(const EditableField& field, std::string_view value,
+                                              const models::Player& player);
+
+// What is wrong with `value` for `field` on its own, as a message naming the value, the field
+// and the rule ("invalid value "120" for Speed: ..."), or nothing.
 std::optional<std::string> CheckValue(const EditableField& field, std::string_view value);
 
-// What is wrong with `value` for `field` given the player it goes into (name lengths), or
-// nothing. Call after CheckValue accepted the value.
+// The same for the rules that need the player (ValueRuleForPlayer). Call after CheckValue
+// accepted the value.
 std::optional<std::string> CheckValueForPlayer(const EditableField& field, std::string_view value,
                                                const models::Player& player);
 

@@ -27,24 +27,38 @@ std::string Key(const PlayerDatabase& players, std::size_t position) {
   return BeginAt(players, position) + ":" + players.IdAt(position);
 }
 
+// The export's columns with PlayerType once, as it is one field.
+const std::vector<const CsvColumn*>& DiffColumns() {
+  static const std::vector<const CsvColumn*> columns = [] {
+    std::vector<const CsvColumn*> out;
+    for (const CsvColumn& column : CsvColumns()) {
+      const bool seen = std::any_of(out.begin(), out.end(), [&column](const CsvColumn* c) {
+        return c->field == column.field;
+      });
+      if (!seen) out.push_back(&column);
+    }
+    return out;
+  }();
+  return columns;
+}
+
 }  // namespace
 
 std::vector<FieldChange> DiffRecords(std::span<const std::uint8_t> before,
                                      std::span<const std::uint8_t> after) {
   std::vector<FieldChange> changes;
   if (SameBytes(before, after)) return changes;
-  const models::Player old = detail::parsePlayerData(models::RawBytes(before));
-  const models::Player now = detail::parsePlayerData(models::RawBytes(after));
-  std::vector<const PlayerField*> seen;
-  for (const CsvColumn& column : CsvColumns()) {
-    // PlayerType is exported twice; it is one field.
-    if (std::find(seen.begin(), seen.end(), column.field) != seen.end()) continue;
-    seen.push_back(column.field);
-    std::string oldValue = FieldValue(old, *column.field);
-    std::string newValue = FieldValue(now, *column.field);
-    if (oldValue != newValue) {
-      changes.push_back({column.header, std::move(oldValue), std::move(newValue)});
-    }
+  // Decoded into players kept from call to call, and compared before any text is made: an
+  // import diffs every record it changes, up to a million.
+  thread_local models::Player old;
+  thread_local models::Player now;
+  detail::DecodeRecordInto(old, models::RawBytes(before));
+  detail::DecodeRecordInto(now, models::RawBytes(after));
+  for (const CsvColumn* column : DiffColumns()) {
+    const PlayerField& field = *column->field;
+    const bool same = field.number != nullptr ? old.*field.number == now.*field.number
+                                              : old.*field.text == now.*field.text;
+    if (!same) changes.push_back({column->header, FieldValue(old, field), FieldValue(now, field)});
   }
   if (changes.empty()) changes.push_back({"RawData", HexUpper(before), HexUpper(after)});
   return changes;

@@ -51,7 +51,9 @@ Result<Bytes> DecodeHex(std::string_view text) {
   return out;
 }
 
-// Writes a name over its stored bytes when it was edited and has the stored length.
+// Writes a name over its stored bytes when it was edited and is no longer than the stored
+// length; a shorter name is padded at its end with 0x41, the byte of a space, which the reader
+// trims, so the stored length and the record's length stay as they are.
 void WriteName(Bytes& out, const std::string& text, std::size_t lengthOffset, std::size_t from,
                std::size_t stored, const char* warning) {
   const std::size_t len = out.size();
@@ -60,12 +62,13 @@ void WriteName(Bytes& out, const std::string& text, std::size_t lengthOffset, st
   const std::size_t avail = from < len ? std::min(stored, len - from) : 0;
   const std::span<const std::uint8_t> storedBytes(out.data() + std::min(from, len), avail);
   if (text.empty() || detail::NameMatches(text, storedBytes)) return;
-  const Bytes encoded = EncodePlayerName(text);
-  if (encoded.size() != stored) {
+  Bytes encoded = EncodePlayerName(text);
+  if (encoded.size() > stored) {
     LogLine(Format(warning,
                    {static_cast<std::int64_t>(encoded.size()), static_cast<std::int64_t>(stored)}));
     return;
   }
+  encoded.resize(stored, kNamePadding);
   if (lengthOffset < len) out[lengthOffset] = static_cast<std::uint8_t>(stored);
   for (std::size_t i = 0; i < encoded.size() && from + i < len; ++i) out[from + i] = encoded[i];
 }
@@ -241,13 +244,41 @@ bool Edited(const PlayerField& field, const Player& player, const Player& stored
   return text != stored.*field.text && (table == nullptr || table->Search(text));
 }
 
+// Refuses an edited name longer than its stored length, giving the maximum.
+Status CheckNameLengths(const Player& player, const layout::FirstPart& f) {
+  const std::size_t len = player.RawData.size();
+  const std::pair<const std::string*, std::size_t> names[] = {{&player.SurName, 8},
+                                                              {&player.FullName, f.fullName()}};
+  const std::size_t lengths[] = {f.n, f.a};
+  const std::string_view fieldNames[] = {"SurName", "FullName"};
+  for (std::size_t i = 0; i < 2; ++i) {
+    const auto& [text, from] = names[i];
+    const std::size_t characters = DecodeUtf8(*text).size();
+    if (characters <= lengths[i]) continue;
+    const std::size_t avail = from < len ? std::min(lengths[i], len - from) : 0;
+    if (NameMatches(*text, player.RawData.span().subspan(std::min(from, len), avail))) continue;
+    return Errorf(
+        "%s \"%s\" of player with Begin=%s and Id=%s is %d characters long; the record holds at "
+        "most %d (its stored length); nothing was saved",
+        {fieldNames[i], std::string_view(*text), std::string_view(player.Begin),
+         std::string_view(player.Id), static_cast<std::int64_t>(characters),
+         static_cast<std::int64_t>(lengths[i])});
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 Status CheckEditFits(const Player& player) {
   const std::size_t len = player.RawData.size();
-  const Player stored = parsePlayerData(player.RawData);
   const layout::FirstPart f{static_cast<std::uint8_t>(player.SurNameDigits),
                             static_cast<std::uint8_t>(player.FullNameDigits)};
+  // Most records hold their whole first part, names included, before the ratings at their
+  // end: then every field has its place and only a name's length can be refused.
+  if (len >= layout::kEndPartMinLength && f.nationOfBirth() < len - layout::kSkillsFromEnd) {
+    return CheckNameLengths(player, f);
+  }
+  const Player stored = parsePlayerData(player.RawData);
   for (const PlacedField& placed : FirstPartFields(f)) {
     if (placed.offset + placed.width <= len) continue;
     if (Edited(*FindPlayerField(placed.name), player, stored, placed.table)) {
@@ -276,10 +307,10 @@ Status CheckEditFits(const Player& player) {
     if (from + lengths[i] <= limit || text->empty()) continue;
     const std::size_t avail = from < len ? std::min(lengths[i], len - from) : 0;
     if (NameMatches(*text, player.RawData.span().subspan(std::min(from, len), avail))) continue;
-    if (DecodeUtf8(*text).size() != lengths[i]) continue;  // not written: the length warning
+    if (DecodeUtf8(*text).size() > lengths[i]) continue;  // refused below
     return OutsideRecordError(player, fieldNames[i], "does not fit in its record");
   }
-  return std::nullopt;
+  return CheckNameLengths(player, f);
 }
 
 Error ChangedOnDiskError(const Player& player) {

@@ -13,8 +13,14 @@
 
 namespace functions {
 
+// The byte a name shorter than its stored length is padded with at its end: the space of the
+// character table's rule, which the reader trims.
+inline constexpr std::uint8_t kNamePadding = 0x41;
+
 // The record bytes for `player`, built over a copy of its RawData; same length as RawData.
-// A name equal to the name decoded from RawData keeps its stored bytes.
+// A name equal to the name decoded from RawData keeps its stored bytes; an edited name shorter
+// than the stored length is padded with kNamePadding, a longer one is not written (a warning
+// goes to the log; CheckEditFits refuses it).
 models::Bytes CreatePlayerBytes(const models::Player& player);
 
 // One byte per code point of `name` (UTF-8), through getByteFromRune.
@@ -43,8 +49,9 @@ Result<std::size_t> FindRecord(std::span<const std::uint8_t> file,
 // Refuses new record bytes of another length than the stored ones, or with a marker inside.
 Status CheckNewRecord(const models::Player& player, std::span<const std::uint8_t> record);
 // Refuses an edit that would not be stored where the record can hold it: a field whose place
-// lies outside the record, or an edited name whose stored bytes run past the first part into
-// the ratings at the record's end or past the record.
+// lies outside the record, an edited name whose stored bytes run past the first part into
+// the ratings at the record's end or past the record, or an edited name longer than its
+// stored length.
 Status CheckEditFits(const models::Player& player);
 // The message for a record that the file no longer holds as it was loaded.
 Error ChangedOnDiskError(const models::Player& player);

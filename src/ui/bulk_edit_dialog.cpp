@@ -13,6 +13,7 @@
 #include "ui/edit_actions.h"
 #include "ui/editor_session.h"
 #include "ui/messages.h"
+#include "ui/progress_runner.h"
 #include "ui/step_names.h"
 #include "ui/unsaved_edits.h"
 #include "ui/widgets.h"
@@ -146,6 +147,8 @@ bool BulkEditDialog::Apply() {
                                  ? (edit.delta >= 0 ? "+" : "") + std::to_string(edit.delta)
                                  : "= " + edit.value;
   StepName name{"step_bulk", {}, detail, {}, 0, std::string(edit.field->name)};
+  const BusyNotice busy(mainWindow_, LabelText("bulk_writing"),
+                        plan_.writes.size() >= kManyPlayers);
   if (functions::Status error = session_.WriteStep(std::move(name), std::move(plan_.writes))) {
     CurrentDialogs().ShowError(mainWindow_,
                                LabelText("bulk_failed").arg(ShownMessage(error->message)));

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -86,7 +87,7 @@ class PlayerDetailsForm final : public QScrollArea {
   bool viewportEvent(QEvent* event) override;
 
  private:
-  using EntryRule = functions::Status (*)(std::string_view);
+  using EntryRule = std::function<functions::Status(std::string_view)>;
   struct Rating {
     const RatingSlider* info = nullptr;
     std::int64_t models::Player::*field = nullptr;

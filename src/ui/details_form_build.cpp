@@ -8,6 +8,8 @@
 #include <QSlider>
 
 #include <algorithm>
+#include <tuple>
+#include <utility>
 
 #include "core/document.h"
 #include "core/player_fields.h"
@@ -15,6 +17,7 @@
 #include "ui/details_form.h"
 #include "ui/editor_session.h"
 #include "ui/form_fields.h"
+#include "ui/name_rule.h"
 #include "ui/ratings_chart.h"
 #include "ui/widgets.h"
 
@@ -62,8 +65,6 @@ void PlayerDetailsForm::BuildTopFields() {
   fullNameDigitsLabel_ = BoldNumber("fullNameDigitsLabel", p.FullNameDigits);
   surNameEntry_ = MakeEntry("surNameEntry", ToQString(p.SurName));
   fullNameEntry_ = MakeEntry("fullNameEntry", ToQString(p.FullName));
-  surNameEntry_->setEnabled(false);
-  fullNameEntry_->setEnabled(false);
 }
 
 void PlayerDetailsForm::BuildSelects() {
@@ -129,6 +130,17 @@ void PlayerDetailsForm::BuildValidation() {
                 {year1OfBirthEntry_, &functions::ValidateYearEntry, "field_name_year"},
                 {heightEntry_, &functions::ValidateHeightEntry, "field_name_height"},
                 {weightEntry_, &functions::ValidateWeightEntry, "field_name_weight"}};
+  // Names are checked against the player as last saved.
+  using NameEntry = std::tuple<QLineEdit*, const char*, const char*>;
+  for (const auto& [entry, field, nameKey] :
+       {NameEntry{surNameEntry_, "SurName", "surname_label"},
+        NameEntry{fullNameEntry_, "FullName", "full_name_label"}}) {
+    validated_.push_back({entry,
+                          [this, name = field](std::string_view text) {
+                            return CheckNameEntry(name, text, player_);
+                          },
+                          nameKey});
+  }
   for (const Validated& v : validated_) {
     connect(v.entry, &QLineEdit::textChanged, this, [this, v] { Validate(v); });
     Validate(v);  // a stored value that breaks its rule is marked from the start

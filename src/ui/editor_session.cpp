@@ -17,6 +17,7 @@
 #include "core/player_names.h"
 #include "ui/dialogs.h"
 #include "ui/messages.h"
+#include "ui/progress_runner.h"
 #include "ui/widgets.h"
 
 namespace ui {
@@ -36,7 +37,11 @@ bool EditorSession::ListIsCurrent() const {
 }
 
 void EditorSession::LoadChosenFile(const std::string& path) {
-  functions::PlayerDatabase::OpenOutcome outcome = functions::PlayerDatabase::Open(path);
+  // A very large file takes a while: the window keeps repainting under a busy bar meanwhile.
+  // The new database is made on its own and touches nothing the window uses.
+  functions::PlayerDatabase::OpenOutcome outcome;
+  RunBusy(window(), LabelText("open_progress").arg(ToQString(path)),
+          [&outcome, &path] { outcome = functions::PlayerDatabase::Open(path); });
   if (outcome.error || !outcome.database || outcome.database->empty()) {
     // A failed open keeps the database that was loaded: its paths, title, list and buttons.
     const QString message = ShownMessage(outcome.error ? outcome.error->message

@@ -9,8 +9,10 @@
 
 #include <string_view>
 
+#include "ui/csv_transfer.h"
 #include "ui/editor_session.h"
 #include "ui/editor_tab.h"
+#include "ui/player_table_model.h"
 #include "ui/widgets.h"
 
 namespace ui {
@@ -56,14 +58,29 @@ QWidget* MakeEditorToolbar(QWidget* mainWindow, EditorSession& session) {
                     ThemeIcon("download", "document-save", QStyle::SP_DialogSaveButton));
   auto* folderButton = ToolbarButton("folderButton", "show_saved_file_label",
                                      ThemeIcon("folder-open", "folder", QStyle::SP_DirOpenIcon));
+  auto* listedButton =
+      ToolbarButton("listedCsvButton", "save_listed_csv_label",
+                    ThemeIcon("document-save-as", "document-save", QStyle::SP_DialogSaveButton));
+  auto* importButton =
+      ToolbarButton("importCsvButton", "import_csv_label",
+                    ThemeIcon("document-import", "document-open", QStyle::SP_ArrowDown));
   QObject::connect(openFileButton, &QPushButton::clicked, toolbar,
                    [mainWindow, &session] { openFileDialog(mainWindow, session); });
   QObject::connect(downloadButton, &QPushButton::clicked, &session, &EditorSession::ExportCsv);
   QObject::connect(folderButton, &QPushButton::clicked, &session, &EditorSession::ShowSavedFile);
+  QObject::connect(listedButton, &QPushButton::clicked, toolbar, [mainWindow, &session] {
+    // The rows of the table as it stands, filtered and sorted.
+    if (const auto* model = mainWindow->findChild<PlayerTableModel*>()) {
+      ExportListedCsv(mainWindow, session, model->filteredPlayers());
+    }
+  });
+  QObject::connect(importButton, &QPushButton::clicked, toolbar,
+                   [mainWindow, &session] { ImportCsv(mainWindow, session); });
 
-  const auto setExportsEnabled = [downloadButton, folderButton](bool enabled) {
-    downloadButton->setEnabled(enabled);
-    folderButton->setEnabled(enabled);
+  const auto setExportsEnabled = [=](bool enabled) {
+    for (QPushButton* button : {downloadButton, listedButton, importButton, folderButton}) {
+      button->setEnabled(enabled);
+    }
   };
   // Also right in a tab rebuilt after a language switch.
   setExportsEnabled(session.ListIsCurrent());
@@ -77,6 +94,8 @@ QWidget* MakeEditorToolbar(QWidget* mainWindow, EditorSession& session) {
   toolbarRow->setContentsMargins(0, 0, 0, 0);
   toolbarRow->addWidget(openFileButton);
   toolbarRow->addWidget(downloadButton);
+  toolbarRow->addWidget(listedButton);
+  toolbarRow->addWidget(importButton);
   toolbarRow->addWidget(folderButton);
   toolbarRow->addStretch(1);
   return toolbar;

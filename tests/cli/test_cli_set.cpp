@@ -35,6 +35,20 @@ TEST_F(CliTest, SetWritesExactlyTheEditedBytesIntoTheWorkingCopy) {
       {{"SurName=Rossè"}, 0, {{kSurName + 4, Encoded("è")[0]}}, "SurName: Rossè"},
       // Padded to the stored length: stored with the space, shown trimmed.
       {{"SurName=Ross "}, 0, NameBytes(kSurName + 4, " "), "SurName: Ross"},
+      // Shorter than the stored length: padded with the space byte 0x41, the length kept.
+      {{"SurName=Ross"}, 0, {{kSurName + 4, 0x41}}, "SurName: Ross"},
+      {{"SurName=Rosè"},
+       0,
+       {{kSurName + 3, Encoded("è")[0]}, {kSurName + 4, 0x41}},
+       "SurName: Rosè"},
+      {{"SurName=Li"},
+       0,
+       {{kSurName, Encoded("L")[0]},
+        {kSurName + 1, Encoded("i")[0]},
+        {kSurName + 2, 0x41},
+        {kSurName + 3, 0x41},
+        {kSurName + 4, 0x41}},
+       "SurName: Li"},
       {{"FullName=Luigi Verdi"}, 0, NameBytes(kFullName, "Luigi Verdi"), "FullName: Luigi Verdi"},
       {{"Role1=Regista"}, 0, {{kRole1, 10}}, "Role1: Regista"},
       {{"Role6=Interno sinistro"}, 0, {{kRole1 + 5, 18}}, "Role6: Interno sinistro"},
@@ -123,9 +137,9 @@ TEST_F(CliTest, SetRefusesBadValuesAndWritesNothing) {
       {{"SkinColor=Biondo"}, 2, {}, "SkinColor"},
       {{"HairColor=Bianco"}, 2, {}, "HairColor"},
       {{"PreferredFoot=destro"}, 2, {}, "PreferredFoot"},
-      {{"SurName=Ross"}, 2, {}, "SurName"},  // stored length is 5
-      {{"SurName=Rossini"}, 2, {}, "SurName"},
-      {{"SurName=Rosè"}, 2, {}, "SurName"},  // 4 characters, though 5 UTF-8 bytes
+      {{"SurName=Rossini"}, 2, {}, "at most 5 characters long (the stored length), not 7"},
+      {{"SurName=Rossèè"}, 2, {}, "not 6"},  // 6 characters, though 8 UTF-8 bytes
+      {{"SurName="}, 2, {}, "a name is required"},
       {{"SurName=Rossł"}, 2, {}, "U+0142"},  // not in the character table
       {{"SurName=Ross\x01"}, 2, {}, "U+0001"},
       {{"SurName=Ros\xC3"}, 2, {}, "SurName"},  // not UTF-8
@@ -136,7 +150,7 @@ TEST_F(CliTest, SetRefusesBadValuesAndWritesNothing) {
       {{"speed=50"}, 2, {}, "speed"},
       {{"Speed=50", "Speed=51"}, 2, {}, "Speed"},
       {{"Speed=50", "Height=99"}, 2, {}, "Height"},  // one bad value stops the good one too
-      {{"Speed=50", "SurName=Ross"}, 2, {}, "SurName"},
+      {{"Speed=50", "SurName=Rossini"}, 2, {}, "SurName"},
       {{"Speed"}, 2, {}, "FIELD=VALUE"},
   };
   const Crafted crafted = MakeCrafted();

@@ -107,7 +107,9 @@ TEST(Encode, EachEditChangesExactlyItsBytes) {
         {10 + 5 + 9, 0x05},
         {10 + 5 + 10, 0x08}}},
       {"full name one longer is not written", [](Player& p) { p.FullName = "Mario Rossis"; }, {}},
-      {"surname one shorter is not written", [](Player& p) { p.SurName = "Ross"; }, {}},
+      {"surname one shorter is padded with a space",
+       [](Player& p) { p.SurName = "Ross"; },
+       {{12, 0x41}}},
       {"character outside the table becomes 0x00",
        [](Player& p) { p.SurName = "Rossł"; },
        {{12, 0x00}}},
@@ -127,14 +129,14 @@ TEST(Encode, EachEditChangesExactlyItsBytes) {
   }
 }
 
-TEST(Encode, LengthMismatchIsLoggedAndTheRestSaved) {
+TEST(Encode, ALongerNameIsLoggedAndTheRestEncoded) {
   Player p = Load(testgen::BuildRecord(SampleSpec()));
-  p.FullName = "Mario";
+  p.FullName = "Mario Rossini";
   p.Speed = 1;
   testing::internal::CaptureStderr();
   const Bytes out = CreatePlayerBytes(p);
   const std::string log = testing::internal::GetCapturedStderr();
-  EXPECT_NE(log.find("Warning: New full name length (5) differs from original (11). This may "
+  EXPECT_NE(log.find("Warning: New full name length (13) differs from original (11). This may "
                      "cause issues."),
             std::string::npos)
       << log;

@@ -55,8 +55,8 @@ TEST_F(FormTest, ShowsTheRecordAsStored) {
       {"skinColorEntry", "Bianco"},      {"hairColorEntry", "Bruno"},
   };
   for (const auto& [name, want] : choices) EXPECT_EQ(Choice(name), want) << name;
-  EXPECT_FALSE(In<QLineEdit>("surNameEntry")->isEnabled());
-  EXPECT_FALSE(In<QLineEdit>("fullNameEntry")->isEnabled());
+  EXPECT_TRUE(In<QLineEdit>("surNameEntry")->isEnabled());
+  EXPECT_TRUE(In<QLineEdit>("fullNameEntry")->isEnabled());
   EXPECT_TRUE(In<QPushButton>("saveButton")->isEnabled());
   EXPECT_EQ(In<QPushButton>("saveButton")->text(), QStringLiteral("Salva"));
   auto* speed = In<QSlider>("speedSlider");

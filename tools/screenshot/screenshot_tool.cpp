@@ -4,13 +4,16 @@
 //
 //   golvara-ui-screenshot --file DB --out PNG [--lang EN|IT] [--row N] [--search TEXT]
 //                         [--tab N] [--hold MS] [--sort COLUMN] [--descending 1]
-//                         [--nationality CODE] [--width PX --height PX]
+//                         [--nationality CODE] [--import CSV] [--width PX --height PX]
 //
-// Without --width and --height the window takes the size the editor picks for the screen.
+// With --import the CSV is imported as the Import CSV button does, and the picture is of the
+// preview, which is then cancelled. Without --width and --height the window takes the size the
+// editor picks for the screen.
 // The table starts from its default columns; the tool keeps no settings.
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QIcon>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -24,9 +27,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "core/labels.h"
+#include "ui/csv_dialogs.h"
+#include "ui/csv_transfer.h"
 #include "ui/editor_session.h"
 #include "ui/shell.h"
 #include "ui/widgets.h"
@@ -37,13 +44,13 @@ int Usage() {
   std::fprintf(stderr,
                "usage: golvara-ui-screenshot --file DB --out PNG [--lang EN|IT] [--row N]"
                " [--search TEXT] [--tab N] [--hold MS] [--sort COLUMN] [--descending 1]"
-               " [--nationality CODE] [--width PX --height PX]\n");
+               " [--nationality CODE] [--import CSV] [--width PX --height PX]\n");
   return 2;
 }
 
 // What the command line asks for.
 struct Request {
-  std::string file, out, lang = "IT", search;
+  std::string file, out, lang = "IT", search, import;
   int row = -1, tab = 0, hold = 0, sort = -1, nationality = -1, width = 0, height = 0;
   bool descending = false;
 };
@@ -61,6 +68,8 @@ bool ParseArguments(int argc, char** argv, Request& r) {
       r.lang = value;
     } else if (key == "--search") {
       r.search = value;
+    } else if (key == "--import") {
+      r.import = value;
     } else if (key == "--descending") {
       r.descending = value == "1";
     } else {
@@ -101,6 +110,37 @@ void Prepare(QMainWindow& window, const Request& r) {
   window.findChild<QTabWidget*>(QStringLiteral("tabs"))->setCurrentIndex(r.tab);
 }
 
+// Answers the import's file dialog with one file and saves a picture of its preview.
+class PictureCsvDialogs final : public ui::CsvDialogs {
+ public:
+  PictureCsvDialogs(std::string csv, std::string out)
+      : csv_(std::move(csv)), out_(std::move(out)) {}
+  ui::OpenFileAnswer AskCsvToImport(QWidget*, const QString&) override { return {csv_, {}}; }
+  ui::OpenFileAnswer AskCsvTarget(QWidget*, const QString&) override { return {}; }
+  bool Run(QDialog& dialog) override {
+    dialog.show();
+    QApplication::processEvents();
+    saved = dialog.grab().save(QString::fromStdString(out_));
+    return false;
+  }
+  bool saved = false;
+
+ private:
+  std::string csv_, out_;
+};
+
+// Imports `r.import` into the loaded database and saves its preview; the exit status.
+int PictureOfImport(QMainWindow& window, const Request& r) {
+  auto dialogs = std::make_unique<PictureCsvDialogs>(r.import, r.out);
+  PictureCsvDialogs* answers = dialogs.get();
+  ui::SetCsvDialogs(std::move(dialogs));
+  ui::ImportCsv(&window, ui::SessionOf(&window));
+  const bool saved = answers->saved;
+  ui::SetCsvDialogs(nullptr);
+  if (!saved) std::fprintf(stderr, "no preview was saved to %s\n", r.out.c_str());
+  return saved ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -118,6 +158,7 @@ int main(int argc, char** argv) {
   if (r.width > 0 && r.height > 0) window->resize(r.width, r.height);
   window->show();
   Prepare(*window, r);
+  if (!r.import.empty()) return PictureOfImport(*window, r);
 
   int status = 0;
   QTimer::singleShot(300, window.get(), [&] {

@@ -1,0 +1,187 @@
+// The import-csv subcommand: the changes of a CSV file checked against the players and written
+// into the working copy in one save, as the editor's import will.
+
+#include <ostream>
+
+#include "cli/commands.h"
+#include "core/csv_import.h"
+#include "core/files.h"
+#include "core/load.h"
+#include "core/paths.h"
+
+namespace cli {
+
+extern const std::string_view kImportCsvHelp =
+    R"(usage: golvara-cli import-csv DB CSV [--dry-run] [--all-or-nothing]
+
+Reads the CSV file CSV, in the format export-csv writes, and saves the changes it makes into
+DB's working copy (NAME_updated.EXT, created from DB at the first save, as set does; DB itself
+is never written). The file is read as spreadsheets save it: UTF-8 with or without a
+byte-order mark, or Windows-1252; "\r\n" or "\n" line ends; commas or semicolons (whichever
+the header line uses); quoted fields with doubled quotes, separators and line breaks inside.
+
+The header names the columns: Id and any of the other 39 export columns, in any order. A
+column of another name is reported as a warning and ignored. When the file has one row per
+player and its Ids are the players' in list order (an unsorted export), row k is player k;
+otherwise each row goes to the one player with its Id, and a row whose Id no player or
+several players have, or that several rows share, is refused.
+
+A cell equal to what the export writes for the stored value changes nothing and is not
+checked (a rating above 99 or an unknown code exported as "Sconosciuto" stays). Every other
+cell is checked as set checks it: Number 0-255, ratings 0-99, the birth date's ranges, exact
+code names; a name may be shorter than its stored length (it is padded) but not longer.
+SurNameDigits, FullNameDigits and Position cannot change. The two PlayerType columns are
+one field: a cell equal to the stored value gives way to the other.
+
+The changes go to standard output, one line per changed field, as diff prints them:
+  #INDEX BEGIN:ID FIELD: OLD -> NEW
+A row with any refused value is not applied; each refused value goes to standard error as
+  row N (line L): COLUMN "VALUE": RULE
+with N counting data rows from 1 and L the line of the file the row starts on. All accepted
+changes are written in one save; when nothing changes, nothing is written.
+
+  --dry-run          write nothing; print and exit as the real run would
+  --all-or-nothing   when any row is refused, apply none
+
+Exit codes: 0 every row applied (or unchanged), 2 some row refused (the others are applied
+unless --dry-run or --all-or-nothing), 1 the CSV file or the database cannot be read or the
+save failed; 2 also for a usage error.
+
+example: golvara-cli import-csv players.fdi players.csv --dry-run
+)";
+
+namespace {
+
+struct ImportArgs {
+  bool help = false;
+  bool dryRun = false;
+  bool allOrNothing = false;
+  std::vector<std::string> positional;
+  std::string error;
+};
+
+ImportArgs ParseArgs(const std::vector<std::string>& args) {
+  ImportArgs parsed;
+  bool optionsEnded = false;
+  for (const std::string& arg : args) {
+    if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+      parsed.positional.push_back(arg);
+    } else if (arg == "--") {
+      optionsEnded = true;
+    } else if (arg == "-h" || arg == "--help") {
+      parsed.help = true;
+    } else if (arg == "--dry-run") {
+      parsed.dryRun = true;
+    } else if (arg == "--all-or-nothing") {
+      parsed.allOrNothing = true;
+    } else if (parsed.error.empty()) {
+      parsed.error = "unknown option " + arg;
+    }
+  }
+  if (parsed.error.empty() && parsed.positional.size() != 2) {
+    parsed.error = parsed.positional.size() < 2 ? "missing arguments" : "too many arguments";
+  }
+  return parsed;
+}
+
+// The plan of `csv` for `database`; writes the failure to `err` when there is none.
+std::optional<functions::ImportPlan> Plan(const functions::PlayerDatabase& database,
+                                          const models::Bytes& csv, const std::string& csvPath,
+                                          std::ostream& err) {
+  auto plan = functions::PlanCsvImport(database, csv);
+  if (!plan) {
+    err << "golvara-cli: " << csvPath << ": " << plan.error().message << "\n";
+    return std::nullopt;
+  }
+  return std::move(*plan);
+}
+
+void ReportProblems(const functions::ImportPlan& plan, std::ostream& err) {
+  for (const std::string& warning : plan.warnings) {
+    err << "golvara-cli: warning: " << warning << "\n";
+  }
+  for (const functions::ImportRefusal& refusal : plan.refusals) {
+    err << functions::RefusalLine(refusal) << "\n";
+  }
+}
+
+// The document to write into: the working copy when it exists, else DB read as it stands
+// (the copy is made only when there is something to write).
+std::unique_ptr<functions::PlayerDatabase> OpenDatabase(const std::string& db, std::ostream& err) {
+  if (!functions::PathExists(functions::WorkingCopyPath(db))) return ReadDatabase(db, err);
+  functions::PlayerDatabase::OpenOutcome open = functions::PlayerDatabase::Open(db);
+  if (open.error || !open.database) {
+    err << (open.error ? open.error->message : std::string(functions::kNoPlayersMessage)) << "\n";
+    return nullptr;
+  }
+  return std::move(open.database);
+}
+
+// Makes the working copy of a database read from `db` itself. When another program made it
+// meanwhile, the copy on disk is opened instead and `plan` is made again against it.
+std::unique_ptr<functions::PlayerDatabase> MakeWorkingCopy(
+    std::unique_ptr<functions::PlayerDatabase> chosen, const models::Bytes& csv,
+    const std::string& csvPath, std::optional<functions::ImportPlan>& plan, std::ostream& err) {
+  const functions::PlayerDatabase* const read = chosen.get();
+  functions::PlayerDatabase::OpenOutcome open = functions::PlayerDatabase::Open(std::move(chosen));
+  if (open.error || !open.database) {
+    err << (open.error ? open.error->message : std::string(functions::kNoPlayersMessage)) << "\n";
+    return nullptr;
+  }
+  if (open.database.get() != read) plan = Plan(*open.database, csv, csvPath, err);
+  if (!plan) return nullptr;
+  return std::move(open.database);
+}
+
+}  // namespace
+
+int RunImportCsv(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  const ImportArgs parsed = ParseArgs(args);
+  if (parsed.help) {
+    out << kImportCsvHelp;
+    return kExitOk;
+  }
+  if (!parsed.error.empty()) return UsageError(err, parsed.error, kImportCsvUsage);
+  const std::string& db = parsed.positional[0];
+  const std::string& csvPath = parsed.positional[1];
+
+  const functions::Result<models::Bytes> csv = functions::ReadWholeFile(csvPath);
+  if (!csv) {
+    err << "Error reading CSV file: " << csv.error().message << "\n";
+    return kExitFailure;
+  }
+  std::unique_ptr<functions::PlayerDatabase> database = OpenDatabase(db, err);
+  if (!database) return kExitFailure;
+  std::optional<functions::ImportPlan> plan = Plan(*database, *csv, csvPath, err);
+  if (!plan) return kExitFailure;
+
+  const bool refused = plan->refusedRows > 0;
+  const bool apply = !(refused && parsed.allOrNothing) && !plan->writes.empty();
+  if (apply && !parsed.dryRun) {
+    if (database->WorkingPath().empty()) {
+      database = MakeWorkingCopy(std::move(database), *csv, csvPath, plan, err);
+      if (!database) return kExitFailure;
+    }
+    if (const functions::Status status = database->WriteRecords(plan->writes)) {
+      ReportProblems(*plan, err);
+      err << status->message << "\n";
+      return kExitFailure;
+    }
+  }
+  ReportProblems(*plan, err);
+  if (apply) {
+    functions::ForEachChangeLine(*database, *plan,
+                                 [&out](const std::string& line) { out << line << '\n'; });
+  }
+  err << "golvara-cli: " << plan->rows << " rows read, " << (apply ? plan->writes.size() : 0)
+      << " players changed, " << plan->refusedRows << " rows refused";
+  if (parsed.dryRun || !apply) {
+    err << "; nothing was written";
+  } else {
+    err << "; saved in " << database->WorkingPath();
+  }
+  err << "\n";
+  return refused ? kExitUsage : kExitOk;
+}
+
+}  // namespace cli

@@ -1,0 +1,47 @@
+#include "ui/name_rule.h"
+
+#include <string>
+
+#include "core/char_map.h"
+#include "core/player_fields.h"
+#include "core/utf8.h"
+#include "ui/widgets.h"
+
+namespace ui {
+
+namespace {
+
+functions::Error Message(const QString& text) {
+  return functions::Error{ToStdString(text), nullptr};
+}
+
+// The message for a name ValueRule refused.
+functions::Error CharacterMessage(std::string_view name, const std::string& rule) {
+  if (name.empty()) return Message(LabelText("name_required"));
+  for (const char32_t ch : functions::DecodeUtf8(name)) {
+    if (!models::SearchCharMap(ch)) {
+      return Message(LabelText("name_bad_char").arg(ToQString(functions::EncodeUtf8({&ch, 1}))));
+    }
+  }
+  return Message(ToQString(rule));
+}
+
+}  // namespace
+
+functions::Status CheckNameEntry(std::string_view fieldName, std::string_view name,
+                                 const models::Player& player) {
+  const bool surname = fieldName == "SurName";
+  if (name == (surname ? player.SurName : player.FullName)) return std::nullopt;
+  const functions::EditableField* field = functions::FindEditableField(fieldName);
+  if (field == nullptr) return std::nullopt;
+  if (auto rule = functions::ValueRule(*field, name)) return CharacterMessage(name, *rule);
+  if (functions::ValueRuleForPlayer(*field, name, player)) {
+    const std::int64_t stored = surname ? player.SurNameDigits : player.FullNameDigits;
+    return Message(LabelText("name_too_long")
+                       .arg(stored)
+                       .arg(static_cast<qsizetype>(functions::DecodeUtf8(name).size())));
+  }
+  return std::nullopt;
+}
+
+}  // namespace ui

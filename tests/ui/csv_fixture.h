@@ -1,0 +1,150 @@
+#pragma once
+
+// The fixture of the CSV import and listed-export tests: a generated database loaded, CSV
+// dialogs that answer from queues, and the preview dialog's lines read as the user sees them.
+
+#include <QAbstractItemModel>
+#include <QDialog>
+#include <QLabel>
+#include <QListView>
+#include <QPushButton>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/csv.h"
+#include "ui/csv_dialogs.h"
+#include "ui_fixture.h"
+
+namespace uitest {
+
+// What the preview showed when it was run.
+struct Preview {
+  QString title;
+  QString summary;
+  std::vector<std::string> changes;
+  std::vector<std::string> refusals;
+  std::vector<std::string> warnings;
+  QString applyText;
+  QString cancelText;
+  bool applyEnabled = false;
+};
+
+class FakeCsvDialogs final : public ui::CsvDialogs {
+ public:
+  ui::OpenFileAnswer AskCsvToImport(QWidget*, const QString& directory) override {
+    importDirectories.push_back(directory);
+    return Next(importAnswers);
+  }
+  ui::OpenFileAnswer AskCsvTarget(QWidget*, const QString& suggestedPath) override {
+    suggestedTargets.push_back(suggestedPath);
+    return Next(targetAnswers);
+  }
+  bool Run(QDialog& dialog) override {
+    previews.push_back(Read(dialog));
+    if (onRun) onRun(dialog);
+    const bool accept = !runAnswers.empty() && runAnswers.front();
+    if (!runAnswers.empty()) runAnswers.pop_front();
+    return accept;
+  }
+
+  std::deque<ui::OpenFileAnswer> importAnswers;
+  std::deque<ui::OpenFileAnswer> targetAnswers;
+  std::deque<bool> runAnswers;  // cancel when empty
+  std::function<void(QDialog&)> onRun;
+  std::vector<QString> importDirectories;
+  std::vector<QString> suggestedTargets;
+  std::vector<Preview> previews;
+
+ private:
+  static ui::OpenFileAnswer Next(std::deque<ui::OpenFileAnswer>& answers) {
+    if (answers.empty()) return {};
+    ui::OpenFileAnswer answer = answers.front();
+    answers.pop_front();
+    return answer;
+  }
+  static std::vector<std::string> Lines(QDialog& dialog, const char* name) {
+    std::vector<std::string> lines;
+    auto* list = dialog.findChild<QListView*>(QString::fromLatin1(name));
+    if (list == nullptr) return lines;
+    for (int row = 0; row < list->model()->rowCount(); ++row) {
+      lines.push_back(list->model()->index(row, 0).data().toString().toStdString());
+    }
+    return lines;
+  }
+  static Preview Read(QDialog& dialog) {
+    Preview p;
+    p.title = dialog.windowTitle();
+    p.summary = dialog.findChild<QLabel*>(QStringLiteral("importSummary"))->text();
+    p.changes = Lines(dialog, "importChanges");
+    p.refusals = Lines(dialog, "importRefusals");
+    p.warnings = Lines(dialog, "importWarnings");
+    auto* apply = dialog.findChild<QPushButton*>(QStringLiteral("importApplyButton"));
+    p.applyText = apply->text();
+    p.applyEnabled = apply->isEnabled();
+    p.cancelText = dialog.findChild<QPushButton*>(QStringLiteral("importCancelButton"))->text();
+    return p;
+  }
+};
+
+class CsvTest : public EditorTest {
+ public:
+  void SetUp() override {
+    EditorTest::SetUp();
+    auto fake = std::make_unique<FakeCsvDialogs>();
+    csv_ = fake.get();
+    ui::SetCsvDialogs(std::move(fake));
+  }
+  void TearDown() override {
+    EditorTest::TearDown();
+    ui::SetCsvDialogs(nullptr);
+  }
+
+  // Opens a generated database of `players` players.
+  void OpenGenerated(std::size_t players, std::uint64_t seed = 5) {
+    path_ =
+        WriteDatabase("players.fdi", testgen::Generate({.seed = seed, .players = players}).bytes);
+    OpenThroughDialog(path_);
+  }
+  std::string WorkingCopy() const { return Path("players_updated.fdi"); }
+
+  // The loaded players' CSV as the export writes it, split into lines (no line ends).
+  std::vector<std::string> ExportedLines() const {
+    std::string text;
+    functions::WriteCsv(Session().players()->Players(), [&text](std::string_view piece) {
+      text += piece;
+      return functions::Status{};
+    });
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+      lines.push_back(text.substr(start, end - start));
+    }
+    return lines;
+  }
+
+  // Writes `lines` joined by `lineEnd` as a CSV file and returns its path.
+  std::string WriteCsvFile(const std::string& name, const std::vector<std::string>& lines,
+                           const std::string& lineEnd = "\n") const {
+    std::string text;
+    for (const std::string& line : lines) text += line + lineEnd;
+    const std::string path = Path(name);
+    WriteFile(path, models::Bytes(text.begin(), text.end()));
+    return path;
+  }
+
+  // Answers the file dialog with `csvPath`, the preview with `apply`, and clicks Import.
+  void Import(const std::string& csvPath, bool apply) {
+    csv_->importAnswers.push_back({csvPath, std::nullopt});
+    csv_->runAnswers.push_back(apply);
+    Click(Get<QAbstractButton>("importCsvButton"));
+  }
+
+  FakeCsvDialogs* csv_ = nullptr;
+  std::string path_;
+};
+
+}  // namespace uitest
