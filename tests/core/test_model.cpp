@@ -107,8 +107,8 @@ TEST(OptionLists, OrderAndSize) {
 }
 
 TEST(TranslationTables, SameKeysAndLookupFallback) {
-  EXPECT_EQ(LangEN.size(), 157u);
-  EXPECT_EQ(LangIT.size(), 157u);
+  EXPECT_EQ(LangEN.size(), 225u);
+  EXPECT_EQ(LangIT.size(), 225u);
   for (const auto& [key, text] : LangEN) EXPECT_TRUE(LangIT.count(key)) << key;
   EXPECT_EQ(LangEN.at("title"), "Golvara Player Editor - ");
   EXPECT_EQ(LangIT.at("age_label"), "Età:");
