@@ -13,9 +13,23 @@ std::string DirectoryPart(const std::string& path);
 // path element ("/" and "\\" both separate), or appended when it has none.
 std::string WorkingCopyPath(const std::string& filename);
 
-// "dir/name" split into the folder to create files beside it in ("." when there is none, "/"
-// for the root) and the file's own name.
-std::pair<std::string, std::string> SplitFolderAndName(const std::string& path);
+// How a system writes paths: POSIX separates with "/" only (a "\\" is part of a name); Windows
+// with "/" or "\\", after an optional drive ("C:").
+enum class PathStyle { kPosix, kWindows };
+#if defined(_WIN32)
+inline constexpr PathStyle kNativePathStyle = PathStyle::kWindows;
+#else
+inline constexpr PathStyle kNativePathStyle = PathStyle::kPosix;
+#endif
+
+// "dir/name" split into the folder to create files beside it in ("." when there is none; the
+// root, such as "/" or "C:\\", keeps its separator; "C:" for "C:name") and the file's own name.
+std::pair<std::string, std::string> SplitFolderAndName(const std::string& path,
+                                                       PathStyle style = kNativePathStyle);
+
+// The path of `name` inside `folder`, as SplitFolderAndName gave them.
+std::string JoinPath(const std::string& folder, const std::string& name,
+                     PathStyle style = kNativePathStyle);
 
 // A lexical clean of an absolute path whose separators may be "/" or "\\": empty and "."
 // elements dropped, ".." resolved, "/" between the elements, "/" alone for the root.
