@@ -9,6 +9,7 @@ linux_cli=$(realpath "${1:?usage: test-windows.sh LINUX_GOLVARA_CLI LINUX_GOLVAR
 linux_gen=$(realpath "${2:?usage: test-windows.sh LINUX_GOLVARA_CLI LINUX_GOLVARA_GEN}")
 jobs=$(nproc)
 start=$SECONDS
+export LC_ALL=C.UTF-8
 build=build/windows
 
 # A prefix of its own in the build folder, nothing from the home folder; no display, no
@@ -41,7 +42,9 @@ mkdir -p "$work/linux" "$work/windows"
 "$linux_gen" --seed 41 --players 6000 --awkward -o "$work/large.fdi" >/dev/null
 failed=0
 same() {  # what, file from Linux, file from Windows
-  if cmp -s "$2" "$3"; then
+  if [[ ! -e $2 && ! -e $3 ]]; then
+    echo "same: $1 (neither made one)"
+  elif cmp -s "$2" "$3"; then
     echo "same bytes: $1"
   else
     echo "DIFFERENT BYTES: $1 ($2 $3)"
@@ -55,7 +58,7 @@ run_both() {  # name, command and arguments after the tool (DB paths relative to
   for side in linux windows; do
     local tool=$linux_cli
     [[ $side == windows ]] && tool="wine $win_cli"
-    (cd "$work/$side" && LC_ALL=C.UTF-8 $tool "$@" >"$name.out" 2>"$name.err"; echo "$?" >"$name.code") || true
+    (cd "$work/$side" && $tool "$@" >"$name.out" 2>"$name.err"; echo "$?" >"$name.code") || true
     tr -d '\r' <"$work/$side/$name.code" >"$work/$side/$name.code.txt"
   done
   same "$name: exit code" "$work/linux/$name.code.txt" "$work/windows/$name.code.txt"
@@ -74,7 +77,9 @@ for db in sample large; do
   run_both "$db-export-file" export-csv "Città ß.fdi" -o "players €.csv"
   same "$db-export-file: the CSV file" "$work/linux/players €.csv" "$work/windows/players €.csv"
   run_both "$db-show" show "Città ß.fdi" "$key"
-  run_both "$db-set" set "Città ß.fdi" "$key" Speed=95 Nationality=FRANCIA "FullName=Joël Valolaccè"
+  # A new full name of the stored length: its last letter becomes an "è".
+  full=$("$linux_cli" show "$work/linux/Città ß.fdi" "$key" | sed -n 's/^FullName: //p')
+  run_both "$db-set" set "Città ß.fdi" "$key" Speed=95 Nationality=FRANCIA "FullName=${full%?}è"
   same "$db-set: the working copy" "$work/linux/Città ß_updated.fdi" "$work/windows/Città ß_updated.fdi"
   run_both "$db-set-refused" set "Città ß.fdi" "$key" Speed=150
   same "$db-set-refused: the working copy" "$work/linux/Città ß_updated.fdi" "$work/windows/Città ß_updated.fdi"
