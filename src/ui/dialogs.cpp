@@ -1,6 +1,5 @@
 #include "ui/dialogs.h"
 
-#include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -19,8 +18,8 @@ class QtDialogs final : public Dialogs {
   OpenFileAnswer AskOpenFile(QWidget* parent, const QString& filter) override {
     const QString path = QFileDialog::getOpenFileName(parent, QString(), QString(), filter);
     if (path.isEmpty()) return {};
-    // The local 8-bit form is what the file functions open.
-    return {QFile::encodeName(path).toStdString(), std::nullopt};
+    // The file functions take UTF-8 paths on every system (Windows' 8-bit form is its code page).
+    return {path.toUtf8().toStdString(), std::nullopt};
   }
 };
 
