@@ -7,3 +7,8 @@ add_subdirectory(${GOLVARA_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_
 set(_gtest_config_dir ${CMAKE_BINARY_DIR}/gtest-config)
 file(WRITE ${_gtest_config_dir}/GTestConfig.cmake "set(GTest_FOUND TRUE)\n")
 set(GTest_DIR ${_gtest_config_dir} CACHE PATH "" FORCE)
+# A cross-built test program lists its tests when ctest runs (under the emulator), not while
+# it is built: the build needs no wine.
+if(CMAKE_CROSSCOMPILING)
+  set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
+endif()

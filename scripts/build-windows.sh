@@ -21,28 +21,28 @@ bash scripts/deps.sh
 mkdir -p "$cache"
 
 # --- Qt base for MinGW, from Debian's source package of the Qt the host tools come from.
-build_qt() {
-  local version
+# Each step is skipped when an earlier run finished it, so a stopped build goes on where it was.
+fetch_qt_source() {
+  local version upstream lists=$cache/apt-lists sources=$cache/sources.list
   version=$(dpkg-query -W -f='${Version}' qt6-base-dev)
-  local lists=$cache/apt-lists
-  # deb-src lines of the machine's own Debian mirror, in a list of our own.
-  local sources=$cache/sources.list
-  : >"$sources"
-  for suite in bookworm bookworm-updates; do
-    echo "deb-src http://deb.debian.org/debian $suite main" >>"$sources"
-  done
-  echo "deb-src http://deb.debian.org/debian-security bookworm-security main" >>"$sources"
-  mkdir -p "$lists/partial"
-  local apt_opts=(-o "Dir::Etc::SourceList=$sources" -o Dir::Etc::SourceParts=/dev/null
-                  -o "Dir::State::Lists=$lists")
-  apt-get "${apt_opts[@]}" update -qq
-  (cd "$cache" && apt-get "${apt_opts[@]}" source --download-only "qt6-base=$version")
-  local upstream=${version%-*}
-  local src
-  tar -C "$cache" -xf "$cache/qt6-base_${upstream}.orig.tar.xz"
-  src=$(find "$cache" -maxdepth 1 -type d -name 'qtbase-everywhere-src-*' | head -1)
+  upstream=${version%-*}
+  if [[ ! -f $cache/qt6-base_${upstream}.orig.tar.xz ]]; then
+    # deb-src lines for Debian's mirror, in a list of our own.
+    printf 'deb-src http://deb.debian.org/debian %s main\n' bookworm bookworm-updates >"$sources"
+    echo "deb-src http://deb.debian.org/debian-security bookworm-security main" >>"$sources"
+    mkdir -p "$lists/partial"
+    local apt_opts=(-o "Dir::Etc::SourceList=$sources" -o Dir::Etc::SourceParts=/dev/null
+                    -o "Dir::State::Lists=$lists")
+    apt-get "${apt_opts[@]}" update -qq
+    (cd "$cache" && apt-get "${apt_opts[@]}" source --download-only "qt6-base=$version")
+  fi
+  qt_src=$cache/qtbase-everywhere-src-${upstream%+*}
+  [[ -d $qt_src ]] || tar -C "$cache" -xf "$cache/qt6-base_${upstream}.orig.tar.xz"
+}
+build_qt() {
+  fetch_qt_source
   # Only what the editor and its tests use; the third-party libraries Qt carries are built in.
-  nice -n 19 cmake -S "$src" -B "$cache/qt-build" -G Ninja \
+  [[ -f $cache/qt-build/build.ninja ]] || nice -n 19 cmake -S "$qt_src" -B "$cache/qt-build" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
     -DCMAKE_INSTALL_PREFIX="$qt" \
@@ -81,7 +81,7 @@ done
 export WINEPREFIX="$build/wine-prefix" WINEARCH=win64 WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 mkdir -p "$WINEPREFIX"
-stop_wine() { wineserver -k >/dev/null 2>&1 || true; }
+stop_wine() { wineserver -k >/dev/null 2>&1 && wineserver -w >/dev/null 2>&1 || true; }
 trap stop_wine EXIT
 # A running server and wine's own services started away from our output (see test-windows.sh).
 wineserver -p >/dev/null 2>&1 </dev/null

@@ -22,7 +22,7 @@ mkdir -p "$WINEPREFIX"
 # whatever reads that output (ctest) waits about 3 s per test for it to go. A persistent server,
 # and a first call that starts wine's own services away from our output, avoid that; the
 # server is stopped however this script ends.
-stop_wine() { wineserver -k >/dev/null 2>&1 || true; }
+stop_wine() { wineserver -k >/dev/null 2>&1 && wineserver -w >/dev/null 2>&1 || true; }
 trap stop_wine EXIT
 wineserver -p >/dev/null 2>&1 </dev/null
 wine cmd /c exit >/dev/null 2>&1 </dev/null
@@ -63,6 +63,9 @@ run_both() {  # name, command and arguments after the tool (DB paths relative to
   done
   same "$name: exit code" "$work/linux/$name.code.txt" "$work/windows/$name.code.txt"
   same "$name: output" "$work/linux/$name.out" "$work/windows/$name.out"
+  if [[ $name == *refused* ]]; then
+    same "$name: message" "$work/linux/$name.err" "$work/windows/$name.err"
+  fi
 }
 for db in sample large; do
   for side in linux windows; do
@@ -83,6 +86,7 @@ for db in sample large; do
   same "$db-set: the working copy" "$work/linux/Città ß_updated.fdi" "$work/windows/Città ß_updated.fdi"
   run_both "$db-set-refused" set "Città ß.fdi" "$key" Speed=150
   same "$db-set-refused: the working copy" "$work/linux/Città ß_updated.fdi" "$work/windows/Città ß_updated.fdi"
+  run_both "$db-export-refused" export-csv "Città ß.fdi" -o "./Città ß.fdi"
   rm -f "$work"/*/"Città ß_updated.fdi" "$work"/*/"players €.csv"
 done
 echo "windows: $((SECONDS - start)) s in all"

@@ -19,6 +19,10 @@ std::string WorkingCopyPath(const std::string& filename) {
   return base + "_updated" + ext;
 }
 
+std::filesystem::path FileSystemPath(const std::string& path) {
+  return std::filesystem::path(std::u8string(path.begin(), path.end()));
+}
+
 namespace {
 
 // The length of a drive prefix such as "C:", 0 when there is none.

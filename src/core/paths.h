@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <utility>
 
@@ -21,6 +22,10 @@ inline constexpr PathStyle kNativePathStyle = PathStyle::kWindows;
 #else
 inline constexpr PathStyle kNativePathStyle = PathStyle::kPosix;
 #endif
+
+// The std::filesystem path of the UTF-8 path `path` (a plain std::string would be read in the
+// system's code page on Windows).
+std::filesystem::path FileSystemPath(const std::string& path);
 
 // "dir/name" split into the folder to create files beside it in ("." when there is none; the
 // root, such as "/" or "C:\\", keeps its separator; "C:" for "C:name") and the file's own name.
