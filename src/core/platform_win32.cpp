@@ -1,22 +1,20 @@
-// The platform layer on Windows: UTF-8 paths become UTF-16 at every Win32 call.
+// The platform layer on Windows: the system, files, folders and locks. UTF-8 paths become
+// UTF-16 at every Win32 call.
 
-#define WIN32_LEAN_AND_MEAN
-#define NOMINMAX
-#include <windows.h>
-// After windows.h.
-#include <fcntl.h>
-#include <io.h>
-#include <shellapi.h>
+#include "core/platform_win32_detail.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 
 #include "core/paths.h"
 #include "core/platform.h"
 
 namespace functions::platform {
+
+using win32::ErrnoOf;
+using win32::LastErrno;
+using win32::Narrow;
+using win32::Wide;
 
 namespace {
 
@@ -26,76 +24,6 @@ HANDLE H(Handle h) {
 
 Handle FromHandle(HANDLE h) {
   return reinterpret_cast<Handle>(h);
-}
-
-// The errno value that says what a Win32 error code says.
-int ErrnoOf(DWORD code) {
-  switch (code) {
-    case ERROR_SUCCESS:
-      return 0;
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_DRIVE:
-    case ERROR_BAD_NETPATH:
-    case ERROR_BAD_NET_NAME:
-    case ERROR_INVALID_NAME:
-    case ERROR_BAD_PATHNAME:
-      return ENOENT;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_WRITE_PROTECT:
-    case ERROR_PRIVILEGE_NOT_HELD:
-      return EACCES;
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-    case ERROR_USER_MAPPED_FILE:
-      return EBUSY;
-    case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS:
-      return EEXIST;
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-      return ENOSPC;
-    case ERROR_NOT_ENOUGH_MEMORY:
-    case ERROR_OUTOFMEMORY:
-      return ENOMEM;
-    case ERROR_DIRECTORY:
-      return ENOTDIR;
-    case ERROR_FILENAME_EXCED_RANGE:
-      return ENAMETOOLONG;
-    case ERROR_INVALID_HANDLE:
-      return EBADF;
-    case ERROR_NO_UNICODE_TRANSLATION:
-      return EILSEQ;
-    case ERROR_CANT_RESOLVE_FILENAME:
-      return ELOOP;
-    default:
-      return EIO;
-  }
-}
-
-// UTF-8 to UTF-16; a name that is not UTF-8 becomes "", which no file has.
-std::wstring Wide(const std::string& text) {
-  if (text.empty()) return {};
-  const int size = static_cast<int>(text.size());
-  const int n = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, nullptr, 0);
-  if (n <= 0) return {};
-  std::wstring out(static_cast<std::size_t>(n), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, out.data(), n);
-  return out;
-}
-
-std::string Narrow(const std::wstring& text) {
-  if (text.empty()) return {};
-  const int size = static_cast<int>(text.size());
-  const int n = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
-  if (n <= 0) return {};
-  std::string out(static_cast<std::size_t>(n), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, text.data(), size, out.data(), n, nullptr, nullptr);
-  return out;
-}
-
-int LastErrno() {
-  return ErrnoOf(::GetLastError());
 }
 
 int Opened(HANDLE h, Handle& file) {
@@ -124,58 +52,6 @@ int Describe(HANDLE h, FileInfo& info) {
 bool Transient(DWORD code) {
   return code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION ||
          code == ERROR_ACCESS_DENIED || code == ERROR_UNABLE_TO_REMOVE_REPLACED;
-}
-
-// `arg` quoted for CommandLineToArgvW and the C runtime: backslashes before a quote doubled.
-std::wstring Quoted(const std::wstring& arg) {
-  if (!arg.empty() && arg.find_first_of(L" \t\"") == std::wstring::npos) return arg;
-  std::wstring out = L"\"";
-  std::size_t slashes = 0;
-  for (const wchar_t c : arg) {
-    if (c == L'\\') {
-      ++slashes;
-    } else {
-      out.append(c == L'"' ? 2 * slashes + 1 : slashes, L'\\');
-      slashes = 0;
-    }
-    out += c;
-  }
-  out.append(slashes, L'\\');
-  return out + L"\"";
-}
-
-bool IsFile(const std::wstring& path) {
-  const DWORD attributes = ::GetFileAttributesW(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-}
-
-std::wstring Environment(const wchar_t* name) {
-  std::wstring value(32767, L'\0');
-  const DWORD n = ::GetEnvironmentVariableW(name, value.data(), static_cast<DWORD>(value.size()));
-  value.resize(n < value.size() ? n : 0);
-  return value;
-}
-
-std::vector<std::wstring> Split(const std::wstring& list) {
-  std::vector<std::wstring> parts;
-  std::size_t i = 0;
-  while (i <= list.size()) {
-    const std::size_t next = std::min(list.find(L';', i), list.size());
-    if (next > i) parts.push_back(list.substr(i, next - i));
-    i = next + 1;
-  }
-  return parts;
-}
-
-// `base` itself, then with each executable extension.
-std::wstring FirstExecutable(const std::wstring& base) {
-  if (IsFile(base)) return base;
-  std::wstring extensions = Environment(L"PATHEXT");
-  if (extensions.empty()) extensions = L".COM;.EXE;.BAT;.CMD";
-  for (const std::wstring& extension : Split(extensions)) {
-    if (IsFile(base + extension)) return base + extension;
-  }
-  return {};
 }
 
 }  // namespace
@@ -424,79 +300,6 @@ int LockExclusive(Handle file) {
   OVERLAPPED at{};
   at.OffsetHigh = 0x40000000;
   return ::LockFileEx(H(file), LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at) ? 0 : LastErrno();
-}
-
-Result<std::string> AbsoluteFolder(const std::string& folder) {
-  const std::wstring wide = Wide(folder);
-  std::wstring full(32768, L'\0');
-  const DWORD n =
-      ::GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-  if (n == 0 || n >= full.size()) {
-    const Error cause{PathError("GetFullPathName", folder, LastErrno()).message, nullptr};
-    return Errorf("failed to get absolute path: %w", {cause});
-  }
-  full.resize(n);
-  // No separator at the end, but for a root ("C:\\" or "\\\\server\\share\\").
-  while (full.size() > 3 && full.back() == L'\\' && full[full.size() - 2] != L'\\') {
-    full.pop_back();
-  }
-  return Narrow(full);
-}
-
-Result<std::string> FindProgram(const std::string& program) {
-  const std::wstring wide = Wide(program);
-  std::wstring found;
-  if (program.find_first_of("/\\:") != std::string::npos) {
-    found = FirstExecutable(wide);
-  } else {
-    for (const std::wstring& dir : Split(Environment(L"PATH"))) {
-      found = FirstExecutable(dir + L"\\" + wide);
-      if (!found.empty()) break;
-    }
-  }
-  if (found.empty()) {
-    return Errorf("exec: \"%s\": executable file not found in $PATH", {std::string_view(program)});
-  }
-  return Narrow(found);
-}
-
-Status StartDetached(const std::string& program, const std::string& folder) {
-  const std::wstring application = Wide(program);
-  std::wstring commandLine = Quoted(application) + L" " + Quoted(Wide(folder));
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  if (!::CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
-                        DETACHED_PROCESS | CREATE_NEW_PROCESS_GROUP, nullptr, nullptr, &startup,
-                        &process)) {
-    return PathError("fork/exec", program, LastErrno());
-  }
-  ::CloseHandle(process.hThread);
-  ::CloseHandle(process.hProcess);
-  return std::nullopt;
-}
-
-std::vector<std::string> CommandLineArguments(int argc, char** argv) {
-  int count = 0;
-  LPWSTR* wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
-  if (wide == nullptr) return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
-  std::vector<std::string> args;
-  for (int i = 1; i < count; ++i) args.push_back(Narrow(wide[i]));
-  ::LocalFree(wide);
-  return args;
-}
-
-void UseBinaryStandardStreams() {
-  std::fflush(stdout);
-  std::fflush(stderr);
-  ::_setmode(::_fileno(stdout), _O_BINARY);
-  ::_setmode(::_fileno(stderr), _O_BINARY);
-  // A console shows the UTF-8 it is given as such.
-  static const UINT original = ::GetConsoleOutputCP();
-  if (original != 0 && original != CP_UTF8) {
-    ::SetConsoleOutputCP(CP_UTF8);
-    std::atexit([] { ::SetConsoleOutputCP(original); });
-  }
 }
 
 }  // namespace functions::platform

@@ -18,10 +18,17 @@ using platform::kNoHandle;
 // The room a temporary name adds to a file name: "." + ".tmp-" + pid + "-" + counter.
 constexpr std::size_t kTempExtra = 1 + 5 + 10 + 1 + 10;
 
+// The first `bytes` bytes of `name` or fewer, never half of a UTF-8 character.
+std::string CutName(const std::string& name, std::size_t bytes) {
+  if (name.size() <= bytes) return name;
+  while (bytes > 0 && (static_cast<unsigned char>(name[bytes]) & 0xC0) == 0x80) --bytes;
+  return name.substr(0, bytes);
+}
+
 // The start of the temporary names for a file called `name`: the name cut so that any
 // temporary name stays within the longest file name.
 std::string TempNamePrefix(const std::string& name) {
-  return "." + name.substr(0, platform::MaxNameLength() - kTempExtra) + ".tmp-";
+  return "." + CutName(name, platform::MaxNameLength() - kTempExtra) + ".tmp-";
 }
 
 // Removes temporary files in the folder that a save of a process no longer running left.
@@ -182,7 +189,7 @@ Result<FileLock> FileLock::Acquire(const std::string& path) {
   Result<std::string> target = FollowLinks(path);
   if (!target) return target.error();
   const auto [folder, name] = SplitFolderAndName(*target);
-  const std::string lockName = "." + name.substr(0, platform::MaxNameLength() - 6) + ".lock";
+  const std::string lockName = "." + CutName(name, platform::MaxNameLength() - 6) + ".lock";
   Handle fd = kNoHandle;
   if (platform::OpenLockFile(JoinPath(folder, lockName), fd) != 0) {
     // No lock file in a folder we may not write: the file itself, written in place there,
