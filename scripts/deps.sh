@@ -2,7 +2,9 @@
 # Installs the Debian 12 packages the build needs, only those that are missing.
 set -euo pipefail
 want=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev
-      qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev)
+      qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev
+      # the windows preset: MinGW-w64, GoogleTest's sources, wine to run the tests
+      g++-mingw-w64-x86-64-posix googletest wine64 wine)
 if [[ "${1:-}" == "--gui" ]]; then
   want+=(xvfb xauth imagemagick)
 fi

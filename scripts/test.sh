@@ -14,3 +14,6 @@ ctest --preset asan -j "$jobs"
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$jobs"
 ctest --preset fuzz -j "$jobs"
+# The core, the command-line tool and their tests cross-built for Windows and run under wine,
+# and golvara-cli.exe checked against the Linux tool byte for byte.
+bash scripts/test-windows.sh build/asan/src/cli/golvara-cli build/asan/tools/gen/golvara-gen

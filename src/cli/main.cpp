@@ -5,9 +5,13 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "core/platform.h"
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  // UTF-8 arguments on every system (Windows reads them as UTF-16), and output bytes that do
+  // not depend on it.
+  const std::vector<std::string> args = functions::platform::CommandLineArguments(argc, argv);
+  functions::platform::UseBinaryStandardStreams();
   const int code = cli::RunCli(args, std::cout, std::cerr);
   std::cout.flush();
   return code;

@@ -128,7 +128,7 @@ Status WriteCsv(const PlayerSource& source,
 Status CheckCsvTarget(const std::string& output, const std::string& database) {
   auto same = [&output](const std::string& path) {
     std::error_code ec;
-    return std::filesystem::equivalent(output, path, ec) && !ec;
+    return std::filesystem::equivalent(FileSystemPath(output), FileSystemPath(path), ec) && !ec;
   };
   if (same(database)) {
     return Errorf("refusing to write the CSV over the database %s", {std::string_view(database)});

@@ -5,6 +5,8 @@
 #include <ctime>
 #include <iostream>
 
+#include "core/platform.h"
+
 namespace functions {
 
 namespace {
@@ -73,8 +75,7 @@ Error Errorf(std::string_view format, const std::vector<FormatArg>& args) {
 
 void LogLine(std::string_view message) {
   const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
+  const std::tm local = platform::LocalTime(now);
   char stamp[32];
   const std::size_t n = std::strftime(stamp, sizeof stamp, "%Y/%m/%d %H:%M:%S ", &local);
   std::string line(stamp, n);

@@ -19,10 +19,40 @@ std::string WorkingCopyPath(const std::string& filename) {
   return base + "_updated" + ext;
 }
 
-std::pair<std::string, std::string> SplitFolderAndName(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return {".", path};
-  return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+std::filesystem::path FileSystemPath(const std::string& path) {
+  return std::filesystem::path(std::u8string(path.begin(), path.end()));
+}
+
+namespace {
+
+// The length of a drive prefix such as "C:", 0 when there is none.
+std::size_t DriveLength(const std::string& path, PathStyle style) {
+  if (style != PathStyle::kWindows || path.size() < 2 || path[1] != ':') return 0;
+  const char c = path[0];
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ? 2 : 0;
+}
+
+}  // namespace
+
+std::pair<std::string, std::string> SplitFolderAndName(const std::string& path, PathStyle style) {
+  const std::size_t drive = DriveLength(path, style);
+  const std::size_t sep = path.find_last_of(style == PathStyle::kWindows ? "/\\" : "/");
+  if (sep == std::string::npos || sep < drive) {
+    if (drive > 0) return {path.substr(0, drive), path.substr(drive)};
+    return {".", path};
+  }
+  // The root keeps its separator: "/" or "C:\\".
+  const std::size_t folderEnd = sep == drive ? sep + 1 : sep;
+  return {path.substr(0, folderEnd), path.substr(sep + 1)};
+}
+
+std::string JoinPath(const std::string& folder, const std::string& name, PathStyle style) {
+  if (style == PathStyle::kPosix) return folder + "/" + name;
+  const char last = folder.empty() ? '\0' : folder.back();
+  if (last == '/' || last == '\\' || (last == ':' && DriveLength(folder, style) == 2)) {
+    return folder + name;
+  }
+  return folder + "\\" + name;
 }
 
 std::string CleanAbsolute(const std::string& path) {

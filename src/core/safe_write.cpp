@@ -1,97 +1,74 @@
 #include "core/safe_write.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <limits.h>
-#include <signal.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <atomic>
-#include <cctype>
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
+#include <string_view>
 
 #include "core/paths.h"
+#include "core/platform.h"
 
 namespace functions {
 
 namespace {
 
-// The longest a file name may be, and the room a temporary name adds to it:
-// "." + ".tmp-" + pid + "-" + counter.
-constexpr std::size_t kNameMax = NAME_MAX;
+using platform::Handle;
+using platform::kNoHandle;
+
+// The room a temporary name adds to a file name: "." + ".tmp-" + pid + "-" + counter.
 constexpr std::size_t kTempExtra = 1 + 5 + 10 + 1 + 10;
+
+// The first `bytes` bytes of `name` or fewer, never half of a UTF-8 character.
+std::string CutName(const std::string& name, std::size_t bytes) {
+  if (name.size() <= bytes) return name;
+  while (bytes > 0 && (static_cast<unsigned char>(name[bytes]) & 0xC0) == 0x80) --bytes;
+  return name.substr(0, bytes);
+}
 
 // The start of the temporary names for a file called `name`: the name cut so that any
 // temporary name stays within the longest file name.
 std::string TempNamePrefix(const std::string& name) {
-  return "." + name.substr(0, kNameMax - kTempExtra) + ".tmp-";
+  return "." + CutName(name, platform::MaxNameLength() - kTempExtra) + ".tmp-";
 }
 
-bool ProcessAlive(long pid) {
-  if (pid <= 0) return false;
-  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
-}
-
-// Removes temporary files in `folderFd` that a save of a process no longer running left.
-void RemoveStaleTemporaries(int folderFd, const std::string& name) {
+// Removes temporary files in the folder that a save of a process no longer running left.
+void RemoveStaleTemporaries(Handle folder, const std::string& folderPath, const std::string& name) {
   const std::string prefix = TempNamePrefix(name);
-  const int scanFd = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (scanFd < 0) return;
-  DIR* d = ::fdopendir(scanFd);
-  if (d == nullptr) {
-    ::close(scanFd);
-    return;
-  }
-  while (const dirent* entry = ::readdir(d)) {
-    const std::string_view entryName = entry->d_name;
-    if (entryName.substr(0, prefix.size()) != prefix) continue;
-    const std::string rest(entryName.substr(prefix.size()));
+  for (const std::string& entry : platform::NamesStartingWith(folder, folderPath, prefix)) {
+    const std::string rest = entry.substr(prefix.size());
     char* endp = nullptr;
-    const long pid = std::strtol(rest.c_str(), &endp, 10);
-    if (endp == rest.c_str() || *endp != '-' || ProcessAlive(pid)) continue;
-    ::unlinkat(folderFd, std::string(entryName).c_str(), 0);
+    const unsigned long pid = std::strtoul(rest.c_str(), &endp, 10);
+    if (endp == rest.c_str() || *endp != '-' || platform::ProcessAlive(pid)) continue;
+    platform::RemoveInFolder(folder, folderPath, entry);
   }
-  ::closedir(d);
 }
 
-// `path` with symbolic links followed to the file they name (which need not exist yet).
 Result<std::string> FollowLinks(const std::string& path) {
-  std::string target = path;
-  for (int hops = 0; hops < 40; ++hops) {
-    struct stat st {};
-    if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return target;
-    std::string link(PATH_MAX, '\0');
-    const ssize_t n = ::readlink(target.c_str(), link.data(), link.size());
-    if (n < 0) return PathError("open", path, errno);
-    link.resize(static_cast<std::size_t>(n));
-    if (link.front() != '/') link = SplitFolderAndName(target).first + "/" + link;
-    target = link;
+  std::string target;
+  if (const int err = platform::FollowLinks(path, target); err != 0) {
+    return PathError("open", path, err);
   }
-  return PathError("open", path, ELOOP);
+  return target;
 }
 
 }  // namespace
 
 std::string TempFilePrefix(const std::string& path) {
   const auto [folder, name] = SplitFolderAndName(path);
-  return folder + "/" + TempNamePrefix(name);
+  return JoinPath(folder, TempNamePrefix(name));
 }
 
 AtomicFileWriter::AtomicFileWriter(std::string path) : path_(std::move(path)) {}
 
 AtomicFileWriter::~AtomicFileWriter() {
   Discard();
-  if (folderFd_ >= 0) ::close(folderFd_);
+  if (folderHandle_ != kNoHandle) platform::Close(folderHandle_);
 }
 
 void AtomicFileWriter::Discard() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
-  if (!temp_.empty()) ::unlinkat(folderFd_, temp_.c_str(), 0);
+  if (fd_ != kNoHandle) platform::Close(fd_);
+  fd_ = kNoHandle;
+  if (!temp_.empty()) platform::RemoveInFolder(folderHandle_, folder_, temp_);
   temp_.clear();
 }
 
@@ -111,38 +88,39 @@ Status AtomicFileWriter::Open() {
   target_ = std::move(*target);
   std::tie(folder_, name_) = SplitFolderAndName(target_);
 
-  struct stat st {};
-  if (::stat(target_.c_str(), &st) != 0) {
-    if (errno != ENOENT) return PathError("open", path_, errno);
+  platform::FileInfo info;
+  if (const int err = platform::Stat(target_, info); err != 0) {
+    if (err != ENOENT) return PathError("open", path_, err);
     return OpenReplacement(false);  // a new file
   }
-  if (S_ISDIR(st.st_mode)) return PathError("open", path_, EISDIR);
-  if (!S_ISREG(st.st_mode)) return OpenDirect();
+  if (info.kind == platform::FileKind::kDirectory) return PathError("open", path_, EISDIR);
+  if (info.kind != platform::FileKind::kRegular) return OpenDirect();
   // A file the user may not write stays as it is, as a plain overwrite would.
-  if (::access(target_.c_str(), W_OK) != 0) return PathError("open", path_, errno);
-  permissions_ = st.st_mode & 07777;
-  owner_ = st.st_uid;
-  group_ = st.st_gid;
+  if (const int err = platform::CheckWritable(target_); err != 0) {
+    return PathError("open", path_, err);
+  }
+  permissions_ = info.permissions;
+  owner_ = info.owner;
+  group_ = info.group;
   // A rename would split a file from its other names, and needs a folder we may write.
-  if (st.st_nlink > 1 || ::access(folder_.c_str(), W_OK | X_OK) != 0) return OpenInPlace();
+  if (info.links > 1 || platform::CheckFolderWritable(folder_) != 0) return OpenInPlace();
   return OpenReplacement(true);
 }
 
 Status AtomicFileWriter::OpenReplacement(bool keepOwner) {
   static std::atomic<unsigned> counter{0};
   mode_ = Mode::kReplace;
-  folderFd_ = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folderFd_ < 0) return PathError("open", path_, errno);
-  RemoveStaleTemporaries(folderFd_, name_);
-  temp_ = TempNamePrefix(name_) + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-  fd_ = ::openat(folderFd_, temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd_ < 0) {
-    const int err = errno;
+  if (const int err = platform::OpenFolder(folder_, folderHandle_); err != 0) {
+    return PathError("open", path_, err);
+  }
+  RemoveStaleTemporaries(folderHandle_, folder_, name_);
+  temp_ = TempNamePrefix(name_) + std::to_string(platform::CurrentProcessId()) + "-" +
+          std::to_string(counter++);
+  if (const int err = platform::CreateExclusive(folderHandle_, folder_, temp_, fd_); err != 0) {
     temp_.clear();
     return PathError("open", path_, err);
   }
-  if (keepOwner && (owner_ != ::geteuid() || group_ != ::getegid()) &&
-      ::fchown(fd_, static_cast<uid_t>(owner_), static_cast<gid_t>(group_)) != 0) {
+  if (keepOwner && platform::KeepOwner(fd_, owner_, group_) != 0) {
     // The new file cannot have the old owner: the old file is written in place instead.
     Discard();
     return OpenInPlace();
@@ -152,61 +130,51 @@ Status AtomicFileWriter::OpenReplacement(bool keepOwner) {
 
 Status AtomicFileWriter::OpenInPlace() {
   mode_ = Mode::kInPlace;
-  fd_ = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC);
-  if (fd_ < 0) return PathError("open", path_, errno);
+  if (const int err = platform::OpenToWrite(target_, false, fd_); err != 0) {
+    return PathError("open", path_, err);
+  }
   return std::nullopt;
 }
 
 Status AtomicFileWriter::OpenDirect() {
   mode_ = Mode::kDirect;
   // Without a reader a FIFO refuses at once instead of blocking the program.
-  fd_ = ::open(target_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd_ < 0) return PathError("open", path_, errno);
-  const int flags = ::fcntl(fd_, F_GETFL);
-  if (flags >= 0) ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
+  if (const int err = platform::OpenToWrite(target_, true, fd_); err != 0) {
+    return PathError("open", path_, err);
+  }
   return std::nullopt;
 }
 
 Status AtomicFileWriter::Write(std::span<const std::uint8_t> data) {
-  if (fd_ < 0) return PathError("write", path_, EBADF);
-  std::size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t n = ::write(fd_, data.data() + done, data.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return Fail("write", errno);
-    }
-    if (n == 0) return Fail("write", ENOSPC);
-    done += static_cast<std::size_t>(n);
-    written_ += static_cast<std::uint64_t>(n);
+  if (fd_ == kNoHandle) return PathError("write", path_, EBADF);
+  if (const int err = platform::WriteAll(fd_, data.data(), data.size(), written_); err != 0) {
+    return Fail("write", err);
   }
   return std::nullopt;
 }
 
 Status AtomicFileWriter::Commit() {
-  if (fd_ < 0) return PathError("write", path_, EBADF);
+  if (fd_ == kNoHandle) return PathError("write", path_, EBADF);
   if (mode_ == Mode::kDirect) {
-    const int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0) return Fail("close", errno);
+    const Handle fd = fd_;
+    fd_ = kNoHandle;
+    if (const int err = platform::Close(fd); err != 0) return Fail("close", err);
     return std::nullopt;
   }
   if (mode_ == Mode::kInPlace) {
-    if (::ftruncate(fd_, static_cast<off_t>(written_)) != 0) return Fail("truncate", errno);
-  } else if (::fchmod(fd_, static_cast<mode_t>(permissions_)) != 0) {
-    return Fail("chmod", errno);
+    if (const int err = platform::Truncate(fd_, written_); err != 0) return Fail("truncate", err);
+  } else if (const int err = platform::SetPermissions(fd_, permissions_); err != 0) {
+    return Fail("chmod", err);
   }
-  if (::fsync(fd_) != 0) return Fail("sync", errno);
-  const int fd = fd_;
-  fd_ = -1;
-  if (::close(fd) != 0) return Fail("close", errno);
+  if (const int err = platform::Sync(fd_); err != 0) return Fail("sync", err);
+  const Handle fd = fd_;
+  fd_ = kNoHandle;
+  if (const int err = platform::Close(fd); err != 0) return Fail("close", err);
   if (mode_ == Mode::kInPlace) return std::nullopt;
-  if (::renameat(folderFd_, temp_.c_str(), folderFd_, name_.c_str()) != 0) {
-    return Fail("rename", errno);
+  if (const int err = platform::ReplaceInFolder(folderHandle_, folder_, temp_, name_); err != 0) {
+    return Fail("rename", err);
   }
   temp_.clear();
-  // Make the rename itself durable; a failure here does not undo a complete replacement.
-  ::fsync(folderFd_);
   return std::nullopt;
 }
 
@@ -221,28 +189,25 @@ Result<FileLock> FileLock::Acquire(const std::string& path) {
   Result<std::string> target = FollowLinks(path);
   if (!target) return target.error();
   const auto [folder, name] = SplitFolderAndName(*target);
-  const std::string lockName = "." + name.substr(0, kNameMax - 6) + ".lock";
-  const std::string lockPath = folder + "/" + lockName;
-  int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
-  // A lock file another user made may be one we cannot write; flock needs only to read it.
-  if (fd < 0) fd = ::open(lockPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) {
+  const std::string lockName = "." + CutName(name, platform::MaxNameLength() - 6) + ".lock";
+  Handle fd = kNoHandle;
+  if (platform::OpenLockFile(JoinPath(folder, lockName), fd) != 0) {
     // No lock file in a folder we may not write: the file itself, written in place there,
-    // keeps its inode and can carry the lock.
-    fd = ::open(target->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return PathError("lock", path, errno);
+    // keeps its identity and can carry the lock.
+    platform::FileInfo info;
+    if (const int err = platform::OpenToRead(*target, fd, info); err != 0) {
+      return PathError("lock", path, err);
+    }
   }
-  while (::flock(fd, LOCK_EX) != 0) {
-    if (errno == EINTR) continue;
-    const int err = errno;
-    ::close(fd);
+  if (const int err = platform::LockExclusive(fd); err != 0) {
+    platform::Close(fd);
     return PathError("lock", path, err);
   }
   return FileLock(fd);
 }
 
 FileLock::~FileLock() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ != kNoHandle) platform::Close(fd_);
 }
 
 }  // namespace functions

@@ -55,9 +55,9 @@ class AtomicFileWriter final {
   std::string target_;  // the file written: `path_` with symbolic links followed
   std::string folder_;
   std::string name_;
-  std::string temp_;  // the temporary's name in `folder_`, while there is one
-  int folderFd_ = -1;
-  int fd_ = -1;
+  std::string temp_;                 // the temporary's name in `folder_`, while there is one
+  std::intptr_t folderHandle_ = -1;  // the open folder, where the system works relative to it
+  std::intptr_t fd_ = -1;
   Mode mode_ = Mode::kReplace;
   unsigned permissions_ = 0644;
   unsigned owner_ = 0;
@@ -82,8 +82,8 @@ class FileLock final {
   ~FileLock();
 
  private:
-  explicit FileLock(int fd) : fd_(fd) {}
-  int fd_;
+  explicit FileLock(std::intptr_t fd) : fd_(fd) {}
+  std::intptr_t fd_;
 };
 
 }  // namespace functions

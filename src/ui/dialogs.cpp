@@ -1,6 +1,5 @@
 #include "ui/dialogs.h"
 
-#include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -33,8 +32,8 @@ class QtDialogs final : public Dialogs {
     const QString path = QFileDialog::getOpenFileName(parent, QString(), QString(), filter, nullptr,
                                                       QFileDialog::DontUseNativeDialog);
     if (path.isEmpty()) return {};
-    // The local 8-bit form is what the file functions open.
-    return {QFile::encodeName(path).toStdString(), std::nullopt};
+    // The file functions take UTF-8 paths on every system (Windows' 8-bit form is its code page).
+    return {path.toUtf8().toStdString(), std::nullopt};
   }
   UnsavedAnswer AskUnsavedEdits(QWidget* parent) override {
     QMessageBox box(QMessageBox::Warning, LabelText("unsaved_title"), LabelText("unsaved_question"),

@@ -1,8 +1,7 @@
 #pragma once
 
-#include <unistd.h>
-
 #include <filesystem>
+#include <random>
 #include <string>
 
 #include "core/files.h"
@@ -11,8 +10,16 @@
 class TempDir final {
  public:
   TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "golvara-test-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
+    std::random_device random;
+    for (;;) {
+      const auto candidate =
+          std::filesystem::temp_directory_path() / ("golvara-test-" + std::to_string(random()));
+      if (std::filesystem::create_directory(candidate)) {
+        const std::u8string utf8 = candidate.u8string();
+        path_.assign(utf8.begin(), utf8.end());
+        break;
+      }
+    }
   }
   ~TempDir() {
     std::error_code ec;

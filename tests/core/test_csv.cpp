@@ -1,8 +1,10 @@
 // The CSV export and opening the file browser.
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <filesystem>
@@ -139,22 +141,24 @@ TEST(CsvTarget, ADatabaseIsNeverTheExportsTarget) {
   ASSERT_TRUE(testgen::WriteDatabase(dir.File("league_updated.fdi"), database));
   ASSERT_TRUE(testgen::WriteDatabase(dir.File("other.fdi"), database));
   ASSERT_TRUE(testgen::WriteDatabase(dir.File("old.csv"), models::Bytes{'I', 'd', '\n'}));
-  ASSERT_EQ(::mkfifo(dir.File("pipe").c_str(), 0600), 0);
-  std::filesystem::create_symlink(db, dir.File("link.fdi"));
   struct Case {
     std::string output;
     const char* refusal;  // nullptr: allowed
   };
-  const Case cases[] = {
+  std::vector<Case> cases = {
       {db, "over the database"},
-      {dir.File("link.fdi"), "over the database"},
       {dir.File("./league.fdi"), "over the database"},
       {dir.File("league_updated.fdi"), "over the working copy"},
       {dir.File("other.fdi"), "which holds a player database"},
       {dir.File("old.csv"), nullptr},
       {dir.File("new.csv"), nullptr},
-      {dir.File("pipe"), nullptr},  // looked at without blocking
   };
+#if !defined(_WIN32)
+  ASSERT_EQ(::mkfifo(dir.File("pipe").c_str(), 0600), 0);
+  std::filesystem::create_symlink(db, dir.File("link.fdi"));
+  cases.push_back({dir.File("link.fdi"), "over the database"});
+  cases.push_back({dir.File("pipe"), nullptr});  // looked at without blocking
+#endif
   for (const Case& c : cases) {
     const Status refused = CheckCsvTarget(c.output, db);
     if (c.refusal == nullptr) {
@@ -184,15 +188,22 @@ TEST(CsvText, EveryGeneratedLineHasFortyFields) {
 class ExportTest : public testing::Test {
  protected:
   void SetUp() override {
+#if defined(_WIN32)
+    // A stand-in file browser that records its arguments in the folder it is given.
+    script = GOLVARA_TEST_BROWSER;
+#else
     // A stand-in file browser that records its arguments.
     script = dir.File("browser.sh");
     std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > \"" << dir.File("args")
                           << ".tmp\"\nmv \"" << dir.File("args") << ".tmp\" \"" << dir.File("args")
                           << "\"\n";
     ::chmod(script.c_str(), 0755);
+#endif
     detail::SetFileBrowserProgram(script);
   }
-  void TearDown() override { detail::SetFileBrowserProgram("xdg-open"); }
+  void TearDown() override {
+    detail::SetFileBrowserProgram("xdg-open");
+  }
 
   std::string WaitForArgs() {
     for (int i = 0; i < 500 && !std::filesystem::exists(dir.File("args")); ++i) {
@@ -213,8 +224,10 @@ TEST_F(ExportTest, WritesTheFileAndOpensItsFolder) {
   EXPECT_NE(log.find("CSV file exported to: " + csv + "\n"), std::string::npos) << log;
   EXPECT_EQ(Text(csv), CsvText({Sample()}));
   EXPECT_EQ(WaitForArgs(), "1\n" + dir.path() + "\n");
+#if !defined(_WIN32)
   // The browser was started detached: no child of ours is left to reap.
   EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
+#endif
   // A second export replaces the file with the same bytes.
   ASSERT_FALSE(ExportToCsv({Sample()}, csv));
   EXPECT_EQ(Text(csv), CsvText({Sample()}));
@@ -246,6 +259,14 @@ TEST_F(ExportTest, MissingBrowserStillCountsAsExported) {
 
 TEST(OpenFileLocation, FolderOfThePath) {
   const std::string cwd = std::filesystem::current_path().string();
+#if defined(_WIN32)
+  // Drives, both separators, and the folder in Windows' own form.
+  const std::pair<std::string, std::string> cases[] = {
+      {"C:\\data\\db\\", "C:\\data\\db"}, {"C:/data//db/./x/../players.fdi", "C:\\data\\db"},
+      {"D:\\players.fdi", "D:\\"},        {"players.fdi", cwd},
+      {"sub/players.fdi", cwd + "\\sub"},
+  };
+#else
   const std::pair<std::string, std::string> cases[] = {
       {"/data/db/", "/data/db"},
       {"/data/db/players.fdi", "/data/db"},
@@ -254,6 +275,7 @@ TEST(OpenFileLocation, FolderOfThePath) {
       {"players.fdi", cwd},
       {"sub/players.fdi", cwd + "/sub"},
   };
+#endif
   for (const auto& [in, out] : cases) {
     const auto folder = detail::FolderToOpen(in);
     ASSERT_TRUE(folder.ok()) << in;

@@ -47,9 +47,11 @@ TEST_F(LoadTest, CreatesTheWorkingCopyOnceAndReadsIt) {
   ASSERT_TRUE(first.players);
   EXPECT_EQ(first.players->size(), db.expected.size());
   EXPECT_EQ(Slurp(working), db.bytes);
+#if !defined(_WIN32)
   struct stat st {};
   ASSERT_EQ(::stat(working.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0644u);
+#endif
 
   // A save goes to the working copy; the next opening shows it and copies nothing again.
   models::Player edited = first.players->front();

@@ -1,9 +1,11 @@
 // Writing one player back into a database file.
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <filesystem>
@@ -11,8 +13,11 @@
 #include "core/files.h"
 #include "core/function.h"
 #include "core/load.h"
+#include "core/safe_write.h"
 #include "gen/generator.h"
+#if !defined(_WIN32)
 #include "reliability/child_process.h"
+#endif
 #include "temp_dir.h"
 
 using namespace functions;
@@ -170,6 +175,7 @@ TEST_F(UpdateTest, DuplicateIdsWriteTheLoadedRecord) {
   EXPECT_EQ(Slurp(path)[static_cast<std::size_t>(players[1].Offset) + 5], 5);
 }
 
+#if !defined(_WIN32)
 // A save that cannot write its bytes (no room: a file-size limit of 0) fails and leaves the
 // working copy and its mode as they were, both where it is replaced and where its folder is
 // read-only and it would be written in place. Run as an unprivileged user, for whom the
@@ -213,27 +219,49 @@ TEST_F(UpdateTest, WriteFailureKeepsTheFileAndItsMode) {
   }
 }
 
+#endif
+
 TEST_F(UpdateTest, KeepsPermissionBitsAndCleansLeftovers) {
+  namespace fs = std::filesystem;
   Write();
-  ::chmod(path.c_str(), 0600);
+  fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+  const fs::perms before = fs::status(path).permissions();
   // A temporary file left by a process that no longer runs.
   const std::string stale = TempFilePrefix(path) + "999999999-0";
   ASSERT_TRUE(testgen::WriteDatabase(stale, Bytes{1, 2, 3}));
   Player p = players[0];
   p.Speed = 1;
   ASSERT_FALSE(UpdatePlayerInFile(path, p));
-  struct stat st {};
-  ASSERT_EQ(::stat(path.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0600u);
-  EXPECT_FALSE(std::filesystem::exists(stale));
+  EXPECT_EQ(fs::status(path).permissions(), before);
+#if !defined(_WIN32)
+  EXPECT_EQ(static_cast<unsigned>(before), 0600u);
+#endif
+  EXPECT_FALSE(fs::exists(stale));
   std::size_t entries = 0;
   // The working copy and the lock file that serialises its writers, nothing else.
-  for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+  for (const auto& e : fs::directory_iterator(dir.path())) {
     if (e.path().filename() != ".db_updated.fdi.lock") ++entries;
   }
   EXPECT_EQ(entries, 1u);
 }
 
+#if defined(_WIN32)
+// A working copy marked read-only is refused, though its folder would let a new file replace it.
+TEST_F(UpdateTest, ReadOnlyWorkingCopyIsNotReplaced) {
+  namespace fs = std::filesystem;
+  Write();
+  fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  Player p = players[0];
+  p.Speed = 1;
+  const auto err = UpdatePlayerInFile(path, p);
+  ASSERT_TRUE(err.has_value());
+  EXPECT_NE(err->message.find("permission denied"), std::string::npos) << err->message;
+  EXPECT_EQ(Slurp(path), original);
+  EXPECT_EQ(fs::status(path).permissions() & fs::perms::owner_write, fs::perms::none);
+  fs::permissions(path, fs::perms::owner_write, fs::perm_options::add);
+}
+#else
 // A working copy its user may not write is refused, though its folder would let a new file
 // be renamed over it. Run as an unprivileged user, to whom the mode applies.
 TEST_F(UpdateTest, ReadOnlyWorkingCopyIsNotReplaced) {
@@ -256,5 +284,7 @@ TEST_F(UpdateTest, ReadOnlyWorkingCopyIsNotReplaced) {
   EXPECT_EQ(after.st_ino, before.st_ino);
   EXPECT_EQ(after.st_mode & 07777, 0444u);
 }
+
+#endif
 
 }  // namespace

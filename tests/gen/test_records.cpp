@@ -250,9 +250,12 @@ TEST(WriteDatabase, WritesTheBytesOrSaysWhyNot) {
   const auto db = testgen::Generate(testgen::Options{});
   std::string error;
   ASSERT_TRUE(testgen::WriteDatabase(path, db.bytes, &error)) << error;
-  std::ifstream in(path, std::ios::binary);
-  const Bytes back((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(back, db.bytes);
+  {
+    // Closed before the folder goes: Windows removes no open file.
+    std::ifstream in(path, std::ios::binary);
+    const Bytes back((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(back, db.bytes);
+  }
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
 
   const std::string missing = (dir / "no-such-dir" / "out.fdi").string();

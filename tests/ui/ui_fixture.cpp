@@ -75,7 +75,11 @@ void EditorTest::SetUp() {
   dialogs_ = fake.get();
   ui::SetDialogs(std::move(fake));
   // Nothing starts a real file browser during the tests.
+#if defined(_WIN32)
+  functions::detail::SetFileBrowserProgram("hostname");  // ends at once, whatever it is given
+#else
   functions::detail::SetFileBrowserProgram("true");
+#endif
   // Every test starts from the default table, as on a first run.
   QSettings().clear();
   window_ = ui::CreateMainWindow();

@@ -1,6 +1,7 @@
 # Regenerates examples/sample.fdi with the command given in examples/README.md and compares.
 # Keep the arguments here and in the README the same.
-execute_process(COMMAND ${GEN} --seed 2026 --players 300 -o ${OUT} RESULT_VARIABLE rc)
+# EMULATOR runs a cross-built generator (wine for Windows); empty otherwise.
+execute_process(COMMAND ${EMULATOR} ${GEN} --seed 2026 --players 300 -o ${OUT} RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "golvara-gen failed (${rc})")
 endif()
