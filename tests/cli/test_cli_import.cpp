@@ -1,7 +1,9 @@
 // golvara-cli import-csv: what it prints, its exit codes, and exactly what it writes, in one
 // save; export-csv --bom.
 
+#ifdef __linux__
 #include <sys/inotify.h>
+#endif
 #include <unistd.h>
 
 #include <climits>
@@ -52,6 +54,7 @@ Bytes AsBytes(const std::string& text) {
   return Bytes(text.begin(), text.end());
 }
 
+#ifdef __linux__
 // Counts the times a file in a folder is replaced (a safe write renames over it) or written in
 // place, from the moment it is made.
 class WriteCounter final {
@@ -85,6 +88,7 @@ class WriteCounter final {
   int fd_;
   std::string name_;
 };
+#endif
 
 class ImportCliTest : public CliTest {
  protected:
@@ -138,6 +142,8 @@ TEST_F(ImportCliTest, WritesExactlyTheEditedBytesAndPrintsTheChanges) {
   EXPECT_EQ(Cli({"diff", db_}).out, run.out);
 }
 
+// Writes are counted through inotify, which only Linux has.
+#ifdef __linux__
 TEST_F(ImportCliTest, ManyRowsAreOneSaveAndUnchangedRowsNone) {
   testgen::Options options;
   options.players = 3000;
@@ -172,6 +178,7 @@ TEST_F(ImportCliTest, ManyRowsAreOneSaveAndUnchangedRowsNone) {
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(writes.Take(), (std::pair<int, int>{0, 0}));
 }
+#endif
 
 struct ExitCase {
   const char* name;
