@@ -42,16 +42,24 @@ fetch_qt_source() {
 build_qt() {
   fetch_qt_source
   # Only what the editor and its tests use; the third-party libraries Qt carries are built in.
-  [[ -f $cache/qt-build/build.ninja ]] || nice -n 19 cmake -S "$qt_src" -B "$cache/qt-build" -G Ninja \
-    -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release \
-    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
-    -DCMAKE_INSTALL_PREFIX="$qt" \
-    -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
-    -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_dbus=OFF -DFEATURE_printsupport=OFF \
-    -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF -DFEATURE_icu=OFF -DFEATURE_vulkan=OFF \
-    -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF -DFEATURE_system_harfbuzz=OFF \
-    -DFEATURE_system_freetype=OFF -DFEATURE_system_png=OFF -DFEATURE_system_jpeg=OFF \
-    -DFEATURE_system_doubleconversion=OFF >"$cache/qt-configure.log"
+  # Debian's source package leaves out the Wintab header the windows plugin's tablet support
+  # needs, so tablet events are off; the editor has no use for them.
+  local options=(
+    -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release
+    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake
+    -DCMAKE_INSTALL_PREFIX="$qt"
+    -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF
+    -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_dbus=OFF -DFEATURE_printsupport=OFF
+    -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF -DFEATURE_icu=OFF -DFEATURE_vulkan=OFF
+    -DFEATURE_tabletevent=OFF
+    -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF -DFEATURE_system_harfbuzz=OFF
+    -DFEATURE_system_freetype=OFF -DFEATURE_system_png=OFF -DFEATURE_system_jpeg=OFF
+    -DFEATURE_system_doubleconversion=OFF)
+  # Configured again only when the options changed since the last run.
+  if [[ ! -f $cache/qt-build/build.ninja || "$(cat "$cache/qt-options" 2>/dev/null)" != "${options[*]}" ]]; then
+    nice -n 19 cmake -S "$qt_src" -B "$cache/qt-build" -G Ninja "${options[@]}" >"$cache/qt-configure.log"
+    printf '%s' "${options[*]}" >"$cache/qt-options"
+  fi
   nice -n 19 cmake --build "$cache/qt-build" -j "$jobs"
   cmake --install "$cache/qt-build" >/dev/null
 }

@@ -1,7 +1,6 @@
 #include "ui/csv_dialogs.h"
 
 #include <QDialog>
-#include <QFile>
 #include <QFileDialog>
 
 #include "ui/widgets.h"
@@ -12,8 +11,8 @@ namespace {
 
 OpenFileAnswer Chosen(const QString& path) {
   if (path.isEmpty()) return {};
-  // The local 8-bit form is what the file functions open.
-  return {QFile::encodeName(path).toStdString(), std::nullopt};
+  // The file functions take UTF-8 paths on every system.
+  return {path.toUtf8().toStdString(), std::nullopt};
 }
 
 class QtCsvDialogs final : public CsvDialogs {

@@ -117,48 +117,50 @@ TEST_F(LoadTest, EachLoadFailureShowsItsMessageAndKeepsThePreviousDatabase) {
     bool notADatabase;  // the chosen file gets no working copy
   };
   const Case cases[] = {
-      {"chosen file missing", [](LoadTest& t) { return t.Path("missing.fdi"); },
-       "Error reading file: ", true, false},
-      // A file of /proc reads as empty, whatever it shows.
-      {"a file that reads as empty", [](LoadTest&) { return std::string("/proc/version"); },
-       "Invalid file format - expected DMFIv1.0 header", false, true},
-      {"working copy is a folder",
-       [&](LoadTest& t) {
-         QDir(t.dir_.path()).mkdir(QStringLiteral("folder_updated.fdi"));
-         return t.WriteDatabase("folder.fdi", good);
-       },
-       "Error reading file: ", true, false},
-      {"header in the wrong case",
-       [&](LoadTest& t) { return t.WriteDatabase("lower.fdi", wrongCase); },
-       "Invalid file format - expected DMFIv1.0 header", false, true},
-      {"shorter than the header",
-       [](LoadTest& t) {
-         return t.WriteDatabase("short.fdi", {'D', 'M', 'F', 'I'});
-       },
-       "Invalid file format - expected DMFIv1.0 header", false, true},
-      {"working copy is no database",
-       [&](LoadTest& t) {
-         WriteFile(t.Path("stale_updated.fdi"), {'n', 'o', 'p', 'e', '!', '!', '!', '!', '!'});
-         return t.WriteDatabase("stale.fdi", good);
-       },
-       "Invalid file format - expected DMFIv1.0 header", false, false},
-      {"no player records",
-       [](LoadTest& t) {
-         return t.WriteDatabase("empty.fdi", testgen::WithHeader(models::Bytes(200, 0x00)));
-       },
-       "No players found in file", false, true},
-      {"empty file", [](LoadTest& t) { return t.WriteDatabase("nothing.fdi", {}); },
-       "Invalid file format - expected DMFIv1.0 header", false, true},
-      {"header only",
-       [](LoadTest& t) {
-         return t.WriteDatabase("header.fdi", {'D', 'M', 'F', 'I', 'v', '1', '.', '0'});
-       },
-       "No players found in file", false, true},
-      {"a text file",
-       [](LoadTest& t) {
-         return t.WriteDatabase("notes.fdi", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l'});
-       },
-       "Invalid file format - expected DMFIv1.0 header", false, true},
+    {"chosen file missing", [](LoadTest& t) { return t.Path("missing.fdi"); },
+     "Error reading file: ", true, false},
+#if !defined(_WIN32)
+    // A file of /proc reads as empty, whatever it shows.
+    {"a file that reads as empty", [](LoadTest&) { return std::string("/proc/version"); },
+     "Invalid file format - expected DMFIv1.0 header", false, true},
+#endif
+    {"working copy is a folder",
+     [&](LoadTest& t) {
+       QDir(t.dir_.path()).mkdir(QStringLiteral("folder_updated.fdi"));
+       return t.WriteDatabase("folder.fdi", good);
+     },
+     "Error reading file: ", true, false},
+    {"header in the wrong case",
+     [&](LoadTest& t) { return t.WriteDatabase("lower.fdi", wrongCase); },
+     "Invalid file format - expected DMFIv1.0 header", false, true},
+    {"shorter than the header",
+     [](LoadTest& t) {
+       return t.WriteDatabase("short.fdi", {'D', 'M', 'F', 'I'});
+     },
+     "Invalid file format - expected DMFIv1.0 header", false, true},
+    {"working copy is no database",
+     [&](LoadTest& t) {
+       WriteFile(t.Path("stale_updated.fdi"), {'n', 'o', 'p', 'e', '!', '!', '!', '!', '!'});
+       return t.WriteDatabase("stale.fdi", good);
+     },
+     "Invalid file format - expected DMFIv1.0 header", false, false},
+    {"no player records",
+     [](LoadTest& t) {
+       return t.WriteDatabase("empty.fdi", testgen::WithHeader(models::Bytes(200, 0x00)));
+     },
+     "No players found in file", false, true},
+    {"empty file", [](LoadTest& t) { return t.WriteDatabase("nothing.fdi", {}); },
+     "Invalid file format - expected DMFIv1.0 header", false, true},
+    {"header only",
+     [](LoadTest& t) {
+       return t.WriteDatabase("header.fdi", {'D', 'M', 'F', 'I', 'v', '1', '.', '0'});
+     },
+     "No players found in file", false, true},
+    {"a text file",
+     [](LoadTest& t) {
+       return t.WriteDatabase("notes.fdi", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l'});
+     },
+     "Invalid file format - expected DMFIv1.0 header", false, true},
   };
   const std::string goodPath = WriteDatabase("good.fdi", good);
   for (const Case& c : cases) {
