@@ -1,6 +1,7 @@
 #include "core/writer.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 
 #include "core/char_map.h"
@@ -244,25 +245,38 @@ bool Edited(const PlayerField& field, const Player& player, const Player& stored
   return text != stored.*field.text && (table == nullptr || table->Search(text));
 }
 
+// Where the record keeps one of the two names: its field, the text the player now holds, the
+// offset of its stored bytes and its stored length.
+struct NamePlace {
+  std::string_view field;
+  const std::string& text;
+  std::size_t from;
+  std::size_t length;
+
+  // Whether the text is what the record's bytes already say, so nothing is written for it.
+  bool Unchanged(const Player& player) const {
+    const std::size_t len = player.RawData.size();
+    const std::size_t avail = from < len ? std::min(length, len - from) : 0;
+    return NameMatches(text, player.RawData.span().subspan(std::min(from, len), avail));
+  }
+};
+
+std::array<NamePlace, 2> NamePlaces(const Player& player, const layout::FirstPart& f) {
+  return {NamePlace{"SurName", player.SurName, 8, f.n},
+          NamePlace{"FullName", player.FullName, f.fullName(), f.a}};
+}
+
 // Refuses an edited name longer than its stored length, giving the maximum.
 Status CheckNameLengths(const Player& player, const layout::FirstPart& f) {
-  const std::size_t len = player.RawData.size();
-  const std::pair<const std::string*, std::size_t> names[] = {{&player.SurName, 8},
-                                                              {&player.FullName, f.fullName()}};
-  const std::size_t lengths[] = {f.n, f.a};
-  const std::string_view fieldNames[] = {"SurName", "FullName"};
-  for (std::size_t i = 0; i < 2; ++i) {
-    const auto& [text, from] = names[i];
-    const std::size_t characters = DecodeUtf8(*text).size();
-    if (characters <= lengths[i]) continue;
-    const std::size_t avail = from < len ? std::min(lengths[i], len - from) : 0;
-    if (NameMatches(*text, player.RawData.span().subspan(std::min(from, len), avail))) continue;
+  for (const NamePlace& name : NamePlaces(player, f)) {
+    const std::size_t characters = DecodeUtf8(name.text).size();
+    if (characters <= name.length || name.Unchanged(player)) continue;
     return Errorf(
         "%s \"%s\" of player with Begin=%s and Id=%s is %d characters long; the record holds at "
         "most %d (its stored length); nothing was saved",
-        {fieldNames[i], std::string_view(*text), std::string_view(player.Begin),
+        {name.field, std::string_view(name.text), std::string_view(player.Begin),
          std::string_view(player.Id), static_cast<std::int64_t>(characters),
-         static_cast<std::int64_t>(lengths[i])});
+         static_cast<std::int64_t>(name.length)});
   }
   return std::nullopt;
 }
@@ -298,17 +312,10 @@ Status CheckEditFits(const Player& player) {
   // An edited name of the stored length is written over its stored bytes, which must lie in
   // the record and before the ratings at its end.
   const std::size_t limit = len >= layout::kEndPartMinLength ? len - layout::kSkillsFromEnd : len;
-  const std::pair<const std::string*, std::size_t> names[] = {{&player.SurName, 8},
-                                                              {&player.FullName, f.fullName()}};
-  const std::size_t lengths[] = {f.n, f.a};
-  const std::string_view fieldNames[] = {"SurName", "FullName"};
-  for (std::size_t i = 0; i < 2; ++i) {
-    const auto& [text, from] = names[i];
-    if (from + lengths[i] <= limit || text->empty()) continue;
-    const std::size_t avail = from < len ? std::min(lengths[i], len - from) : 0;
-    if (NameMatches(*text, player.RawData.span().subspan(std::min(from, len), avail))) continue;
-    if (DecodeUtf8(*text).size() > lengths[i]) continue;  // refused below
-    return OutsideRecordError(player, fieldNames[i], "does not fit in its record");
+  for (const NamePlace& name : NamePlaces(player, f)) {
+    if (name.from + name.length <= limit || name.text.empty() || name.Unchanged(player)) continue;
+    if (DecodeUtf8(name.text).size() > name.length) continue;  // refused below
+    return OutsideRecordError(player, name.field, "does not fit in its record");
   }
   return CheckNameLengths(player, f);
 }
