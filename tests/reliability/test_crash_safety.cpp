@@ -139,6 +139,41 @@ void Report(const char* what, const Killer& killer, int sawOld, int sawNew, int 
       what, killer.kills(), killer.interrupted(), sawOld, sawNew, leftovers);
 }
 
+// The kill loop of a write between two contents: `write(i)` writes `oldContent` for even i and
+// `newContent` for odd i, and `restore()` writes `oldContent`. After every kill the working
+// copy holds one of the two in full, and the next write leaves nothing in `dir` but `kept`.
+void KillWritesBetween(const char* what, const ScratchDir& dir, const std::string& working,
+                       const std::vector<std::string>& kept, const Bytes& oldContent,
+                       const Bytes& newContent, int kills,
+                       const std::function<bool(std::size_t)>& write,
+                       const std::function<bool()>& restore) {
+  ASSERT_NE(oldContent, newContent);
+  Killer killer;
+  int sawOld = 0;
+  int sawNew = 0;
+  int leftovers = 0;
+  for (int kill = 0; kill < kills; ++kill) {
+    ASSERT_TRUE(killer.KillDuringWrites(write));
+    const auto now = reliability::Bytes(working);
+    ASSERT_TRUE(now.has_value()) << "the working copy is gone after kill " << kill;
+    const bool old = *now == oldContent;
+    ASSERT_TRUE(old || *now == newContent) << "mixed or corrupt working copy after kill " << kill;
+    (old ? sawOld : sawNew)++;
+
+    // Whatever temporary file the kill left, the next write removes it.
+    leftovers += Leftovers(dir, kept);
+    ASSERT_TRUE(restore());
+    ASSERT_EQ(dir.Names(), kept) << "a temporary file survived the next write after kill " << kill;
+    ASSERT_EQ(*reliability::Bytes(working), oldContent);
+  }
+  // Kills landed both before and after a write completed, so both contents were really at
+  // stake, and some landed inside a write.
+  EXPECT_GT(sawOld, 0);
+  EXPECT_GT(sawNew, 0);
+  EXPECT_GT(killer.interrupted(), 0) << "no kill landed inside a write";
+  Report(what, killer, sawOld, sawNew, leftovers);
+}
+
 TEST(CrashSafety, KilledSavesLeaveOldOrNewContent) {
   ScratchDir dir;
   const std::string path = dir.File("league_updated.fdi");
@@ -160,37 +195,14 @@ TEST(CrashSafety, KilledSavesLeaveOldOrNewContent) {
   const Bytes contents[2] = {
       WithRecord(db.bytes, edits[0], functions::CreatePlayerBytes(edits[0])),
       WithRecord(db.bytes, edits[1], functions::CreatePlayerBytes(edits[1]))};
-  ASSERT_NE(contents[0], contents[1]);
   ASSERT_FALSE(functions::WriteFileAtomic(path, contents[0]));
 
-  Killer killer;
-  int sawOld = 0;
-  int sawNew = 0;
-  int leftovers = 0;
   // The lock file that serialises the writers stays; it is not a leftover.
   const std::vector<std::string> kept = {".league_updated.fdi.lock", "league_updated.fdi"};
-  for (int kill = 0; kill < KillsWanted(); ++kill) {
-    ASSERT_TRUE(killer.KillDuringWrites(
-        [&](std::size_t i) { return !functions::UpdatePlayerInFile(path, edits[i % 2]); }));
-
-    const auto now = reliability::Bytes(path);
-    ASSERT_TRUE(now.has_value()) << "the working copy is gone after kill " << kill;
-    const bool old = *now == contents[0];
-    ASSERT_TRUE(old || *now == contents[1]) << "corrupt working copy after kill " << kill;
-    (old ? sawOld : sawNew)++;
-
-    // Whatever temporary file the kill left, the next save removes it.
-    leftovers += Leftovers(dir, kept);
-    ASSERT_FALSE(functions::UpdatePlayerInFile(path, edits[0]));
-    ASSERT_EQ(dir.Names(), kept) << "a temporary file survived the next save after kill " << kill;
-    ASSERT_EQ(*reliability::Bytes(path), contents[0]);
-  }
-  // Kills landed both before and after a save completed, so both contents were really at
-  // stake, and some landed inside a save.
-  EXPECT_GT(sawOld, 0);
-  EXPECT_GT(sawNew, 0);
-  EXPECT_GT(killer.interrupted(), 0) << "no kill landed inside a save";
-  Report("core saves", killer, sawOld, sawNew, leftovers);
+  KillWritesBetween(
+      "core saves", dir, path, kept, contents[0], contents[1], KillsWanted(),
+      [&](std::size_t i) { return !functions::UpdatePlayerInFile(path, edits[i % 2]); },
+      [&] { return !functions::UpdatePlayerInFile(path, edits[0]); });
 }
 
 // golvara-cli set killed while it saves: the same, with the tool's own opening, lock and
@@ -212,30 +224,11 @@ TEST(CrashSafety, KilledToolSavesLeaveOldOrNewContent) {
   const Bytes newContent = *reliability::Bytes(working);
   ASSERT_TRUE(set(0));
   const Bytes oldContent = *reliability::Bytes(working);
-  ASSERT_NE(oldContent, newContent);
-
-  Killer killer;
-  int sawOld = 0;
-  int sawNew = 0;
-  int leftovers = 0;
   const std::vector<std::string> kept = {".league_updated.fdi.lock", "league.fdi",
                                          "league_updated.fdi"};
-  for (int kill = 0; kill < std::max(KillsWanted() / 3, 1); ++kill) {
-    ASSERT_TRUE(killer.KillDuringWrites(set));
-    const auto now = reliability::Bytes(working);
-    ASSERT_TRUE(now.has_value()) << "the working copy is gone after kill " << kill;
-    const bool old = *now == oldContent;
-    ASSERT_TRUE(old || *now == newContent) << "corrupt working copy after kill " << kill;
-    (old ? sawOld : sawNew)++;
-    leftovers += Leftovers(dir, kept);
-    ASSERT_TRUE(set(0));
-    ASSERT_EQ(dir.Names(), kept) << "a temporary file survived the next save after kill " << kill;
-  }
+  KillWritesBetween("tool saves", dir, working, kept, oldContent, newContent,
+                    std::max(KillsWanted() / 3, 1), set, [&] { return set(0); });
   EXPECT_EQ(*reliability::Bytes(chosen), db.bytes) << "the chosen file was written";
-  EXPECT_GT(sawOld, 0);
-  EXPECT_GT(sawNew, 0);
-  EXPECT_GT(killer.interrupted(), 0) << "no kill landed inside a save";
-  Report("tool saves", killer, sawOld, sawNew, leftovers);
 }
 
 // A bulk write (a thousand records in one WriteRecords, as a bulk edit, a revert of many
@@ -265,30 +258,12 @@ TEST(CrashSafety, KilledBulkWritesLeaveOldOrNewContent) {
   const Bytes newContent = *reliability::Bytes(working);
   ASSERT_TRUE(bulk(11));
   const Bytes oldContent = *reliability::Bytes(working);
-  ASSERT_NE(oldContent, newContent);
-
-  Killer killer;
-  int sawOld = 0;
-  int sawNew = 0;
-  int leftovers = 0;
   const std::vector<std::string> kept = {".league_updated.fdi.lock", "league.fdi",
                                          "league_updated.fdi"};
-  for (int kill = 0; kill < std::max(KillsWanted() / 3, 1); ++kill) {
-    ASSERT_TRUE(killer.KillDuringWrites([&](std::size_t i) { return bulk(i % 2 == 0 ? 11 : 99); }));
-    const auto now = reliability::Bytes(working);
-    ASSERT_TRUE(now.has_value()) << "the working copy is gone after kill " << kill;
-    const bool old = *now == oldContent;
-    ASSERT_TRUE(old || *now == newContent) << "mixed or corrupt working copy after kill " << kill;
-    (old ? sawOld : sawNew)++;
-    leftovers += Leftovers(dir, kept);
-    ASSERT_TRUE(bulk(11));
-    ASSERT_EQ(dir.Names(), kept) << "a temporary file survived the next write after kill " << kill;
-  }
+  KillWritesBetween(
+      "bulk writes", dir, working, kept, oldContent, newContent, std::max(KillsWanted() / 3, 1),
+      [&](std::size_t i) { return bulk(i % 2 == 0 ? 11 : 99); }, [&] { return bulk(11); });
   EXPECT_EQ(*reliability::Bytes(chosen), db.bytes) << "the chosen file was written";
-  EXPECT_GT(sawOld, 0);
-  EXPECT_GT(sawNew, 0);
-  EXPECT_GT(killer.interrupted(), 0) << "no kill landed inside a bulk write";
-  Report("bulk writes", killer, sawOld, sawNew, leftovers);
 }
 
 // A first opening killed while it makes the working copy: the copy does not exist or is the
