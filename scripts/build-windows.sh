@@ -68,6 +68,10 @@ if [[ ! -f $qt/lib/cmake/Qt6/Qt6Config.cmake ]]; then
   build_qt
 fi
 echo "Qt for Windows: $qt"
+# Qt's own texts in Italian (standard buttons, the file dialog) come from Debian's translations,
+# which serve every platform; Qt looks for them in its prefix.
+mkdir -p "$qt/translations"
+cp /usr/share/qt6/translations/qtbase_it.qm "$qt/translations/"
 
 # --- The editor, the command-line tool and the window's tests.
 cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-w64-x86_64.cmake" \
@@ -110,6 +114,10 @@ cp "$qt/plugins/platforms/qwindows.dll" "$stage/platforms/"
 cp "$qt/plugins/styles/qwindowsvistastyle.dll" "$stage/styles/"
 cp "${runtime_dlls[@]}" "$stage/"
 cp examples/sample.fdi "$stage/"
+# Qt takes the folder of the programs as its prefix, and finds its Italian texts there.
+mkdir -p "$stage/translations"
+cp "$qt/translations/qtbase_it.qm" "$stage/translations/"
+printf '[Paths]\r\nPrefix = .\r\n' >"$stage/qt.conf"
 x86_64-w64-mingw32-strip "$stage"/*.exe "$stage"/*.dll "$stage"/*/*.dll
 rm -f "$repo/golvara-editor-windows.zip"
 (cd "$build" && cmake -E tar cf "$repo/golvara-editor-windows.zip" --format=zip golvara-editor)

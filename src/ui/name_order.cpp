@@ -7,6 +7,7 @@
 #include <array>
 #include <cstring>
 #include <functional>
+#include <numeric>
 #include <optional>
 #include <string>
 #include <thread>
@@ -263,6 +264,14 @@ std::vector<std::uint32_t> CollatedOrder(std::size_t count,
                                          const QCollator& collator, bool ascending) {
   const CharRanks ranks = RankCharacters(collator);
   Orderer orderer(name, collator, ranks, ascending);
+#if defined(Q_OS_WIN)
+  // Windows' own collation (CompareStringEx) does not weigh every character on its own as the
+  // short keys take for granted: it skips hyphens and apostrophes at the first level, for one.
+  // There every name is ordered by its sort key.
+  std::vector<std::uint32_t> all(count);
+  std::iota(all.begin(), all.end(), std::uint32_t{0});
+  return orderer.Merge({}, std::move(all));
+#endif
   const auto before = [&orderer](const ShortKey& a, const ShortKey& b) {
     return orderer.Before(CompareShort(a, b), a.position, b.position);
   };

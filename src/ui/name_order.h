@@ -17,7 +17,8 @@ namespace ui {
 // a million names, so most names are ordered by a short key of their letters' primary ranks
 // (a letter and its accented forms, in either case, share one), worked out once per sort from
 // the collator itself. Names with a character whose place that key cannot tell (such as æ or
-// ß), and names whose keys tie, are ordered by their collator sort keys.
+// ß), and names whose keys tie, are ordered by their collator sort keys. On Windows, whose
+// collation the short keys do not follow, every name is ordered by its sort key.
 std::vector<std::uint32_t> CollatedOrder(std::size_t count,
                                          const std::function<std::string_view(std::size_t)>& name,
                                          const QCollator& collator, bool ascending);

@@ -45,6 +45,11 @@ TEST_F(FormTest, TheWindowFitsTheScreen) {
 }
 
 TEST_F(FormTest, At1024x768TheSaveBarIsInSightAndNothingScrollsSideways) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "under wine the offscreen platform measures text in other fonts than "
+                  "Windows, and the window comes out wider than 1024 px; the fit is checked on "
+                  "Linux";
+#endif
   window_->resize(1024, 768);
   const testgen::Database db = testgen::Generate({.seed = 5, .players = 40});
   path_ = WriteDatabase("players.fdi", db.bytes);
