@@ -18,6 +18,26 @@ namespace ui {
 
 namespace {
 
+#if defined(Q_OS_WIN)
+// Qt's sort keys on Windows hold LCMapString's bytes as UTF-16 text and do not compare as the
+// collator does, so there the names themselves are kept and compared by the collator.
+using NameKey = QString;
+NameKey MakeNameKey(const QCollator&, const QString& name) {
+  return name;
+}
+int CompareNameKeys(const QCollator& collator, const NameKey& a, const NameKey& b) {
+  return collator.compare(a, b);
+}
+#else
+using NameKey = QCollatorSortKey;
+NameKey MakeNameKey(const QCollator& collator, const QString& name) {
+  return collator.sortKey(name);
+}
+int CompareNameKeys(const QCollator&, const NameKey& a, const NameKey& b) {
+  return a.compare(b);
+}
+#endif
+
 // Characters below this are ranked by the table; the others take the sort-key path.
 constexpr char32_t kTableEnd = 0x250;
 constexpr std::uint8_t kNoRank = 0xFF;
@@ -174,11 +194,11 @@ class Orderer {
     return a < b;
   }
   // The sort key of the name at `position`, made once per distinct name.
-  const QCollatorSortKey& Key(std::uint32_t position) {
+  const NameKey& Key(std::uint32_t position) {
     const std::string_view text = name_(position);
     auto found = keys_.find(text);
     if (found == keys_.end()) {
-      found = keys_.emplace(text, collator_.sortKey(QString::fromUtf8(text))).first;
+      found = keys_.emplace(text, MakeNameKey(collator_, QString::fromUtf8(text))).first;
     }
     return found->second;
   }
@@ -191,7 +211,9 @@ class Orderer {
     }
     return true;
   }
-  bool KeyBefore(std::uint32_t a, std::uint32_t b) { return Before(Key(a).compare(Key(b)), a, b); }
+  bool KeyBefore(std::uint32_t a, std::uint32_t b) {
+    return Before(CompareNameKeys(collator_, Key(a), Key(b)), a, b);
+  }
 
   // Orders each run of equal short keys in `sorted` by the full sort keys.
   void OrderTies(std::vector<ShortKey>& sorted, std::vector<std::uint32_t>& out) {
@@ -254,7 +276,7 @@ class Orderer {
   const CharRanks& ranks_;
   bool ascending_;
   // Keyed by the names themselves, which outlive the sort.
-  std::unordered_map<std::string_view, QCollatorSortKey> keys_;
+  std::unordered_map<std::string_view, NameKey> keys_;
 };
 
 }  // namespace
@@ -267,7 +289,7 @@ std::vector<std::uint32_t> CollatedOrder(std::size_t count,
 #if defined(Q_OS_WIN)
   // Windows' own collation (CompareStringEx) does not weigh every character on its own as the
   // short keys take for granted: it skips hyphens and apostrophes at the first level, for one.
-  // There every name is ordered by its sort key.
+  // There every name is ordered by the collator.
   std::vector<std::uint32_t> all(count);
   std::iota(all.begin(), all.end(), std::uint32_t{0});
   return orderer.Merge({}, std::move(all));

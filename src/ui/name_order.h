@@ -18,7 +18,7 @@ namespace ui {
 // (a letter and its accented forms, in either case, share one), worked out once per sort from
 // the collator itself. Names with a character whose place that key cannot tell (such as æ or
 // ß), and names whose keys tie, are ordered by their collator sort keys. On Windows, whose
-// collation the short keys do not follow, every name is ordered by its sort key.
+// collation the short keys do not follow, every name is ordered by the collator's comparison.
 std::vector<std::uint32_t> CollatedOrder(std::size_t count,
                                          const std::function<std::string_view(std::size_t)>& name,
                                          const QCollator& collator, bool ascending);

@@ -1,8 +1,7 @@
-// The name order of the table against the plain way: a collator sort key for every name and a
-// stable sort over them, on generated names and on names chosen to trip the short keys.
+// The name order of the table against the plain way: a stable sort of the names by the
+// collator's comparison, on generated names and on names chosen to trip the short keys.
 
 #include <QCollator>
-#include <QCollatorSortKey>
 #include <QLocale>
 #include <QTemporaryDir>
 
@@ -22,13 +21,12 @@ namespace {
 
 std::vector<std::uint32_t> PlainOrder(const std::vector<std::string>& names,
                                       const QCollator& collator, bool ascending) {
-  std::vector<QCollatorSortKey> keys;
-  for (const std::string& name : names)
-    keys.push_back(collator.sortKey(QString::fromStdString(name)));
+  std::vector<QString> texts;
+  for (const std::string& name : names) texts.push_back(QString::fromStdString(name));
   std::vector<std::uint32_t> order(names.size());
   std::iota(order.begin(), order.end(), std::uint32_t{0});
   std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-    const int c = keys[a].compare(keys[b]);
+    const int c = collator.compare(texts[a], texts[b]);
     return ascending ? c < 0 : c > 0;
   });
   return order;
