@@ -155,19 +155,23 @@ functions::Status EditorSession::Replay(const HistoryStep& step, bool forward) {
 
 functions::Status EditorSession::Undo() {
   if (!history_.CanUndo()) return std::nullopt;
-  if (functions::Status error = Replay(history_.ToUndo(), false)) return error;
-  const std::vector<std::size_t> positions = history_.ToUndo().positions;
-  history_.StepBack();
-  emit historyChanged();
-  emit recordsWritten(positions);
-  return std::nullopt;
+  return MoveInHistory(false);
 }
 
 functions::Status EditorSession::Redo() {
   if (!history_.CanRedo()) return std::nullopt;
-  if (functions::Status error = Replay(history_.ToRedo(), true)) return error;
-  const std::vector<std::size_t> positions = history_.ToRedo().positions;
-  history_.StepForward();
+  return MoveInHistory(true);
+}
+
+functions::Status EditorSession::MoveInHistory(bool forward) {
+  const HistoryStep& step = forward ? history_.ToRedo() : history_.ToUndo();
+  if (functions::Status error = Replay(step, forward)) return error;
+  const std::vector<std::size_t> positions = step.positions;
+  if (forward) {
+    history_.StepForward();
+  } else {
+    history_.StepBack();
+  }
   emit historyChanged();
   emit recordsWritten(positions);
   return std::nullopt;

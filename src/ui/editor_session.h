@@ -123,6 +123,8 @@ class EditorSession final : public QObject {
 
   // Writes `step`'s `to` bytes over its records, which must hold its `from` bytes now.
   functions::Status Replay(const HistoryStep& step, bool forward);
+  // Replays the step to redo (`forward`) or to undo, then moves past it in the history.
+  functions::Status MoveInHistory(bool forward);
   // Compares the loaded records with the original; says once when that cannot be done.
   void FindChanges();
 };

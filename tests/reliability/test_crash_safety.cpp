@@ -120,6 +120,11 @@ class Killer final {
   int kills_ = 0;
 };
 
+// What a folder holding the chosen file keeps after a write: the chosen file, its working copy
+// and the lock file that serialises the writers (made under it, and left in place).
+const std::vector<std::string> kKeptBesideChosen = {".league_updated.fdi.lock", "league.fdi",
+                                                    "league_updated.fdi"};
+
 // The names in `dir` besides `kept`.
 int Leftovers(const ScratchDir& dir, const std::vector<std::string>& kept) {
   int extra = 0;
@@ -224,9 +229,7 @@ TEST(CrashSafety, KilledToolSavesLeaveOldOrNewContent) {
   const Bytes newContent = *reliability::Bytes(working);
   ASSERT_TRUE(set(0));
   const Bytes oldContent = *reliability::Bytes(working);
-  const std::vector<std::string> kept = {".league_updated.fdi.lock", "league.fdi",
-                                         "league_updated.fdi"};
-  KillWritesBetween("tool saves", dir, working, kept, oldContent, newContent,
+  KillWritesBetween("tool saves", dir, working, kKeptBesideChosen, oldContent, newContent,
                     std::max(KillsWanted() / 3, 1), set, [&] { return set(0); });
   EXPECT_EQ(*reliability::Bytes(chosen), db.bytes) << "the chosen file was written";
 }
@@ -258,11 +261,10 @@ TEST(CrashSafety, KilledBulkWritesLeaveOldOrNewContent) {
   const Bytes newContent = *reliability::Bytes(working);
   ASSERT_TRUE(bulk(11));
   const Bytes oldContent = *reliability::Bytes(working);
-  const std::vector<std::string> kept = {".league_updated.fdi.lock", "league.fdi",
-                                         "league_updated.fdi"};
   KillWritesBetween(
-      "bulk writes", dir, working, kept, oldContent, newContent, std::max(KillsWanted() / 3, 1),
-      [&](std::size_t i) { return bulk(i % 2 == 0 ? 11 : 99); }, [&] { return bulk(11); });
+      "bulk writes", dir, working, kKeptBesideChosen, oldContent, newContent,
+      std::max(KillsWanted() / 3, 1), [&](std::size_t i) { return bulk(i % 2 == 0 ? 11 : 99); },
+      [&] { return bulk(11); });
   EXPECT_EQ(*reliability::Bytes(chosen), db.bytes) << "the chosen file was written";
 }
 
@@ -285,9 +287,6 @@ TEST(CrashSafety, KilledFirstOpeningsLeaveNoPartialCopy) {
   int absent = 0;
   int whole = 0;
   int leftovers = 0;
-  // The copy is made under the writers' lock, whose file stays.
-  const std::vector<std::string> kept = {".league_updated.fdi.lock", "league.fdi",
-                                         "league_updated.fdi"};
   for (int kill = 0; kill < std::max(KillsWanted() / 3, 1); ++kill) {
     ASSERT_TRUE(killer.KillDuringWrites(open));
     const auto now = reliability::Bytes(working);
@@ -299,10 +298,10 @@ TEST(CrashSafety, KilledFirstOpeningsLeaveNoPartialCopy) {
       ++whole;
     }
     // The next first opening removes what the kill left.
-    leftovers += Leftovers(dir, kept);
+    leftovers += Leftovers(dir, kKeptBesideChosen);
     ASSERT_TRUE(open(0));
-    ASSERT_EQ(dir.Names(), kept) << "a temporary file survived the next opening after kill "
-                                 << kill;
+    ASSERT_EQ(dir.Names(), kKeptBesideChosen)
+        << "a temporary file survived the next opening after kill " << kill;
   }
   EXPECT_EQ(*reliability::Bytes(chosen), db.bytes) << "the chosen file was written";
   EXPECT_GT(absent, 0);
