@@ -19,6 +19,10 @@ namespace ui {
 namespace {
 
 #if defined(Q_OS_WIN)
+// Windows' own collation (CompareStringEx) does not weigh every character on its own as the
+// short keys take for granted: it skips hyphens and apostrophes at the first level, for one.
+// There every name is ordered by the collator.
+constexpr bool kShortKeys = false;
 // Qt's sort keys on Windows hold LCMapString's bytes as UTF-16 text and do not compare as the
 // collator does, so there the names themselves are kept and compared by the collator.
 using NameKey = QString;
@@ -29,6 +33,7 @@ int CompareNameKeys(const QCollator& collator, const NameKey& a, const NameKey& 
   return collator.compare(a, b);
 }
 #else
+constexpr bool kShortKeys = true;
 using NameKey = QCollatorSortKey;
 NameKey MakeNameKey(const QCollator& collator, const QString& name) {
   return collator.sortKey(name);
@@ -284,16 +289,13 @@ class Orderer {
 std::vector<std::uint32_t> CollatedOrder(std::size_t count,
                                          const std::function<std::string_view(std::size_t)>& name,
                                          const QCollator& collator, bool ascending) {
-  const CharRanks ranks = RankCharacters(collator);
+  const CharRanks ranks = kShortKeys ? RankCharacters(collator) : CharRanks{};
   Orderer orderer(name, collator, ranks, ascending);
-#if defined(Q_OS_WIN)
-  // Windows' own collation (CompareStringEx) does not weigh every character on its own as the
-  // short keys take for granted: it skips hyphens and apostrophes at the first level, for one.
-  // There every name is ordered by the collator.
-  std::vector<std::uint32_t> all(count);
-  std::iota(all.begin(), all.end(), std::uint32_t{0});
-  return orderer.Merge({}, std::move(all));
-#endif
+  if (!kShortKeys) {
+    std::vector<std::uint32_t> all(count);
+    std::iota(all.begin(), all.end(), std::uint32_t{0});
+    return orderer.Merge({}, std::move(all));
+  }
   const auto before = [&orderer](const ShortKey& a, const ShortKey& b) {
     return orderer.Before(CompareShort(a, b), a.position, b.position);
   };
