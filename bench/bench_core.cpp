@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "core/function.h"
-#include "core/player_names.h"
-#include "core/record_index.h"
+#include "document/function.h"
+#include "document/player_names.h"
+#include "document/record_index.h"
 #include "gen/generator.h"
 
 namespace {

@@ -10,12 +10,12 @@
 #include <memory>
 #include <string>
 
-#include "core/csv.h"
-#include "core/csv_import.h"
-#include "core/csv_reader.h"
-#include "core/document.h"
-#include "core/paths.h"
+#include "csv/csv.h"
+#include "csv/csv_import.h"
+#include "csv/csv_reader.h"
+#include "document/document.h"
 #include "gen/generator.h"
+#include "sys/paths.h"
 
 namespace {
 

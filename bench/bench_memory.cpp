@@ -32,11 +32,11 @@
 #include <string_view>
 #include <vector>
 
-#include "core/document.h"
-#include "core/files.h"
-#include "core/function.h"
-#include "core/load.h"
+#include "document/document.h"
+#include "document/function.h"
+#include "document/load.h"
 #include "gen/generator.h"
+#include "sys/files.h"
 
 extern char** environ;
 

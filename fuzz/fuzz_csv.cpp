@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/csv.h"
-#include "core/function.h"
+#include "csv/csv.h"
+#include "document/function.h"
 #include "fuzz_support.h"
 
 using models::Player;

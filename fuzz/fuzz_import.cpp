@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "core/csv_import.h"
-#include "core/csv_reader.h"
-#include "core/document.h"
+#include "csv/csv_import.h"
+#include "csv/csv_reader.h"
+#include "document/document.h"
 #include "fuzz_support.h"
 #include "gen/generator.h"
 

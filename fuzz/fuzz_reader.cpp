@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/function.h"
-#include "core/player_names.h"
-#include "core/record_index.h"
+#include "document/function.h"
+#include "document/player_names.h"
+#include "document/record_index.h"
 #include "fuzz_support.h"
 #include "gen/generator.h"
 #include "support/index_check.h"

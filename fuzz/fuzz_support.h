@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "core/function.h"
-#include "core/model.h"
+#include "document/function.h"
+#include "format/model.h"
 
 namespace fuzzsupport {
 

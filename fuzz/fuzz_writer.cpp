@@ -15,9 +15,9 @@
 #include <fstream>
 #include <limits>
 
-#include "core/files.h"
-#include "core/function.h"
+#include "document/function.h"
 #include "fuzz_support.h"
+#include "sys/files.h"
 
 using models::Bytes;
 using models::CodeTable;

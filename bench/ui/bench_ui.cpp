@@ -33,9 +33,9 @@
 #include <sstream>
 #include <string>
 
-#include "core/document.h"
-#include "core/paths.h"
+#include "document/document.h"
 #include "gen/generator.h"
+#include "sys/paths.h"
 #include "ui/editor_session.h"
 #include "ui/player_table_model.h"
 #include "ui/shell.h"

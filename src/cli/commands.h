@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/document.h"
-#include "core/player_fields.h"
+#include "document/document.h"
+#include "format/player_fields.h"
 
 namespace cli {
 

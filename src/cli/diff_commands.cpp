@@ -5,11 +5,11 @@
 #include <ostream>
 
 #include "cli/commands.h"
-#include "core/files.h"
-#include "core/load.h"
-#include "core/paths.h"
-#include "core/reader.h"
-#include "core/record_diff.h"
+#include "document/load.h"
+#include "document/record_diff.h"
+#include "format/reader.h"
+#include "sys/files.h"
+#include "sys/paths.h"
 
 namespace cli {
 

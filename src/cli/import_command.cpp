@@ -4,10 +4,10 @@
 #include <ostream>
 
 #include "cli/commands.h"
-#include "core/csv_import.h"
-#include "core/files.h"
-#include "core/load.h"
-#include "core/paths.h"
+#include "csv/csv_import.h"
+#include "document/load.h"
+#include "sys/files.h"
+#include "sys/paths.h"
 
 namespace cli {
 

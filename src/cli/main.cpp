@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "cli/cli.h"
-#include "core/platform.h"
+#include "sys/platform.h"
 
 int main(int argc, char** argv) {
   // UTF-8 arguments on every system (Windows reads them as UTF-16), and output bytes that do

@@ -6,10 +6,11 @@
 #include <streambuf>
 
 #include "cli/commands.h"
-#include "core/csv.h"
-#include "core/player_fields.h"
-#include "core/rules.h"
-#include "core/writer.h"
+#include "csv/csv.h"
+#include "csv/csv_listed.h"
+#include "format/player_fields.h"
+#include "format/rules.h"
+#include "format/writer.h"
 
 namespace cli {
 
@@ -62,7 +63,7 @@ int RunExportCsv(const std::vector<std::string>& args, std::ostream& out, std::o
   if (!split.output) {
     // Written row by row as it is made; nothing holds the whole text.
     if (split.bom) out << functions::kUtf8ByteOrderMark;
-    const functions::Status status = players->WriteCsv([&out](std::string_view piece) {
+    const functions::Status status = functions::WriteCsv(*players, [&out](std::string_view piece) {
       out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
       if (!out) return functions::Status(functions::Errorf("standard output could not be written"));
       return functions::Status();

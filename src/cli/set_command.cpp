@@ -3,11 +3,11 @@
 #include <ostream>
 
 #include "cli/commands.h"
-#include "core/document.h"
-#include "core/files.h"
-#include "core/load.h"
-#include "core/player_fields.h"
-#include "core/writer.h"
+#include "document/document.h"
+#include "document/load.h"
+#include "format/player_fields.h"
+#include "format/writer.h"
+#include "sys/files.h"
 
 namespace cli {
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "core/bulk_edit.h"
+#include "document/bulk_edit.h"
 
 class QComboBox;
 class QLabel;

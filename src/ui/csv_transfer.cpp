@@ -8,9 +8,9 @@
 #include <string>
 #include <utility>
 
-#include "core/csv_import.h"
-#include "core/csv_listed.h"
-#include "core/files.h"
+#include "csv/csv_import.h"
+#include "csv/csv_listed.h"
+#include "sys/files.h"
 #include "ui/csv_dialogs.h"
 #include "ui/dialogs.h"
 #include "ui/editor_session.h"

@@ -10,8 +10,8 @@
 
 #include <string>
 
-#include "core/function.h"
-#include "core/rules.h"
+#include "document/function.h"
+#include "format/rules.h"
 #include "ui/dialogs.h"
 #include "ui/editor_session.h"
 #include "ui/form_fields.h"

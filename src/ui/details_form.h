@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/error.h"
-#include "core/player.h"
+#include "format/player.h"
+#include "sys/error.h"
 
 class QComboBox;
 class QLabel;

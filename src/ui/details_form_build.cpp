@@ -11,9 +11,9 @@
 #include <tuple>
 #include <utility>
 
-#include "core/document.h"
-#include "core/player_fields.h"
-#include "core/rules.h"
+#include "document/document.h"
+#include "format/player_fields.h"
+#include "format/rules.h"
 #include "ui/details_form.h"
 #include "ui/editor_session.h"
 #include "ui/form_fields.h"

@@ -15,7 +15,7 @@
 
 #include <algorithm>
 
-#include "core/record_diff.h"
+#include "document/record_diff.h"
 #include "ui/details_form.h"
 #include "ui/dialogs.h"
 #include "ui/editor_session.h"

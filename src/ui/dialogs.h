@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "core/error.h"
+#include "sys/error.h"
 
 class QMessageBox;
 class QWidget;

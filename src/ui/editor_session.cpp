@@ -9,12 +9,12 @@
 
 #include <algorithm>
 
-#include "core/csv.h"
-#include "core/error.h"
-#include "core/file_browser.h"
-#include "core/load.h"
-#include "core/paths.h"
-#include "core/player_names.h"
+#include "csv/csv.h"
+#include "document/load.h"
+#include "document/player_names.h"
+#include "sys/error.h"
+#include "sys/file_browser.h"
+#include "sys/paths.h"
 #include "ui/dialogs.h"
 #include "ui/messages.h"
 #include "ui/progress_runner.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "core/document.h"
-#include "core/player.h"
+#include "document/document.h"
+#include "format/player.h"
 #include "ui/table_state.h"
 #include "ui/write_history.h"
 

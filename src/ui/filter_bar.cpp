@@ -15,7 +15,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/code_tables.h"
+#include "format/code_tables.h"
 #include "ui/editor_session.h"
 #include "ui/player_table_columns.h"
 #include "ui/player_table_model.h"

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/code_tables.h"
+#include "format/code_tables.h"
 
 class QComboBox;
 class QLineEdit;

@@ -6,8 +6,8 @@
 
 #include <functional>
 
-#include "core/csv_import.h"
-#include "core/document.h"
+#include "csv/csv_import.h"
+#include "document/document.h"
 
 namespace ui {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "core/load.h"
-#include "core/rules.h"
+#include "document/load.h"
+#include "format/rules.h"
 #include "ui/details_form.h"
 #include "ui/widgets.h"
 

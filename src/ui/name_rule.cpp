@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "core/char_map.h"
-#include "core/player_fields.h"
-#include "core/utf8.h"
+#include "format/char_map.h"
+#include "format/player_fields.h"
+#include "format/utf8.h"
 #include "ui/widgets.h"
 
 namespace ui {

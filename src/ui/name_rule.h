@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "core/error.h"
-#include "core/player.h"
+#include "format/player.h"
+#include "sys/error.h"
 
 namespace ui {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <span>
 
-#include "core/utf8.h"
+#include "format/utf8.h"
 
 namespace ui {
 

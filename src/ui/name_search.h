@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/player_names.h"
+#include "document/player_names.h"
 
 namespace ui {
 

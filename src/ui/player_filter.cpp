@@ -1,6 +1,6 @@
 #include "ui/player_filter.h"
 
-#include "core/entry_summary.h"
+#include "document/entry_summary.h"
 
 namespace ui {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/record_index.h"
+#include "document/record_index.h"
 
 namespace ui {
 

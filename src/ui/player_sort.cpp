@@ -9,7 +9,7 @@
 #include <numeric>
 #include <utility>
 
-#include "core/entry_summary.h"
+#include "document/entry_summary.h"
 #include "ui/name_order.h"
 #include "ui/player_table_columns.h"
 #include "ui/widgets.h"

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "core/entry_summary.h"
+#include "document/entry_summary.h"
 #include "ui/widgets.h"
 
 namespace ui {

@@ -7,8 +7,8 @@
 #include <span>
 #include <string_view>
 
-#include "core/document.h"
-#include "core/record_index.h"
+#include "document/document.h"
+#include "document/record_index.h"
 
 namespace ui {
 

@@ -4,7 +4,7 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
-#include "core/error.h"
+#include "sys/error.h"
 
 namespace ui {
 

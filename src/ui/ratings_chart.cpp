@@ -6,8 +6,8 @@
 
 #include <algorithm>
 
-#include "core/document.h"
-#include "core/entry_summary.h"
+#include "document/document.h"
+#include "document/entry_summary.h"
 #include "ui/messages.h"
 #include "ui/widgets.h"
 

@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QPainter>
 
-#include "core/labels.h"
+#include "text/labels.h"
 
 namespace ui {
 

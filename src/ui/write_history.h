@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "core/document.h"
-#include "core/record_diff.h"
+#include "document/document.h"
+#include "document/record_diff.h"
 
 namespace ui {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "cli_fixture.h"
-#include "core/csv.h"
-#include "core/function.h"
+#include "csv/csv.h"
+#include "document/function.h"
 
 namespace clitest {
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "cli_fixture.h"
-#include "core/csv_reader.h"
+#include "csv/csv_reader.h"
 
 namespace clitest {
 namespace {

@@ -4,7 +4,7 @@
 #include <random>
 #include <string>
 
-#include "core/files.h"
+#include "sys/files.h"
 
 // A fresh folder under the system temp dir, removed with everything in it.
 class TempDir final {

@@ -11,8 +11,8 @@
 #include <fstream>
 #include <thread>
 
-#include "core/csv.h"
-#include "core/function.h"
+#include "csv/csv.h"
+#include "document/function.h"
 #include "gen/generator.h"
 #include "temp_dir.h"
 

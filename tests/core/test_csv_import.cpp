@@ -8,9 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "core/csv_import.h"
-#include "core/csv_reader.h"
-#include "core/document.h"
+#include "csv/csv_import.h"
+#include "csv/csv_listed.h"
+#include "csv/csv_reader.h"
+#include "document/document.h"
 #include "gen/generator.h"
 #include "temp_dir.h"
 
@@ -62,7 +63,7 @@ Bytes Database() {
 // The export of a database as a table of cells.
 Table Exported(const PlayerDatabase& db) {
   std::string text;
-  EXPECT_FALSE(db.WriteCsv([&text](std::string_view piece) {
+  EXPECT_FALSE(WriteCsv(db, [&text](std::string_view piece) {
     text += piece;
     return Status();
   }));
@@ -404,7 +405,7 @@ TEST_F(ImportTest, ProgressIsReportedAndCancelStopsThePlan) {
   auto db = PlayerDatabase::Read(path_);
   ASSERT_TRUE(db);
   std::string text;
-  ASSERT_FALSE((*db)->WriteCsv([&text](std::string_view piece) {
+  ASSERT_FALSE(WriteCsv(**db, [&text](std::string_view piece) {
     text += piece;
     return Status();
   }));

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/csv_reader.h"
+#include "csv/csv_reader.h"
 
 using namespace functions;
 

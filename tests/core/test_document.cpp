@@ -10,14 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "core/csv.h"
-#include "core/document.h"
-#include "core/paths.h"
-#include "core/files.h"
-#include "core/reader.h"
-#include "core/writer.h"
+#include "csv/csv.h"
+#include "csv/csv_listed.h"
+#include "document/document.h"
+#include "format/reader.h"
+#include "format/writer.h"
 #include "gen/generator.h"
 #include "support/index_check.h"
+#include "sys/files.h"
+#include "sys/paths.h"
 #include "temp_dir.h"
 
 namespace {
@@ -222,7 +223,7 @@ TEST_F(DocumentTest, AFailedSaveLeavesTheLoadedDataAsItIsOnDisk) {
       << status->message;
   EXPECT_EQ(doc->PlayerAt(0).Speed, before.Speed);
   std::string csv;
-  ASSERT_FALSE(doc->WriteCsv([&csv](std::string_view piece) {
+  ASSERT_FALSE(WriteCsv(*doc, [&csv](std::string_view piece) {
     csv += piece;
     return functions::Status();
   }));
@@ -372,7 +373,7 @@ TEST_F(DocumentTest, CsvIsByteForByteTheListExport) {
   auto doc = OpenOrFail(chosen_);
   const auto players = functions::ExtractPlayersFromFile(std::make_shared<const Bytes>(db_.bytes));
   const std::string csv = dir_.File("players.fdi.csv");
-  ASSERT_FALSE(doc->ExportCsv(csv));
+  ASSERT_FALSE(ExportCsv(*doc, csv));
   const Bytes written = Slurp(csv);
   const std::string want = functions::CsvText(players);
   EXPECT_EQ(std::string(written.begin(), written.end()), want);
@@ -392,7 +393,7 @@ TEST(DocumentCsvTest, PiecesJoinToTheWholeText) {
   ASSERT_TRUE(doc);
   std::string joined;
   std::size_t pieces = 0;
-  ASSERT_FALSE((*doc)->WriteCsv([&](std::string_view piece) {
+  ASSERT_FALSE(WriteCsv(**doc, [&](std::string_view piece) {
     joined += piece;
     ++pieces;
     return functions::Status();
@@ -402,7 +403,7 @@ TEST(DocumentCsvTest, PiecesJoinToTheWholeText) {
                         functions::ExtractPlayersFromFile(std::make_shared<const Bytes>(bytes))));
   // The first failure of the sink ends the export and is its result.
   pieces = 0;
-  const functions::Status failed = (*doc)->WriteCsv([&](std::string_view) {
+  const functions::Status failed = WriteCsv(**doc, [&](std::string_view) {
     ++pieces;
     return functions::Status(functions::Errorf("disk full"));
   });

@@ -6,11 +6,11 @@
 
 #include <filesystem>
 
-#include "core/bulk_edit.h"
-#include "core/document.h"
-#include "core/files.h"
-#include "core/writer.h"
+#include "document/bulk_edit.h"
+#include "document/document.h"
+#include "format/writer.h"
 #include "gen/generator.h"
+#include "sys/files.h"
 #include "temp_dir.h"
 
 namespace {

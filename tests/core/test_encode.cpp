@@ -4,7 +4,7 @@
 #include <functional>
 #include <map>
 
-#include "core/function.h"
+#include "document/function.h"
 #include "gen/generator.h"
 
 using namespace functions;

@@ -1,7 +1,7 @@
 // Header test, record finding and record decoding.
 #include <gtest/gtest.h>
 
-#include "core/function.h"
+#include "document/function.h"
 #include "gen/generator.h"
 
 using namespace functions;

@@ -4,10 +4,10 @@
 
 #include <filesystem>
 
-#include "core/files.h"
-#include "core/function.h"
-#include "core/load.h"
+#include "document/function.h"
+#include "document/load.h"
 #include "gen/generator.h"
+#include "sys/files.h"
 #include "temp_dir.h"
 
 using namespace functions;

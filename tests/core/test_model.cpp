@@ -3,8 +3,8 @@
 
 #include <set>
 
-#include "core/labels.h"
-#include "core/model.h"
+#include "format/model.h"
+#include "text/labels.h"
 
 using namespace models;
 

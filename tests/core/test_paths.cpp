@@ -5,9 +5,9 @@
 #include <string>
 #include <utility>
 
-#include "core/files.h"
-#include "core/paths.h"
-#include "core/safe_write.h"
+#include "sys/files.h"
+#include "sys/paths.h"
+#include "sys/safe_write.h"
 #include "temp_dir.h"
 
 using namespace functions;

@@ -3,7 +3,7 @@
 
 #include <sstream>
 
-#include "core/rules.h"
+#include "format/rules.h"
 
 using namespace functions;
 

@@ -10,11 +10,11 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "core/files.h"
-#include "core/function.h"
-#include "core/load.h"
-#include "core/safe_write.h"
+#include "document/function.h"
+#include "document/load.h"
 #include "gen/generator.h"
+#include "sys/files.h"
+#include "sys/safe_write.h"
 #if !defined(_WIN32)
 #include "reliability/child_process.h"
 #endif

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "core/function.h"
+#include "document/function.h"
 #include "gen/generator.h"
 #include "gen_cases.h"
 

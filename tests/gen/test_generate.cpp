@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/function.h"
+#include "document/function.h"
 #include "gen/generator.h"
 #include "gen_cases.h"
 

@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/function.h"
-#include "core/player_fields.h"
+#include "document/function.h"
+#include "format/player_fields.h"
 #include "gen/generator.h"
 
 namespace {

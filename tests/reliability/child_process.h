@@ -24,8 +24,8 @@
 #include <string>
 #include <vector>
 
-#include "core/files.h"
-#include "core/model.h"
+#include "format/model.h"
+#include "sys/files.h"
 
 namespace reliability {
 

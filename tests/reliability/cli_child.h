@@ -11,7 +11,7 @@
 
 #include "child_process.h"
 #include "cli/cli.h"
-#include "core/document.h"
+#include "document/document.h"
 
 namespace reliability {
 

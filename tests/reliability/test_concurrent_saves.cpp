@@ -12,7 +12,7 @@
 #include <sstream>
 
 #include "cli_child.h"
-#include "core/document.h"
+#include "document/document.h"
 #include "gen/generator.h"
 
 using reliability::ScratchDir;

@@ -22,8 +22,8 @@
 
 #include "child_process.h"
 #include "cli/cli.h"
-#include "core/document.h"
-#include "core/function.h"
+#include "document/document.h"
+#include "document/function.h"
 #include "gen/generator.h"
 
 using models::Bytes;

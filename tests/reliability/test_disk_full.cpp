@@ -7,9 +7,9 @@
 #include <sys/resource.h>
 
 #include "child_process.h"
-#include "core/csv.h"
-#include "core/function.h"
-#include "core/load.h"
+#include "csv/csv.h"
+#include "document/function.h"
+#include "document/load.h"
 #include "gen/generator.h"
 
 using models::Bytes;

@@ -11,8 +11,8 @@
 #include <thread>
 
 #include "cli_child.h"
-#include "core/safe_write.h"
 #include "gen/generator.h"
+#include "sys/safe_write.h"
 
 using models::Bytes;
 using reliability::CliOutcome;

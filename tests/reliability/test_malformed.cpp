@@ -8,8 +8,8 @@
 #include <fstream>
 
 #include "child_process.h"
-#include "core/function.h"
-#include "core/load.h"
+#include "document/function.h"
+#include "document/load.h"
 #include "gen/generator.h"
 
 using models::Bytes;

@@ -7,10 +7,10 @@
 #include <utility>
 #include <vector>
 
-#include "core/code_tables.h"
-#include "core/player.h"
-#include "core/reader.h"
-#include "core/record_index.h"
+#include "document/record_index.h"
+#include "format/code_tables.h"
+#include "format/player.h"
+#include "format/reader.h"
 
 namespace indexcheck {
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "core/csv.h"
+#include "csv/csv.h"
 #include "ui/csv_dialogs.h"
 #include "ui_fixture.h"
 

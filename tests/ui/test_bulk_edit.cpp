@@ -8,8 +8,8 @@
 
 #include <algorithm>
 
-#include "core/reader.h"
 #include "form_fixture.h"
+#include "format/reader.h"
 #include "ui/bulk_edit_dialog.h"
 
 namespace uitest {

@@ -7,8 +7,8 @@
 #include <QSpinBox>
 #include <QTest>
 
-#include "core/reader.h"
 #include "form_fixture.h"
+#include "format/reader.h"
 #include "ui/details_form.h"
 #include "ui/ratings_chart.h"
 

@@ -15,8 +15,8 @@
 #include <cstdio>
 #include <functional>
 
-#include "core/translations.h"
 #include "form_fixture.h"
+#include "text/translations.h"
 #include "ui/details_form.h"
 
 namespace uitest {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "core/csv_import.h"
+#include "csv/csv_import.h"
 #include "csv_fixture.h"
 #include "ui/player_table_model.h"
 #include "ui/progress_runner.h"

@@ -16,9 +16,9 @@
 #include <functional>
 #include <sstream>
 
-#include "core/csv.h"
-#include "core/files.h"
-#include "core/paths.h"
+#include "csv/csv.h"
+#include "sys/files.h"
+#include "sys/paths.h"
 #include "ui/messages.h"
 #include "ui_fixture.h"
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "core/document.h"
+#include "document/document.h"
 #include "gen/generator.h"
 #include "ui/name_order.h"
 

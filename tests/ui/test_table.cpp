@@ -14,9 +14,9 @@
 #include <functional>
 #include <sstream>
 
-#include "core/code_tables.h"
-#include "core/rules.h"
 #include "form_fixture.h"
+#include "format/code_tables.h"
+#include "format/rules.h"
 #include "ui/player_table_columns.h"
 #include "ui/player_table_model.h"
 #include "ui/shell.h"

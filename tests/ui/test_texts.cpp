@@ -14,10 +14,10 @@
 
 #include <set>
 
-#include "core/file_browser.h"
-#include "core/labels.h"
-#include "core/translations.h"
 #include "form_fixture.h"
+#include "sys/file_browser.h"
+#include "text/labels.h"
+#include "text/translations.h"
 #include "ui/dialogs.h"
 #include "ui/messages.h"
 

@@ -11,8 +11,8 @@
 #include <cstdio>
 #include <functional>
 
-#include "core/labels.h"
 #include "form_fixture.h"
+#include "text/labels.h"
 #include "ui/details_form.h"
 
 namespace uitest {

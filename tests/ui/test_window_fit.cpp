@@ -12,8 +12,8 @@
 #include <QSlider>
 #include <QStatusBar>
 
-#include "core/file_browser.h"
 #include "form_fixture.h"
+#include "sys/file_browser.h"
 #include "ui/details_form.h"
 #include "ui/ratings_chart.h"
 #include "ui/shell.h"

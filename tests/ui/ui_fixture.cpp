@@ -4,9 +4,9 @@
 #include <QSettings>
 #include <QTest>
 
-#include "core/csv.h"
-#include "core/files.h"
-#include "core/labels.h"
+#include "csv/csv.h"
+#include "sys/files.h"
+#include "text/labels.h"
 #include "ui/shell.h"
 
 namespace uitest {

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "core/model.h"
+#include "format/model.h"
 #include "gen/generator.h"
 #include "ui/dialogs.h"
 #include "ui/editor_session.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/player_fields.h"
+#include "format/player_fields.h"
 #include "gen/generator.h"
 #include "gen/generator_detail.h"
 

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/model.h"
+#include "format/model.h"
 
 namespace testgen {
 

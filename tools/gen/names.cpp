@@ -11,8 +11,8 @@
 #include <string_view>
 #include <utility>
 
-#include "core/char_map.h"
-#include "core/utf8.h"
+#include "format/char_map.h"
+#include "format/utf8.h"
 #include "gen/generator.h"
 #include "gen/generator_detail.h"
 

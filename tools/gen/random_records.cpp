@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/code_tables.h"
+#include "format/code_tables.h"
 #include "gen/generator.h"
 #include "gen/generator_detail.h"
 

@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/code_tables.h"
-#include "core/player.h"
+#include "format/code_tables.h"
+#include "format/player.h"
 #include "gen/generator.h"
 #include "gen/generator_detail.h"
 

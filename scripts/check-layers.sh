@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Checks the core's layering: each sub-library of src/core includes only itself and those
+# below it (sys <- format <- document <- csv, and text on format), and no source in the tree
+# reaches another file through "..". Prints every offending line; exits 1 when there is one.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+declare -A allowed=(
+  [sys]="sys"
+  [format]="sys format"
+  [document]="sys format document"
+  [csv]="sys format document csv"
+  [text]="sys format text"
+)
+status=0
+for lib in "${!allowed[@]}"; do
+  while IFS= read -r line; do
+    file=${line%%:*}
+    target=$(sed -E 's/.*#include[[:space:]]*"([^/"]+)\/.*/\1/' <<<"$line")
+    if [[ -z "${allowed[$target]+x}" ]]; then
+      echo "$line: includes \"$target/...\", which is not a sub-library of the core"
+      status=1
+    elif [[ " ${allowed[$lib]} " != *" $target "* ]]; then
+      echo "$line: $lib may include only ${allowed[$lib]}"
+      status=1
+    fi
+  done < <(grep -HnE '#include[[:space:]]*"[^"]*/' "src/core/$lib"/*.h "src/core/$lib"/*.cpp 2>/dev/null)
+  # Every core header is reached as "<lib>/name.h": a bare name would find a file of the same
+  # folder only by accident of the include order.
+  while IFS= read -r line; do
+    echo "$line: include a core header as \"$lib/...\""
+    status=1
+  done < <(grep -HnE '#include[[:space:]]*"[^"/]*"' "src/core/$lib"/*.h "src/core/$lib"/*.cpp 2>/dev/null)
+done
+while IFS= read -r line; do
+  echo "$line: no include goes through \"..\""
+  status=1
+done < <(grep -rHnE '#include[[:space:]]*[<"][^">]*\.\.' src tools tests bench fuzz)
+exit $status

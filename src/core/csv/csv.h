@@ -1,0 +1,63 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "document/player_source.h"
+#include "format/player.h"
+#include "sys/error.h"
+#include "sys/file_browser.h"
+
+namespace functions {
+
+inline constexpr std::string_view kCsvHeader =
+    "Id,Number,SurNameDigits,SurName,FullNameDigits,FullName,PlayerType,Role1,Role2,Role3,"
+    "Role4,Role5,Role6,Position,Nationality,SkinColor,HairColor,PlayerType,DayOfBirth,"
+    "MonthOfBirth,YearOfBirth,Height,Weight,NationOfBirth,Speed,Stamina,Aggression,Quality,"
+    "Finishing,Dribbling,Passing,Shooting,Tackling,Handling,PreferredFoot,Penalties,"
+    "LeftCorner,RightCorner,LeftFreeKick,RightFreeKick";
+
+// Appends the player's CSV line: 40 fields and a "\n".
+void AppendCsvRow(std::string& out, const models::Player& player);
+
+// The whole CSV text of `players`: header, then one 40-field line each, "\n" line ends.
+std::string CsvText(const std::vector<models::Player>& players);
+
+// The UTF-8 byte-order mark some spreadsheets need to read a CSV file as UTF-8.
+inline constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+
+// The CSV text of the players of `source`, handed to `sink` in pieces of about a megabyte;
+// stops at the first error of the sink and returns it. With `byteOrderMark` the text starts
+// with kUtf8ByteOrderMark.
+Status WriteCsv(const PlayerSource& source,
+                const std::function<Status(std::string_view piece)>& sink,
+                bool byteOrderMark = false);
+
+// Writes the CSV of `source` to `filename` safely (a failed write leaves any previous file),
+// logging "CSV file exported to: %s" or "Error writing CSV file: %v".
+Status ExportToCsv(const PlayerSource& source, const std::string& filename,
+                   bool byteOrderMark = false);
+Status ExportToCsv(const std::vector<models::Player>& players, const std::string& filename);
+
+// Refuses an export to `output` that would destroy a database: `database` itself, its
+// working copy, or any file that starts with "DMFIv1.0". Reading such a file's first bytes is
+// the only thing it does.
+Status CheckCsvTarget(const std::string& output, const std::string& database);
+
+// ExportToCsv, then opens the system file browser on the folder of `filename`; the result
+// reflects the export only.
+Status ExportToCsvAndOpen(const PlayerSource& source, const std::string& filename);
+Status ExportToCsvAndOpen(const std::vector<models::Player>& players, const std::string& filename);
+
+namespace detail {
+// Whether a spreadsheet would take `field` for a formula: it begins with "=", "+", "-" or "@",
+// or with "'" and one of those. The export writes such a text with one more leading "'",
+// inside double quotes.
+bool LooksLikeFormula(std::string_view field);
+// `field` unchanged unless it holds a comma or a double quote; then quoted, quotes doubled.
+std::string sanitizeCsvField(std::string_view field);
+}  // namespace detail
+
+}  // namespace functions

@@ -1,0 +1,496 @@
+#include "csv/csv_import.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <numeric>
+#include <optional>
+#include <variant>
+
+#include "csv/csv.h"
+#include "csv/csv_reader.h"
+#include "format/player_fields.h"
+#include "format/reader.h"
+#include "format/writer.h"
+#include "sys/files.h"
+
+namespace functions {
+
+using models::Bytes;
+using models::Player;
+
+namespace {
+
+// Rows between two progress reports.
+constexpr std::size_t kRowsPerReport = 4096;
+// No Id: a missing cell or one that is not four hex digits.
+constexpr std::int32_t kNoId = -1;
+
+enum class Kind { kLength, kPosition, kPlayerType, kEditable };
+
+// A column of the file that the import reads.
+struct Column {
+  std::size_t index;  // in the row
+  Kind kind;
+  const CsvColumn* exported;
+  const EditableField* editable;  // kPlayerType and kEditable
+};
+
+struct Header {
+  std::size_t width = 0;
+  std::size_t id = 0;
+  std::vector<Column> columns;
+  std::vector<std::string> warnings;
+};
+
+std::string Quote(std::string_view text) {
+  return "\"" + std::string(text) + "\"";
+}
+
+Kind KindOf(std::string_view name) {
+  if (name == "SurNameDigits" || name == "FullNameDigits") return Kind::kLength;
+  if (name == "Position") return Kind::kPosition;
+  if (name == "PlayerType") return Kind::kPlayerType;
+  return Kind::kEditable;
+}
+
+Result<Header> ReadHeader(const CsvRecord& record) {
+  Header header;
+  header.width = record.fields.size();
+  std::optional<std::size_t> id;
+  std::vector<const CsvColumn*> taken;
+  for (std::size_t i = 0; i < record.fields.size(); ++i) {
+    const std::string_view name = record.fields[i];
+    if (name == "Id" && !id) {
+      id = i;
+      continue;
+    }
+    // The export's next column of that name not yet taken (PlayerType has two).
+    const CsvColumn* column = nullptr;
+    bool known = false;
+    for (const CsvColumn& c : CsvColumns()) {
+      if (c.header != name) continue;
+      known = true;
+      if (std::find(taken.begin(), taken.end(), &c) == taken.end()) {
+        column = &c;
+        break;
+      }
+    }
+    if (!known) {
+      header.warnings.push_back("column " + Quote(name) +
+                                " is not one of the export's columns; it is ignored");
+      continue;
+    }
+    if (column == nullptr || name == "Id") {
+      header.warnings.push_back("column " + Quote(name) +
+                                " appears more than once; only the first is read");
+      continue;
+    }
+    taken.push_back(column);
+    const Kind kind = KindOf(name);
+    header.columns.push_back({i, kind, column, FindEditableField(name)});
+  }
+  if (!id) return Errorf("the CSV file has no Id column; its header must name the columns");
+  header.id = *id;
+  return header;
+}
+
+std::int32_t ParseId(std::string_view cell) {
+  if (cell.size() != 4) return kNoId;
+  std::int32_t value = 0;
+  for (const char c : cell) {
+    int digit = -1;
+    if (c >= '0' && c <= '9') digit = c - '0';
+    if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+    if (digit < 0) return kNoId;
+    value = value * 16 + digit;
+  }
+  return value;
+}
+
+// An Id as an index into the tables of 65536 Ids.
+std::size_t Slot(std::int32_t id) {
+  return static_cast<std::size_t>(id);
+}
+
+std::int32_t EntryId(const RecordIndexEntry& entry) {
+  return entry.id[0] << 8 | entry.id[1];
+}
+
+// What the export writes for `field` of `player`, unquoted.
+std::string_view ExportedValue(const Player& player, const PlayerField& field,
+                               std::string& buffer) {
+  if (field.number != nullptr) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, player.*field.number).ptr;
+    buffer.assign(digits, end);
+    return buffer;
+  }
+  const std::string& text = player.*field.text;
+  if (!detail::LooksLikeFormula(text)) return text;
+  buffer = "'" + text;
+  return buffer;
+}
+
+// A text cell without the "'" the export puts in front of a text a spreadsheet would take for
+// a formula.
+std::string_view Unguarded(std::string_view cell) {
+  if (cell.size() > 1 && cell[0] == '\'' && detail::LooksLikeFormula(cell.substr(1))) {
+    return cell.substr(1);
+  }
+  return cell;
+}
+
+std::string WithoutNothingSaved(std::string message) {
+  constexpr std::string_view kTail = "; nothing was saved";
+  if (message.size() >= kTail.size() &&
+      message.compare(message.size() - kTail.size(), kTail.size(), kTail) == 0) {
+    message.resize(message.size() - kTail.size());
+  }
+  return message;
+}
+
+// One accepted new value of a row.
+struct Edit {
+  const Column* column;
+  std::string_view cell;
+  std::string_view value;
+};
+
+// Works out the rows of a file one at a time.
+class Planner final {
+ public:
+  Planner(const PlayerDatabase& database, const Header& header, ImportPlan& plan)
+      : database_(database), header_(header), plan_(plan) {}
+
+  // Refuses the whole row (its Id, its fields) with `rule`.
+  void RefuseRow(const CsvRecord& record, std::string rule) {
+    const std::string_view id =
+        header_.id < record.fields.size() ? record.fields[header_.id] : std::string_view();
+    refusals_.push_back({record.row, record.line, "Id", std::string(id), std::move(rule)});
+    Finish();
+  }
+
+  // Checks the row `record` against the player at `position` and keeps its changes.
+  void Row(const CsvRecord& record, std::size_t position) {
+    if (!FieldCountFits(record)) return;
+    detail::DecodeRecordInto(stored_, models::RawBytes(database_.Record(position)));
+    edits_.clear();
+    std::array<const Column*, 2> playerTypes{};
+    for (const Column& column : header_.columns) {
+      const std::string_view cell = record.fields[column.index];
+      if (cell == ExportedValue(stored_, *column.exported->field, buffer_)) continue;
+      switch (column.kind) {
+        case Kind::kLength:
+          Refuse(record, column, cell,
+                 "must be the stored length " + buffer_ + ", which cannot change");
+          break;
+        case Kind::kPosition:
+          Refuse(record, column, cell, "Position cannot be changed");
+          break;
+        case Kind::kPlayerType:
+          playerTypes[playerTypes[0] == nullptr ? 0 : 1] = &column;
+          break;
+        case Kind::kEditable:
+          Check(record, column, cell);
+          break;
+      }
+    }
+    CheckPlayerType(record, playerTypes);
+    if (refusals_.empty() && !edits_.empty()) Apply(record, position);
+    Finish();
+  }
+
+  // Moves the refusals of the row into the plan.
+  void Finish() {
+    if (refusals_.empty()) return;
+    ++plan_.refusedRows;
+    for (ImportRefusal& r : refusals_) plan_.refusals.push_back(std::move(r));
+    refusals_.clear();
+  }
+
+ private:
+  bool FieldCountFits(const CsvRecord& record) {
+    const std::size_t count = record.fields.size();
+    bool fits = count == header_.width;
+    // Spreadsheets may add empty cells at the end of a row.
+    if (count > header_.width) {
+      fits = std::all_of(record.fields.begin() + static_cast<std::ptrdiff_t>(header_.width),
+                         record.fields.end(), [](std::string_view f) { return f.empty(); });
+    }
+    if (!fits) {
+      RefuseRow(record, "the row has " + std::to_string(count) + " fields, the header " +
+                            std::to_string(header_.width));
+    }
+    return fits;
+  }
+
+  void Refuse(const CsvRecord& record, const Column& column, std::string_view cell,
+              std::string rule) {
+    refusals_.push_back({record.row, record.line, std::string(column.exported->header),
+                         std::string(cell), std::move(rule)});
+  }
+
+  void Check(const CsvRecord& record, const Column& column, std::string_view cell) {
+    const EditableField& field = *column.editable;
+    const std::string_view value = field.field->text != nullptr ? Unguarded(cell) : cell;
+    std::optional<std::string> rule = ValueRule(field, value);
+    if (!rule) rule = ValueRuleForPlayer(field, value, stored_);
+    if (rule) {
+      Refuse(record, column, cell, std::move(*rule));
+    } else {
+      edits_.push_back({&column, cell, value});
+    }
+  }
+
+  // The two PlayerType columns are one field: a cell equal to the stored value gives way to
+  // the other (those are not here), two other cells must agree.
+  void CheckPlayerType(const CsvRecord& record, const std::array<const Column*, 2>& columns) {
+    if (columns[0] == nullptr) return;
+    const std::string_view first = record.fields[columns[0]->index];
+    if (columns[1] != nullptr && record.fields[columns[1]->index] != first) {
+      const std::string_view second = record.fields[columns[1]->index];
+      Refuse(record, *columns[1], second,
+             "the two PlayerType columns differ (" + Quote(first) + " and " + Quote(second) +
+                 ") and neither holds the stored value " + Quote(stored_.PlayerType));
+      return;
+    }
+    Check(record, *columns[0], first);
+  }
+
+  // The edited record, or a refusal when the record cannot hold it. The stored player takes
+  // the new values (it is decoded again for the next row).
+  void Apply(const CsvRecord& record, std::size_t position) {
+    Player& edited = stored_;
+    for (const Edit& edit : edits_) ApplyValue(*edit.column->editable, edit.value, edited);
+    Bytes bytes = CreatePlayerBytes(edited);
+    const std::span<const std::uint8_t> old = edited.RawData.span();
+    if (std::equal(bytes.begin(), bytes.end(), old.begin(), old.end())) return;
+    if (Status refused = WriteRefusal(edited, bytes)) {
+      const Edit& blamed = edits_[Culprit()];
+      Refuse(record, *blamed.column, blamed.cell, WithoutNothingSaved(refused->message));
+      return;
+    }
+    ImportedPlayer player{position, record.row, DiffRecords(old, bytes)};
+    plan_.writes.push_back({position, std::move(bytes)});
+    plan_.players.push_back(std::move(player));
+  }
+
+  static Status WriteRefusal(const Player& edited, const Bytes& bytes) {
+    if (Status refused = detail::CheckEditFits(edited)) return refused;
+    return detail::CheckNewRecord(edited, bytes);
+  }
+
+  // The first edit of the row that, with those before it, makes the record refuse.
+  std::size_t Culprit() const {
+    Player edited = detail::parsePlayerData(stored_.RawData);
+    for (std::size_t i = 0; i < edits_.size(); ++i) {
+      ApplyValue(*edits_[i].column->editable, edits_[i].value, edited);
+      if (WriteRefusal(edited, CreatePlayerBytes(edited))) return i;
+    }
+    return 0;
+  }
+
+  const PlayerDatabase& database_;
+  const Header& header_;
+  ImportPlan& plan_;
+  Player stored_;
+  std::string buffer_;
+  std::vector<Edit> edits_;
+  std::vector<ImportRefusal> refusals_;
+};
+
+// Reports progress every few thousand rows; false when the caller cancelled.
+class Progress final {
+ public:
+  Progress(const ImportProgress& report, std::uint64_t total) : report_(report), total_(total) {}
+  // Never goes back: a reading that starts again reports nothing until it passes the last.
+  bool Step(std::uint64_t done) {
+    if (!report_ || ++rows_ % kRowsPerReport != 0 || done <= last_) return true;
+    last_ = done;
+    return report_(done, total_);
+  }
+  bool Done() { return !report_ || report_(total_, total_); }
+
+ private:
+  const ImportProgress& report_;
+  std::uint64_t total_;
+  std::uint64_t last_ = 0;
+  std::size_t rows_ = 0;
+};
+
+Error Cancelled() {
+  return Error{std::string(kImportCancelledMessage), nullptr};
+}
+
+// How the rows of a file find their players by Id.
+struct Matching {
+  std::vector<std::int32_t> rowIds;              // per data row
+  std::vector<std::uint32_t> playersWithId;      // per Id, in the database
+  std::vector<std::uint32_t> firstPlayerWithId;  // per Id
+  std::vector<std::uint32_t> rowsWithId;         // per Id, in the file
+};
+
+void MatchRows(const PlayerDatabase& database, Matching& m) {
+  const std::span<const RecordIndexEntry> entries = database.Entries();
+  m.playersWithId.assign(1 << 16, 0);
+  m.firstPlayerWithId.assign(1 << 16, 0);
+  m.rowsWithId.assign(1 << 16, 0);
+  for (std::size_t i = entries.size(); i-- > 0;) {
+    const std::int32_t id = EntryId(entries[i]);
+    ++m.playersWithId[Slot(id)];
+    m.firstPlayerWithId[Slot(id)] = static_cast<std::uint32_t>(i);
+  }
+  for (const std::int32_t id : m.rowIds) {
+    if (id != kNoId) ++m.rowsWithId[Slot(id)];
+  }
+}
+
+// The player of data row `k` matched by Id, or the reason there is none.
+std::variant<std::size_t, std::string> PlayerById(const Matching& m, std::size_t k) {
+  const std::int32_t id = m.rowIds[k];
+  if (id == kNoId) return std::string("must be the four hex digits of a player's Id");
+  if (m.playersWithId[Slot(id)] == 0) return std::string("no player has this Id");
+  if (m.playersWithId[Slot(id)] > 1) {
+    return std::to_string(m.playersWithId[Slot(id)]) +
+           " players have this Id; only a file that lists every player in list order can "
+           "tell them apart";
+  }
+  if (m.rowsWithId[Slot(id)] > 1) {
+    return std::to_string(m.rowsWithId[Slot(id)]) +
+           " rows hold this Id; a file that does not list every player in list order is "
+           "matched by Id, so none of them is applied";
+  }
+  return std::size_t{m.firstPlayerWithId[Slot(id)]};
+}
+
+}  // namespace
+
+std::string RefusalLine(const ImportRefusal& refusal) {
+  return "row " + std::to_string(refusal.row) + " (line " + std::to_string(refusal.line) +
+         "): " + refusal.column + " " + Quote(refusal.value) + ": " + refusal.rule;
+}
+
+void ForEachChangeLine(const PlayerDatabase& database, const ImportPlan& plan,
+                       const std::function<void(std::string line)>& visit) {
+  for (const ImportedPlayer& player : plan.players) {
+    const std::string begin = HexUpper(database.Record(player.position).first(3));
+    const std::string id = database.IdAt(player.position);
+    for (const FieldChange& change : player.changes) {
+      visit(ChangeLine(player.position, begin, id, change));
+    }
+  }
+}
+
+std::vector<std::string> ChangeLines(const PlayerDatabase& database, const ImportPlan& plan) {
+  std::vector<std::string> lines;
+  ForEachChangeLine(database, plan,
+                    [&lines](std::string line) { lines.push_back(std::move(line)); });
+  return lines;
+}
+
+namespace {
+
+std::int32_t RowId(const CsvRecord& record, const Header& header) {
+  return header.id < record.fields.size() ? ParseId(record.fields[header.id]) : kNoId;
+}
+
+Error ReadFailure(const CsvReader& reader) {
+  return Errorf("cannot read the CSV file: %v", {*reader.Failure()});
+}
+
+// Row k as player k, as long as the rows' Ids are the players' in list order: an unsorted
+// export is read once. Nothing when the file turns out to be another one.
+std::optional<Result<ImportPlan>> PlanInOrder(const PlayerDatabase& database, CsvReader& reader,
+                                              const Header& header, Progress& report) {
+  ImportPlan plan;
+  plan.matchedByOrder = true;
+  plan.warnings = header.warnings;
+  Planner planner(database, header, plan);
+  const std::span<const RecordIndexEntry> entries = database.Entries();
+  CsvRecord record;
+  for (; reader.Next(record); ++plan.rows) {
+    const std::size_t k = plan.rows;
+    if (k >= entries.size() || RowId(record, header) != EntryId(entries[k])) return std::nullopt;
+    planner.Row(record, k);
+    if (!report.Step(reader.Offset())) return Cancelled();
+  }
+  if (reader.Failure()) return ReadFailure(reader);
+  if (plan.rows != entries.size()) return std::nullopt;
+  return plan;
+}
+
+// Each row as the one player with its Id: the Ids first, then the rows; the writes in list
+// order.
+Result<ImportPlan> PlanById(const PlayerDatabase& database, CsvReader& reader, const Header& header,
+                            Progress& report) {
+  CsvRecord record;
+  Matching matching;
+  reader.Rewind();
+  reader.Next(record);  // the header
+  while (reader.Next(record)) {
+    matching.rowIds.push_back(RowId(record, header));
+    if (!report.Step(reader.Offset())) return Cancelled();
+  }
+  if (reader.Failure()) return ReadFailure(reader);
+  MatchRows(database, matching);
+
+  ImportPlan plan;
+  plan.rows = matching.rowIds.size();
+  plan.warnings = header.warnings;
+  Planner planner(database, header, plan);
+  reader.Rewind();
+  reader.Next(record);
+  for (std::size_t k = 0; reader.Next(record); ++k) {
+    auto player = PlayerById(matching, k);
+    if (const auto* position = std::get_if<std::size_t>(&player)) {
+      planner.Row(record, *position);
+    } else {
+      planner.RefuseRow(record, std::get<std::string>(std::move(player)));
+    }
+    if (!report.Step(reader.Size() + reader.Offset())) return Cancelled();
+  }
+  std::vector<std::size_t> order(plan.writes.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::sort(order.begin(), order.end(), [&plan](std::size_t a, std::size_t b) {
+    return plan.writes[a].position < plan.writes[b].position;
+  });
+  ImportPlan sorted;
+  for (const std::size_t i : order) {
+    sorted.writes.push_back(std::move(plan.writes[i]));
+    sorted.players.push_back(std::move(plan.players[i]));
+  }
+  plan.writes = std::move(sorted.writes);
+  plan.players = std::move(sorted.players);
+  return plan;
+}
+
+}  // namespace
+
+Result<ImportPlan> PlanCsvImport(const PlayerDatabase& database, std::span<const std::uint8_t> csv,
+                                 const ImportProgress& progress) {
+  CsvReader reader(csv);
+  CsvRecord record;
+  if (!reader.Next(record)) {
+    if (reader.Failure()) return ReadFailure(reader);
+    return Errorf("the CSV file is empty; it needs a header line naming its columns");
+  }
+  Result<Header> header = ReadHeader(record);
+  if (!header) return header.error();
+  Progress report(progress, 2 * std::uint64_t{reader.Size()});
+  std::optional<Result<ImportPlan>> inOrder = PlanInOrder(database, reader, *header, report);
+  Result<ImportPlan> plan =
+      inOrder ? std::move(*inOrder) : PlanById(database, reader, *header, report);
+  if (plan && !report.Done()) return Cancelled();
+  return plan;
+}
+
+Result<ImportPlan> PlanCsvImportFile(const PlayerDatabase& database, const std::string& csvPath,
+                                     const ImportProgress& progress) {
+  const Result<Bytes> csv = ReadWholeFile(csvPath);
+  if (!csv) return Errorf("Error reading CSV file: %v", {csv.error()});
+  return PlanCsvImport(database, *csv, progress);
+}
+
+}  // namespace functions

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "document/document.h"
+#include "document/record_diff.h"
+#include "sys/error.h"
+
+namespace functions {
+
+// A value of an imported row that is refused, and the rule it breaks. A row with any refusal
+// is not applied. Problems of the whole row (its Id, its number of fields) name the Id column.
+struct ImportRefusal {
+  std::size_t row = 0;   // data rows counted from 1
+  std::size_t line = 0;  // the file line (from 1) the row starts on
+  std::string column;
+  std::string value;  // the cell as the file holds it
+  std::string rule;
+};
+
+// "row N (line L): COLUMN "VALUE": RULE".
+std::string RefusalLine(const ImportRefusal& refusal);
+
+// One player an import changes: where it stands in the list, the row that changes it, and
+// each field that changes (DiffRecords of its stored and its new record).
+struct ImportedPlayer {
+  std::size_t position = 0;
+  std::size_t row = 0;
+  std::vector<FieldChange> changes;
+};
+
+// What importing a CSV file into a database would do, worked out without writing anything.
+struct ImportPlan {
+  // The new record of every changed player, in list order; applying the import is one
+  // PlayerDatabase::WriteRecords(writes). Rows that change nothing have none.
+  std::vector<RecordWrite> writes;
+  std::vector<ImportedPlayer> players;  // the same players, in the same order
+  std::vector<ImportRefusal> refusals;  // in row order
+  // Columns read as nothing (unknown or repeated names), one line each.
+  std::vector<std::string> warnings;
+  std::size_t rows = 0;         // data rows in the file
+  std::size_t refusedRows = 0;  // rows with at least one refusal
+  bool matchedByOrder = false;  // row k was player k; otherwise rows were matched by Id
+};
+
+// The change lines of `plan` (made against `database`), "#INDEX BEGIN:ID FIELD: OLD -> NEW"
+// as `golvara-cli diff` prints them, players in list order.
+std::vector<std::string> ChangeLines(const PlayerDatabase& database, const ImportPlan& plan);
+// The same lines handed to `visit` one at a time, so that a million of them need not be held.
+// They depend only on the plan and on the players' Begin and Id, so they can be made before or
+// after the plan is written.
+void ForEachChangeLine(const PlayerDatabase& database, const ImportPlan& plan,
+                       const std::function<void(std::string line)>& visit);
+
+// Called now and then while a plan is made, with the work done so far out of the whole;
+// returning false cancels the import.
+using ImportProgress = std::function<bool(std::uint64_t done, std::uint64_t total)>;
+
+inline constexpr std::string_view kImportCancelledMessage = "the import was cancelled";
+
+// Reads the CSV file `csv` (CsvReader's dialects) and checks it against `database`.
+//
+// The header names the columns: any of the export's columns after Id, in any order; Id is
+// required. A name the export does not use, or a column repeated (other than the two
+// PlayerType columns), gives a warning and is ignored. When the file has exactly one row per
+// player and its Ids are the players' in list order, row k is player k; otherwise each row
+// goes to the one player with its Id, and a row whose Id no player or several players have,
+// or that several rows share, is refused.
+//
+// A cell equal to what the export writes for the stored value changes nothing and is not
+// checked. Any other cell is checked by the rules `set` uses (ValueRule, ValueRuleForPlayer);
+// SurNameDigits, FullNameDigits and Position cannot change. A text cell that the export would
+// have guarded against formulas loses its leading "'". Of the two PlayerType columns, one
+// equal to the stored value gives way to the other; two that differ from it and from each
+// other are refused. The new record must pass CheckEditFits and CheckNewRecord.
+//
+// Fails with a readable message when the file cannot be read as CSV, has no header or no Id
+// column, or the import was cancelled (kImportCancelledMessage). It only reads `database`, so
+// it may run on a worker thread while nothing writes the database; `progress` is called on
+// that thread.
+Result<ImportPlan> PlanCsvImport(const PlayerDatabase& database, std::span<const std::uint8_t> csv,
+                                 const ImportProgress& progress = {});
+
+// PlanCsvImport of the file at `csvPath`; a file that cannot be read fails with "Error reading
+// CSV file: %v".
+Result<ImportPlan> PlanCsvImportFile(const PlayerDatabase& database, const std::string& csvPath,
+                                     const ImportProgress& progress = {});
+
+}  // namespace functions

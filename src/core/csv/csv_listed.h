@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "csv/csv.h"
+#include "document/document.h"
+#include "sys/error.h"
+
+namespace functions {
+
+// The CSV of every player of `database` in list order, to `filename` (ExportToCsv's logs and
+// safety); refuses to write over a database (CheckCsvTarget).
+Status ExportCsv(const PlayerDatabase& database, const std::string& filename);
+// The same text handed to `sink` in pieces.
+Status WriteCsv(const PlayerDatabase& database,
+                const std::function<Status(std::string_view piece)>& sink);
+
+// The players at `positions` of `database`, in that order, as a source for the CSV functions.
+PlayerSource PlayersAt(const PlayerDatabase& database, std::vector<std::uint32_t> positions);
+
+// Writes the CSV of the players at `positions` of `database`, in that order and in the format
+// of the whole list's export, to `filename`; refuses to write over a database
+// (CheckCsvTarget).
+Status ExportCsvOf(const PlayerDatabase& database, std::vector<std::uint32_t> positions,
+                   const std::string& filename);
+
+}  // namespace functions

@@ -1,0 +1,68 @@
+#include "document/bulk_edit.h"
+
+#include <algorithm>
+
+#include "format/writer.h"
+
+namespace functions {
+
+namespace {
+
+// The value `edit` gives the player: the set value, or the rating plus the delta within 0..99.
+std::string NewValue(const BulkEdit& edit, const models::Player& player) {
+  if (edit.mode == BulkEdit::Mode::kSet) return edit.value;
+  const std::int64_t now = player.*(edit.field->field->number);
+  return std::to_string(std::clamp<std::int64_t>(now + edit.delta, 0, 99));
+}
+
+std::string Named(const PlayerDatabase& players, std::size_t position, const std::string& what) {
+  return "#" + std::to_string(position) + " " + players.IdAt(position) + " " +
+         players.FullNameAt(position) + ": " + what;
+}
+
+}  // namespace
+
+BulkPlan PlanBulkEdit(const PlayerDatabase& players, std::span<const std::size_t> positions,
+                      const BulkEdit& edit) {
+  BulkPlan plan;
+  if (edit.field == nullptr) {
+    plan.refusal = "no field chosen";
+    return plan;
+  }
+  if (edit.mode == BulkEdit::Mode::kAdd && edit.field->rule != EditRule::kRating) {
+    plan.refusal = "only a rating can be raised or lowered by a number";
+    return plan;
+  }
+  if (edit.mode == BulkEdit::Mode::kSet) {
+    if (auto problem = CheckValue(*edit.field, edit.value)) {
+      plan.refusal = *problem;
+      return plan;
+    }
+  }
+  for (const std::size_t position : positions) {
+    models::Player player = players.PlayerAt(position);
+    const std::string value = NewValue(edit, player);
+    if (auto problem = CheckValueForPlayer(*edit.field, value, player)) {
+      plan.refusal = Named(players, position, *problem);
+      return plan;
+    }
+    ApplyValue(*edit.field, value, player);
+    Status refused = detail::CheckEditFits(player);
+    models::Bytes bytes;
+    if (!refused) {
+      bytes = CreatePlayerBytes(player);
+      refused = detail::CheckNewRecord(player, bytes);
+    }
+    if (refused) {
+      plan.refusal = Named(players, position, refused->message);
+      return plan;
+    }
+    const std::span<const std::uint8_t> now = players.Record(position);
+    if (!std::equal(now.begin(), now.end(), bytes.begin(), bytes.end())) {
+      plan.writes.push_back({position, std::move(bytes)});
+    }
+  }
+  return plan;
+}
+
+}  // namespace functions

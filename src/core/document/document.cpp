@@ -1,0 +1,281 @@
+#include "document/document.h"
+
+#include <algorithm>
+#include <cctype>
+#include <new>
+
+#include <cstring>
+
+#include "document/load.h"
+#include "format/reader.h"
+#include "format/record_layout.h"
+#include "format/writer.h"
+#include "sys/files.h"
+#include "sys/paths.h"
+#include "sys/safe_write.h"
+
+namespace functions {
+
+using models::Bytes;
+using models::Player;
+
+namespace {
+
+std::string BeginText(const RecordIndexEntry& e) {
+  return e.alternate != 0 ? "BC0201" : "BC0200";
+}
+
+bool SameHex(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::toupper(static_cast<unsigned char>(x)) ==
+                  std::toupper(static_cast<unsigned char>(y));
+         });
+}
+
+Error NoSuchPosition(std::size_t position) {
+  return Errorf("no player at list position %d", {static_cast<std::int64_t>(position)});
+}
+
+Error ReadOnly() {
+  return Errorf("this database was opened to read only; nothing was saved");
+}
+
+}  // namespace
+
+PlayerDatabase::PlayerDatabase(std::string chosenPath, std::string workingPath, Bytes file)
+    : chosenPath_(std::move(chosenPath)),
+      workingPath_(std::move(workingPath)),
+      image_(std::make_shared<Bytes>(std::move(file))),
+      entries_(BuildRecordIndex(*image_)) {}
+
+PlayerDatabase::OpenOutcome PlayerDatabase::Open(const std::string& chosenPath) {
+  WorkingCopyOutcome opened = OpenWorkingCopy(chosenPath);
+  OpenOutcome outcome;
+  outcome.toModifyFilename = std::move(opened.toModifyFilename);
+  outcome.error = std::move(opened.error);
+  if (!opened.file) return outcome;
+  try {
+    outcome.database.reset(
+        new PlayerDatabase(chosenPath, outcome.toModifyFilename, std::move(*opened.file)));
+  } catch (const std::bad_alloc&) {
+    outcome.error = OutOfMemoryError(outcome.toModifyFilename);
+    return outcome;
+  }
+  if (outcome.database->empty()) outcome.error = Error{std::string(kNoPlayersMessage), nullptr};
+  return outcome;
+}
+
+PlayerDatabase::OpenOutcome PlayerDatabase::Open(std::unique_ptr<PlayerDatabase> chosen) {
+  const std::string workingCopy = WorkingCopyPath(chosen->ChosenPath());
+  if (PathExists(workingCopy)) return Open(chosen->ChosenPath());
+  OpenOutcome outcome;
+  outcome.toModifyFilename = workingCopy;
+  {
+    // Made under the writers' lock and only if no other process made it meanwhile: a copy
+    // written over theirs would drop the saves they made into it. Without a lock the write
+    // reports what stands in its way.
+    const auto lock = FileLock::Acquire(workingCopy);
+    if (PathExists(workingCopy)) return Open(chosen->ChosenPath());
+    if (auto err = WriteFileAtomic(workingCopy, chosen->Image())) {
+      outcome.error = Errorf("Error reading file: %v", {*err});
+      return outcome;
+    }
+  }
+  chosen->workingPath_ = workingCopy;
+  outcome.database = std::move(chosen);
+  return outcome;
+}
+
+Result<std::unique_ptr<PlayerDatabase>> PlayerDatabase::Read(const std::string& path) {
+  Result<Bytes> file = ReadWholeFile(path);
+  if (!file) return Errorf("Error reading file: %v", {file.error()});
+  if (!HasValidHeader(*file)) return Error{std::string(kInvalidHeaderMessage), nullptr};
+  std::unique_ptr<PlayerDatabase> database;
+  try {
+    database.reset(new PlayerDatabase(path, std::string(), std::move(*file)));
+  } catch (const std::bad_alloc&) {
+    return OutOfMemoryError(path);
+  }
+  if (database->empty()) return Error{std::string(kNoPlayersMessage), nullptr};
+  return database;
+}
+
+std::span<const std::uint8_t> PlayerDatabase::Record(std::size_t position) const {
+  const RecordIndexEntry& e = entries_[position];
+  return std::span<const std::uint8_t>(*image_).subspan(e.Start(), e.length);
+}
+
+Player PlayerDatabase::PlayerAt(std::size_t position) const {
+  Player player;
+  detail::DecodeRecordInto(player, models::RawBytes(Record(position)));
+  player.Offset = static_cast<std::int64_t>(entries_[position].Start());
+  return player;
+}
+
+std::string PlayerDatabase::IdAt(std::size_t position) const {
+  return HexUpper(entries_[position].id);
+}
+
+std::string PlayerDatabase::FullNameAt(std::size_t position) const {
+  if (names_) return std::string(names_->FullName(position));
+  const RecordIndexEntry& e = entries_[position];
+  const layout::FirstPart f{e.Byte(IndexedField::SurNameDigits),
+                            e.Byte(IndexedField::FullNameDigits)};
+  if (f.fullName() + f.a > e.length) return {};
+  return decodePlayerName(Record(position).subspan(f.fullName(), f.a));
+}
+
+std::optional<std::size_t> PlayerDatabase::Find(std::string_view id, std::string_view begin) const {
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    if (!SameHex(IdAt(i), id)) continue;
+    if (!begin.empty() && !SameHex(BeginText(entries_[i]), begin)) continue;
+    return i;
+  }
+  return std::nullopt;
+}
+
+void PlayerDatabase::ForEachPlayer(const PlayerVisitor& visit) const {
+  // One Player decoded again and again: its texts keep their storage, and RawData views the
+  // buffer instead of copying each record.
+  Player player;
+  for (const RecordIndexEntry& e : entries_) {
+    detail::DecodeRecordInto(player, models::RawBytes(image_, e.Start(), e.length));
+    player.Offset = static_cast<std::int64_t>(e.Start());
+    visit(player);
+  }
+}
+
+PlayerSource PlayerDatabase::Players() const {
+  return [this](const PlayerVisitor& visit) { ForEachPlayer(visit); };
+}
+
+const PlayerNames& PlayerDatabase::Names() const {
+  if (!names_) names_.emplace(*image_, entries_);
+  return *names_;
+}
+
+Status PlayerDatabase::SavePlayer(std::size_t position, const Player& player) {
+  if (workingPath_.empty()) return ReadOnly();
+  if (position >= entries_.size()) return NoSuchPosition(position);
+  // The record this position was loaded from, wherever the player's own Offset points.
+  Player target = player;
+  target.Offset = static_cast<std::int64_t>(entries_[position].Start());
+  // The player must come from the record at this position, as another program may have
+  // rearranged the file since it was decoded (the list then follows the file).
+  const std::span<const std::uint8_t> current = Record(position);
+  if (player.RawData.size() != current.size() ||
+      !std::equal(current.begin(), current.begin() + 5, player.RawData.begin())) {
+    return ChangedFileError();
+  }
+  if (auto refused = detail::CheckEditFits(target)) return refused;
+  std::vector<RecordWrite> writes = {{position, CreatePlayerBytes(target)}};
+  if (auto refused = detail::CheckNewRecord(target, writes.front().bytes)) return refused;
+  return WriteLocked(writes);
+}
+
+Status PlayerDatabase::WriteRecords(std::span<const RecordWrite> writes) {
+  if (workingPath_.empty()) return ReadOnly();
+  for (const RecordWrite& w : writes) {
+    if (w.position >= entries_.size()) return NoSuchPosition(w.position);
+    // Decoded only to name the player when the new bytes are refused.
+    const bool plain = w.bytes.size() == entries_[w.position].length &&
+                       layout::NextMarker(w.bytes, 1) == w.bytes.size();
+    if (plain) continue;
+    if (auto refused = detail::CheckNewRecord(PlayerAt(w.position), w.bytes)) return refused;
+  }
+  return WriteLocked(writes);
+}
+
+Status PlayerDatabase::WriteLocked(std::span<const RecordWrite> writes) {
+  // Writers of the working copy take turns from reading it to replacing it.
+  auto lock = FileLock::Acquire(workingPath_);
+  if (!lock) return Errorf("error writing updated file: %v", {lock.error()});
+  if (auto err = TakeChangesFromDisk(writes)) return err;
+
+  std::vector<Bytes> before;
+  for (const RecordWrite& w : writes) {
+    const std::span<const std::uint8_t> old = Record(w.position);
+    before.emplace_back(old.begin(), old.end());
+    CopyIntoImage(w.position, w.bytes);
+  }
+  if (auto err = WriteFileAtomic(workingPath_, *image_)) {
+    // The loaded data stays what the file holds.
+    for (std::size_t i = 0; i < writes.size(); ++i) CopyIntoImage(writes[i].position, before[i]);
+    return Errorf("error writing updated file: %v", {*err});
+  }
+  for (const RecordWrite& w : writes) {
+    Reindex(w.position);
+    MarkChange(w.position);
+  }
+  ++revision_;
+  return std::nullopt;
+}
+
+Status PlayerDatabase::TakeChangesFromDisk(std::span<const RecordWrite> writes) {
+  // Compared piece by piece, so a save never holds a second copy of the file. Changes of
+  // other records (another program's saves) are taken in; a change of a record to write, or
+  // of the file's size, refuses the save.
+  bool changed = false;
+  std::uint64_t seen = 0;
+  Status refusal;
+  auto compare = [&](std::uint64_t offset, std::span<const std::uint8_t> piece) -> Status {
+    seen = offset + piece.size();
+    if (seen > image_->size()) refusal = ChangedFileError();
+    if (refusal) return refusal;
+    std::uint8_t* mine = image_->data() + offset;
+    if (std::memcmp(mine, piece.data(), piece.size()) == 0) return std::nullopt;
+    for (const RecordWrite& w : writes) {
+      const RecordIndexEntry& e = entries_[w.position];
+      const std::uint64_t from = std::max<std::uint64_t>(e.Start(), offset);
+      const std::uint64_t to = std::min<std::uint64_t>(e.Start() + e.length, seen);
+      if (from < to && std::memcmp(mine + (from - offset), piece.data() + (from - offset),
+                                   static_cast<std::size_t>(to - from)) != 0) {
+        refusal = detail::ChangedOnDiskError(PlayerAt(w.position));
+        return refusal;
+      }
+    }
+    std::memcpy(mine, piece.data(), piece.size());
+    changed = true;
+    return std::nullopt;
+  };
+  Status status = ReadInPieces(workingPath_, compare);
+  if (status && !refusal) status = Errorf("error reading original file: %v", {*status});
+  if (!status && seen != image_->size()) status = ChangedFileError();
+  if (changed) {
+    // Another program's saves are in the loaded data now; its list follows them.
+    const std::vector<RecordIndexEntry> old = std::move(entries_);
+    entries_ = BuildRecordIndex(*image_);
+    names_.reset();
+    ++revision_;
+    const bool sameRecords =
+        old.size() == entries_.size() &&
+        std::equal(old.begin(), old.end(), entries_.begin(), [](const auto& x, const auto& y) {
+          return x.Start() == y.Start() && x.length == y.length;
+        });
+    if (!status && !sameRecords) status = ChangedFileError();
+    // The changed marks follow the records taken in, or are dropped with a list that moved.
+    if (changesKnown_ && FindChanges()) changesKnown_ = false;
+  }
+  return status;
+}
+
+Error PlayerDatabase::ChangedFileError() const {
+  return Errorf(
+      "%s was changed on disk by another program since it was loaded; reload the file "
+      "(nothing was saved)",
+      {std::string_view(workingPath_)});
+}
+
+void PlayerDatabase::CopyIntoImage(std::size_t position, std::span<const std::uint8_t> bytes) {
+  const RecordIndexEntry& e = entries_[position];
+  const std::size_t count = std::min<std::size_t>(bytes.size(), image_->size() - e.Start());
+  std::copy_n(bytes.begin(), count, image_->begin() + static_cast<std::ptrdiff_t>(e.Start()));
+}
+
+void PlayerDatabase::Reindex(std::size_t position) {
+  RecordIndexEntry& e = entries_[position];
+  e = IndexRecord(*image_, e.Start(), e.length);
+  if (names_) names_->Update(position, *image_, e);
+}
+
+}  // namespace functions

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "format/player.h"
+#include "format/record_layout.h"
+
+namespace functions {
+
+// True when `file` holds at least 8 bytes and starts with "DMFIv1.0" exactly.
+bool HasValidHeader(std::span<const std::uint8_t> file);
+
+// Every offset at which `pattern` occurs in `data`, ascending, overlapping matches included.
+std::vector<std::size_t> FindAllIndices(std::span<const std::uint8_t> data,
+                                        std::span<const std::uint8_t> pattern);
+
+// The players of a database image (the file's bytes after the header). Never fails. The
+// players' RawData share one copy of `data`; Offset is the record's offset in the file, that
+// is 8 plus its offset in `data`.
+std::vector<models::Player> ExtractPlayers(std::span<const std::uint8_t> data);
+
+// The players of a whole database file (header included, already tested). RawData views into
+// `file` without copying; Offset is the record's offset in `file`.
+std::vector<models::Player> ExtractPlayersFromFile(std::shared_ptr<const models::Bytes> file);
+
+// Each byte through CharMap, then leading and trailing spaces removed.
+std::string decodePlayerName(std::span<const std::uint8_t> name);
+
+// first + 256 * second.
+std::int64_t DecodeBirthYearFromBytes(std::uint8_t first, std::uint8_t second);
+
+// Upper-case hex, two digits per byte, no separator.
+std::string HexUpper(std::span<const std::uint8_t> bytes);
+
+namespace detail {
+// decodePlayerName into `out`, reusing its storage.
+void DecodeNameInto(std::string& out, std::span<const std::uint8_t> name);
+// decodePlayerName appended to `out`.
+void AppendDecodedName(std::string& out, std::span<const std::uint8_t> name);
+// Whether `text` is what decodePlayerName gives for `name`, without building that text.
+bool NameMatches(std::string_view text, std::span<const std::uint8_t> name);
+// Decodes one record (marker to record end). Offset is left at -1.
+models::Player parsePlayerData(models::RawBytes record);
+// Decodes one record into `p`, which must be a default Player or one this function filled
+// before (its texts' storage is reused). Offset is left as it was.
+void DecodeRecordInto(models::Player& p, models::RawBytes record);
+}  // namespace detail
+
+}  // namespace functions

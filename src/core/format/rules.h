@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "sys/error.h"
+
+namespace functions {
+
+inline constexpr std::string_view kReferenceDate = "1999-07-01";
+inline constexpr double kSecondsPerAgeYear = 31207680.0;  // 361.2 days
+
+// Whole years from `birthString` (YYYY-MM-DD) to 1999-07-01, truncated toward zero. A text
+// that is not a valid date counts as 0001-01-01, which gives 295.
+std::int64_t CalculateAge(std::string_view birthString);
+
+// The birth text the form builds: year in decimal, month and day with a "0" in front when
+// below 10 (so 7 gives 07, 0 gives 00 and -3 gives 0-3).
+std::string BirthDateText(std::int64_t year, std::int64_t month, std::int64_t day);
+
+// The average of the four core ratings: their sum times 0.25, truncated toward zero.
+std::int64_t AverageRating(double speed, double stamina, double aggression, double quality);
+
+// avg plus 3 per year below 24 (age 24 or less), else avg. Writes its trace to `trace`.
+std::int64_t CalcMaxAvg(std::int64_t age, std::int64_t avg, std::ostream& trace);
+// The same, tracing to standard output.
+std::int64_t CalcMaxAvg(std::int64_t age, std::int64_t avg);
+
+// The entry rules: empty text passes; otherwise an optional sign and digits, at most the
+// maximum characters (sign included), value in range.
+bool validateDay(std::string_view text);     // 2 chars, 1..31
+bool validateMonth(std::string_view text);   // 2 chars, 1..12
+bool validateYear(std::string_view text);    // 4 chars, 1900..9999
+bool validateHeight(std::string_view text);  // 3 chars, 100..250
+bool validateWeight(std::string_view text);  // 3 chars, 50..150
+bool validateNumber(std::string_view text);  // 3 chars, 0..255 (the shirt number)
+
+inline constexpr std::string_view kDayMessage = "Day must be between 1-31 (max 2 digits)";
+inline constexpr std::string_view kMonthMessage = "Month must be between 1-12 (max 2 digits)";
+inline constexpr std::string_view kYearMessage = "Year must be between 1900-9999 (4 digits)";
+inline constexpr std::string_view kHeightMessage = "Height must be between 100-250 (3 digits)";
+inline constexpr std::string_view kWeightMessage = "Weight must be between 50-150 (max 3 digits)";
+inline constexpr std::string_view kNumberMessage = "Number must be between 0-255 (max 3 digits)";
+
+// Entry validators: no error when the text passes, else the rule's message.
+Status ValidateDayEntry(std::string_view text);
+Status ValidateMonthEntry(std::string_view text);
+Status ValidateYearEntry(std::string_view text);
+Status ValidateHeightEntry(std::string_view text);
+Status ValidateWeightEntry(std::string_view text);
+Status ValidateNumberEntry(std::string_view text);
+
+// A base-10 whole number (optional sign, digits only) within the signed 64-bit range.
+std::optional<std::int64_t> ParseWholeNumber(std::string_view text);
+
+}  // namespace functions

@@ -1,0 +1,136 @@
+#include "sys/files.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <new>
+#include <string_view>
+#include <vector>
+
+#include "sys/platform.h"
+
+namespace functions {
+
+namespace {
+
+using platform::Handle;
+
+// The largest file ReadWholeFile loads: half of the machine's physical memory. Larger ones
+// would push everything else out of memory before an allocation ever failed.
+std::uintmax_t MaxFileInMemory() {
+  const std::uintmax_t memory = platform::PhysicalMemory();
+  return memory == 0 ? UINTMAX_MAX : memory / 2;
+}
+
+// Opens `path` to read without ever blocking (a FIFO with no writer would) and makes sure it
+// is a regular file: nothing else is a database, and only a regular file has a size that
+// bounds the reading.
+Result<Handle> OpenRegularFile(const std::string& path, std::uint64_t& size) {
+  Handle file = platform::kNoHandle;
+  platform::FileInfo info;
+  if (const int err = platform::OpenToRead(path, file, info); err != 0) {
+    return PathError("open", path, err);
+  }
+  if (info.kind != platform::FileKind::kRegular) {
+    platform::Close(file);
+    if (info.kind == platform::FileKind::kDirectory) return PathError("read", path, EISDIR);
+    return Errorf("read %s: not a regular file", {std::string_view(path)});
+  }
+  size = info.size;
+  return file;
+}
+
+}  // namespace
+
+Result<models::Bytes> ReadWholeFile(const std::string& path) {
+  std::uint64_t size = 0;
+  const Result<Handle> opened = OpenRegularFile(path, size);
+  if (!opened) return opened.error();
+  const Handle file = *opened;
+  int err = 0;
+  models::Bytes data;
+  try {
+    if (size > MaxFileInMemory() || size > SIZE_MAX) throw std::bad_alloc();
+    // Asked of malloc first: a refusal there is an answer, where some allocators (the
+    // sanitizers' among them) end the program instead of throwing from operator new.
+    void* probe = std::malloc(static_cast<std::size_t>(size) + 1);
+    if (probe == nullptr) throw std::bad_alloc();
+    std::free(probe);
+    data.reserve(static_cast<std::size_t>(size));
+    AdviseHugePages(data.data(), data.capacity());
+    data.resize(static_cast<std::size_t>(size));
+    std::size_t used = 0;
+    err = platform::ReadUpTo(file, data.data(), data.size(), used);
+    data.resize(used);
+  } catch (const std::bad_alloc&) {
+    err = ENOMEM;
+  } catch (const std::length_error&) {
+    err = ENOMEM;
+  }
+  platform::Close(file);
+  if (err != 0) return PathError("read", path, err);
+  return data;
+}
+
+Status CheckReadable(const std::string& path) {
+  std::uint64_t size = 0;
+  const Result<Handle> opened = OpenRegularFile(path, size);
+  if (!opened) return opened.error();
+  std::uint8_t buffer[4096];
+  std::size_t used = 0;
+  const int err = platform::ReadUpTo(*opened, buffer, sizeof buffer, used);
+  platform::Close(*opened);
+  if (err != 0) return PathError("read", path, err);
+  return std::nullopt;
+}
+
+Status ReadInPieces(
+    const std::string& path,
+    const std::function<Status(std::uint64_t offset, std::span<const std::uint8_t> piece)>& visit) {
+  std::uint64_t size = 0;
+  const Result<Handle> opened = OpenRegularFile(path, size);
+  if (!opened) return opened.error();
+  const Handle file = *opened;
+  std::vector<std::uint8_t> buffer(std::size_t{1} << 20);
+  std::uint64_t offset = 0;
+  Status status;
+  while (!status && offset < size) {
+    std::size_t used = 0;
+    const auto want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), size - offset));
+    if (const int err = platform::ReadUpTo(file, buffer.data(), want, used); err != 0) {
+      status = PathError("read", path, err);
+    } else if (used == 0) {
+      break;  // the file shrank meanwhile
+    } else {
+      status = visit(offset, std::span<const std::uint8_t>(buffer.data(), used));
+      offset += used;
+    }
+  }
+  platform::Close(file);
+  return status;
+}
+
+models::Bytes FirstBytes(const std::string& path, std::size_t count) {
+  std::uint64_t size = 0;
+  const Result<Handle> opened = OpenRegularFile(path, size);
+  if (!opened) return {};
+  models::Bytes bytes(count);
+  std::size_t used = 0;
+  if (platform::ReadUpTo(*opened, bytes.data(), count, used) != 0) used = 0;
+  platform::Close(*opened);
+  bytes.resize(used);
+  return bytes;
+}
+
+bool PathExists(const std::string& path) {
+  return platform::PathExists(path);
+}
+
+void AdviseHugePages(const void* data, std::size_t size) {
+  platform::AdviseHugePages(data, size);
+}
+
+}  // namespace functions

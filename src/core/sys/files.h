@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "sys/bytes.h"
+#include "sys/error.h"
+#include "sys/safe_write.h"
+
+namespace functions {
+
+// The whole file. Errors read like "open PATH: no such file or directory".
+Result<models::Bytes> ReadWholeFile(const std::string& path);
+
+// Whether the file at `path` can be opened and read, with ReadWholeFile's messages, reading
+// only its first bytes.
+Status CheckReadable(const std::string& path);
+
+// Reads the regular file at `path` from start to end in pieces of a megabyte, handing each
+// to `visit` with its offset, up to its size when it was opened; stops at the first error,
+// ReadWholeFile's or the visitor's, and returns it.
+Status ReadInPieces(
+    const std::string& path,
+    const std::function<Status(std::uint64_t offset, std::span<const std::uint8_t> piece)>& visit);
+
+// The first `count` bytes (or fewer) of the regular file at `path`; nothing for anything that
+// cannot be read or is not a regular file. Never blocks.
+models::Bytes FirstBytes(const std::string& path, std::size_t count);
+
+// True when the path names anything the file system can describe (stat succeeds).
+bool PathExists(const std::string& path);
+
+// Asks for transparent huge pages on the untouched memory [data, data+size) where that is
+// worth it: first touching a gigabyte of 4 KB pages can cost more than filling it.
+void AdviseHugePages(const void* data, std::size_t size);
+
+}  // namespace functions

@@ -1,0 +1,111 @@
+#pragma once
+
+// The operating system under the file code, the file-browser launch and the command-line entry:
+// one interface, a POSIX implementation (platform_posix.cpp) and a Win32 one
+// (platform_win32.cpp). Paths are UTF-8 here; the Win32 side converts them to UTF-16 at its
+// calls. Every failure is an errno value, the Win32 side mapping its codes onto them, so the
+// messages read the same everywhere.
+
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "sys/error.h"
+
+namespace functions::platform {
+
+// An open file or folder: a descriptor on POSIX, a HANDLE on Windows.
+using Handle = std::intptr_t;
+inline constexpr Handle kNoHandle = -1;
+
+enum class FileKind { kRegular, kDirectory, kOther };
+
+struct FileInfo {
+  FileKind kind = FileKind::kOther;
+  std::uint64_t size = 0;
+  unsigned permissions = 0644;  // POSIX permission bits; Windows reports 0644 or 0444
+  unsigned owner = 0;
+  unsigned group = 0;
+  std::uint64_t links = 1;
+};
+
+// --- the system
+
+// The physical memory in bytes, 0 when unknown.
+std::uintmax_t PhysicalMemory();
+std::tm LocalTime(std::time_t t);
+unsigned long CurrentProcessId();
+bool ProcessAlive(unsigned long pid);
+// Asks for huge pages on the untouched memory [data, data+size) where the system has them.
+void AdviseHugePages(const void* data, std::size_t size);
+
+// --- files; every int is 0 or an errno value
+
+// Opens `path` to read without ever blocking and describes what was opened.
+int OpenToRead(const std::string& path, Handle& file, FileInfo& info);
+// Opens an existing file to write from its start; `noBlock` for devices and FIFOs, which then
+// refuse at once instead of waiting for a reader.
+int OpenToWrite(const std::string& path, bool noBlock, Handle& file);
+int ReadUpTo(Handle file, std::uint8_t* data, std::size_t size, std::size_t& used);
+// Writes all of `data`, adding what was written to `written`.
+int WriteAll(Handle file, const std::uint8_t* data, std::size_t size, std::uint64_t& written);
+int Truncate(Handle file, std::uint64_t size);
+int Sync(Handle file);
+int SetPermissions(Handle file, unsigned permissions);
+// Gives the file `owner` and `group` where they differ from the process's own.
+int KeepOwner(Handle file, unsigned owner, unsigned group);
+int Close(Handle file);
+
+// Describes `path`, symbolic links followed.
+int Stat(const std::string& path, FileInfo& info);
+bool PathExists(const std::string& path);
+// Whether the process may write the file, or create and rename files in the folder.
+int CheckWritable(const std::string& path);
+int CheckFolderWritable(const std::string& folder);
+// `path` with symbolic links followed to the file they name, which need not exist.
+int FollowLinks(const std::string& path, std::string& target);
+
+// --- files in a folder, for the safe write: `folder` is the handle OpenFolder gave (POSIX
+// works relative to it) and `folderPath` its path.
+int OpenFolder(const std::string& folderPath, Handle& folder);
+int CreateExclusive(Handle folder, const std::string& folderPath, const std::string& name,
+                    Handle& file);
+void RemoveInFolder(Handle folder, const std::string& folderPath, const std::string& name);
+// Puts `from` in the place of `to` in one step and makes that durable; retries briefly where
+// another program holds `to` open.
+int ReplaceInFolder(Handle folder, const std::string& folderPath, const std::string& from,
+                    const std::string& to);
+// The names in the folder that start with `prefix`.
+std::vector<std::string> NamesStartingWith(Handle folder, const std::string& folderPath,
+                                           const std::string& prefix);
+// The longest file name the folder takes.
+std::size_t MaxNameLength();
+
+// --- locks
+
+// Opens (or makes) the lock file `lockPath`, never through a symbolic link, falling back to
+// read-only where it cannot be written.
+int OpenLockFile(const std::string& lockPath, Handle& file);
+// Waits for the exclusive lock of `file`, held until it is closed.
+int LockExclusive(Handle file);
+
+// --- programs
+
+// The absolute, cleaned folder `folder` names, with native separators.
+Result<std::string> AbsoluteFolder(const std::string& folder);
+// The executable `program` names, looked up in PATH unless it names a path.
+Result<std::string> FindProgram(const std::string& program);
+// Starts `program folder` without a shell and without waiting; nothing is left to reap.
+Status StartDetached(const std::string& program, const std::string& folder);
+
+// --- the command line
+
+// The program's arguments as UTF-8 (on Windows read as UTF-16 from the system), without the
+// program name; and the standard streams put in binary mode, so output is the same bytes
+// everywhere.
+std::vector<std::string> CommandLineArguments(int argc, char** argv);
+void UseBinaryStandardStreams();
+
+}  // namespace functions::platform

@@ -1,0 +1,347 @@
+// The platform layer on POSIX systems.
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "sys/paths.h"
+#include "sys/platform.h"
+
+namespace functions::platform {
+
+namespace {
+
+int Fd(Handle h) {
+  return static_cast<int>(h);
+}
+
+FileInfo InfoOf(const struct stat& st) {
+  FileInfo info;
+  info.kind = S_ISREG(st.st_mode)   ? FileKind::kRegular
+              : S_ISDIR(st.st_mode) ? FileKind::kDirectory
+                                    : FileKind::kOther;
+  info.size = static_cast<std::uint64_t>(st.st_size);
+  info.permissions = st.st_mode & 07777;
+  info.owner = st.st_uid;
+  info.group = st.st_gid;
+  info.links = st.st_nlink;
+  return info;
+}
+
+int Opened(int fd, Handle& file) {
+  if (fd < 0) return errno;
+  file = fd;
+  return 0;
+}
+
+}  // namespace
+
+std::uintmax_t PhysicalMemory() {
+  const long pages = ::sysconf(_SC_PHYS_PAGES);
+  const long pageSize = ::sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || pageSize <= 0) return 0;
+  return static_cast<std::uintmax_t>(pages) * static_cast<std::uintmax_t>(pageSize);
+}
+
+std::tm LocalTime(std::time_t t) {
+  std::tm local{};
+  ::localtime_r(&t, &local);
+  return local;
+}
+
+unsigned long CurrentProcessId() {
+  return static_cast<unsigned long>(::getpid());
+}
+
+bool ProcessAlive(unsigned long pid) {
+  if (pid == 0 || pid > static_cast<unsigned long>(INT_MAX)) return false;
+  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+void AdviseHugePages(const void* data, std::size_t size) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr std::size_t kHugePage = std::size_t{2} << 20;
+  if (size < 2 * kHugePage) return;
+  const auto begin = reinterpret_cast<std::uintptr_t>(data);
+  const std::uintptr_t alignedBegin = (begin + kHugePage - 1) & ~(kHugePage - 1);
+  const std::uintptr_t alignedEnd = (begin + size) & ~(kHugePage - 1);
+  if (alignedEnd > alignedBegin) {
+    ::madvise(reinterpret_cast<void*>(alignedBegin), alignedEnd - alignedBegin, MADV_HUGEPAGE);
+  }
+#else
+  (void)data;
+  (void)size;
+#endif
+}
+
+int OpenToRead(const std::string& path, Handle& file, FileInfo& info) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    const int err = errno;
+    ::close(fd);
+    return err;
+  }
+  file = fd;
+  info = InfoOf(st);
+  return 0;
+}
+
+int OpenToWrite(const std::string& path, bool noBlock, Handle& file) {
+  if (!noBlock) return Opened(::open(path.c_str(), O_WRONLY | O_CLOEXEC), file);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno;
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  file = fd;
+  return 0;
+}
+
+int ReadUpTo(Handle file, std::uint8_t* data, std::size_t size, std::size_t& used) {
+  used = 0;
+  while (used < size) {
+    const ssize_t n = ::read(Fd(file), data + used, size - used);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) break;
+    used += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+int WriteAll(Handle file, const std::uint8_t* data, std::size_t size, std::uint64_t& written) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::write(Fd(file), data + done, size - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) return ENOSPC;
+    done += static_cast<std::size_t>(n);
+    written += static_cast<std::uint64_t>(n);
+  }
+  return 0;
+}
+
+int Truncate(Handle file, std::uint64_t size) {
+  return ::ftruncate(Fd(file), static_cast<off_t>(size)) == 0 ? 0 : errno;
+}
+
+int Sync(Handle file) {
+  return ::fsync(Fd(file)) == 0 ? 0 : errno;
+}
+
+int SetPermissions(Handle file, unsigned permissions) {
+  return ::fchmod(Fd(file), static_cast<mode_t>(permissions)) == 0 ? 0 : errno;
+}
+
+int KeepOwner(Handle file, unsigned owner, unsigned group) {
+  if (owner == ::geteuid() && group == ::getegid()) return 0;
+  return ::fchown(Fd(file), static_cast<uid_t>(owner), static_cast<gid_t>(group)) == 0 ? 0 : errno;
+}
+
+int Close(Handle file) {
+  return ::close(Fd(file)) == 0 ? 0 : errno;
+}
+
+int Stat(const std::string& path, FileInfo& info) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return errno;
+  info = InfoOf(st);
+  return 0;
+}
+
+bool PathExists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+int CheckWritable(const std::string& path) {
+  return ::access(path.c_str(), W_OK) == 0 ? 0 : errno;
+}
+
+int CheckFolderWritable(const std::string& folder) {
+  return ::access(folder.c_str(), W_OK | X_OK) == 0 ? 0 : errno;
+}
+
+int FollowLinks(const std::string& path, std::string& target) {
+  target = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return 0;
+    std::string link(PATH_MAX, '\0');
+    const ssize_t n = ::readlink(target.c_str(), link.data(), link.size());
+    if (n < 0) return errno;
+    link.resize(static_cast<std::size_t>(n));
+    if (link.front() != '/') link = SplitFolderAndName(target).first + "/" + link;
+    target = link;
+  }
+  return ELOOP;
+}
+
+int OpenFolder(const std::string& folderPath, Handle& folder) {
+  return Opened(::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), folder);
+}
+
+int CreateExclusive(Handle folder, const std::string&, const std::string& name, Handle& file) {
+  return Opened(::openat(Fd(folder), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600),
+                file);
+}
+
+void RemoveInFolder(Handle folder, const std::string&, const std::string& name) {
+  ::unlinkat(Fd(folder), name.c_str(), 0);
+}
+
+int ReplaceInFolder(Handle folder, const std::string&, const std::string& from,
+                    const std::string& to) {
+  if (::renameat(Fd(folder), from.c_str(), Fd(folder), to.c_str()) != 0) return errno;
+  // Make the rename itself durable; a failure here does not undo a complete replacement.
+  ::fsync(Fd(folder));
+  return 0;
+}
+
+std::vector<std::string> NamesStartingWith(Handle folder, const std::string&,
+                                           const std::string& prefix) {
+  std::vector<std::string> names;
+  const int scanFd = ::openat(Fd(folder), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (scanFd < 0) return names;
+  DIR* d = ::fdopendir(scanFd);
+  if (d == nullptr) {
+    ::close(scanFd);
+    return names;
+  }
+  while (const dirent* entry = ::readdir(d)) {
+    const std::string_view name = entry->d_name;
+    if (name.substr(0, prefix.size()) == prefix) names.emplace_back(name);
+  }
+  ::closedir(d);
+  return names;
+}
+
+std::size_t MaxNameLength() {
+  return NAME_MAX;
+}
+
+int OpenLockFile(const std::string& lockPath, Handle& file) {
+  int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+  // A lock file another user made may be one we cannot write; flock needs only to read it.
+  if (fd < 0) fd = ::open(lockPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  return Opened(fd, file);
+}
+
+int LockExclusive(Handle file) {
+  while (::flock(Fd(file), LOCK_EX) != 0) {
+    if (errno != EINTR) return errno;
+  }
+  return 0;
+}
+
+Result<std::string> AbsoluteFolder(const std::string& folder) {
+  if (!folder.empty() && (folder.front() == '/' || folder.front() == '\\')) {
+    return CleanAbsolute(folder);
+  }
+  std::string cwd(4096, '\0');
+  if (::getcwd(cwd.data(), cwd.size()) == nullptr) {
+    const Error cause{std::string("getwd: ") + std::strerror(errno), nullptr};
+    return Errorf("failed to get absolute path: %w", {cause});
+  }
+  cwd.resize(std::strlen(cwd.c_str()));
+  return CleanAbsolute(cwd + "/" + folder);
+}
+
+Result<std::string> FindProgram(const std::string& program) {
+  auto executable = [](const std::string& candidate) {
+    struct stat st {};
+    return ::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           ::access(candidate.c_str(), X_OK) == 0;
+  };
+  if (program.find('/') != std::string::npos) {
+    if (executable(program)) return program;
+  } else {
+    const char* env = std::getenv("PATH");
+    const std::string path = env != nullptr ? env : "/usr/bin:/bin";
+    std::size_t i = 0;
+    while (i <= path.size()) {
+      const std::size_t next = path.find(':', i);
+      std::string dir = path.substr(i, next == std::string::npos ? std::string::npos : next - i);
+      if (dir.empty()) dir = ".";
+      const std::string candidate = dir + "/" + program;
+      if (executable(candidate)) return candidate;
+      if (next == std::string::npos) break;
+      i = next + 1;
+    }
+  }
+  return Errorf("exec: \"%s\": executable file not found in $PATH", {std::string_view(program)});
+}
+
+// The intermediate child exits at once and is reaped here, so the program is adopted by init
+// and never becomes our zombie. A failed exec is reported back through a close-on-exec pipe.
+Status StartDetached(const std::string& program, const std::string& folder) {
+  auto failure = [&program](int err) {
+    return Errorf("fork/exec %s: %s",
+                  {std::string_view(program), std::string_view(std::strerror(err))});
+  };
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return failure(errno);
+  std::string argv0 = program;
+  std::string arg1 = folder;
+  char* const argv[] = {argv0.data(), arg1.data(), nullptr};
+  const pid_t child = ::fork();
+  if (child < 0) {
+    const int err = errno;
+    ::close(fds[0]);
+    ::close(fds[1]);
+    return failure(err);
+  }
+  if (child == 0) {
+    ::close(fds[0]);
+    ::setsid();
+    const pid_t grandchild = ::fork();
+    if (grandchild < 0) {
+      const int err = errno;
+      (void)!::write(fds[1], &err, sizeof err);
+      ::_exit(1);
+    }
+    if (grandchild == 0) {
+      ::execv(argv[0], argv);
+      const int err = errno;
+      (void)!::write(fds[1], &err, sizeof err);
+      ::_exit(127);
+    }
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  int childErr = 0;
+  ssize_t n = 0;
+  do {
+    n = ::read(fds[0], &childErr, sizeof childErr);
+  } while (n < 0 && errno == EINTR);
+  ::close(fds[0]);
+  if (n == static_cast<ssize_t>(sizeof childErr)) return failure(childErr);
+  return std::nullopt;
+}
+
+std::vector<std::string> CommandLineArguments(int argc, char** argv) {
+  return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
+void UseBinaryStandardStreams() {}
+
+}  // namespace functions::platform
