@@ -7,18 +7,11 @@
 #include <utility>
 
 #include "cli/commands.h"
+#include "format/hex.h"
 
 namespace cli {
 
 namespace {
-
-bool IsHex(std::string_view text, std::size_t digits) {
-  if (text.size() != digits) return false;
-  for (char c : text) {
-    if (std::isxdigit(static_cast<unsigned char>(c)) == 0) return false;
-  }
-  return true;
-}
 
 std::string Upper(std::string_view text) {
   std::string upper(text);
@@ -47,12 +40,12 @@ std::optional<PlayerKey> ParsePlayerKey(std::string_view text) {
   }
   const std::size_t colon = text.find(':');
   if (colon == std::string_view::npos) {
-    if (!IsHex(text, 4)) return std::nullopt;
+    if (!functions::IsHexText(text, 4)) return std::nullopt;
     return PlayerKey{{}, Upper(text), std::nullopt};
   }
   const std::string_view begin = text.substr(0, colon);
   const std::string_view id = text.substr(colon + 1);
-  if (!IsHex(begin, 6) || !IsHex(id, 4)) return std::nullopt;
+  if (!functions::IsHexText(begin, 6) || !functions::IsHexText(id, 4)) return std::nullopt;
   return PlayerKey{Upper(begin), Upper(id), std::nullopt};
 }
 

@@ -1,5 +1,12 @@
 #include "cli/commands.h"
 
+#include <string>
+#include <vector>
+
+#include "format/code_tables.h"
+#include "format/player_fields.h"
+#include "format/rules.h"
+
 namespace cli {
 
 namespace {
@@ -51,7 +58,8 @@ constexpr std::string_view kShowHelp =
     R"(usage: golvara-cli show DB KEY
 
 Prints one player of DB (read as it stands, never written) as "Name: value" lines: the
-fields of the player record in record order, Begin to RightFreeKick, then Offset (where the
+fields of the player record in record order under their CSV column names (Begin, which the
+CSV leaves out, first), then Offset (where the
 record starts in the file), Age (on 1999-07-01, as the editor counts it), Average (of Speed,
 Stamina, Aggression and Quality) and MaxAverage.
 
@@ -71,26 +79,11 @@ is never written. Every value is checked first; if any is refused, nothing is wr
 KEY is an Id, Begin:Id or '#INDEX' (the 0-based position in the working copy's list).
 
 FIELD is a CSV column name:
-  Number                 whole number 0-255
-  SurName, FullName      at most the stored length in characters (a shorter name is padded
-                         with spaces, which the reader trims), every character one the
-                         database's character table holds
-  Role1 .. Role6         a name of PlayerTypes, e.g. "Regista"
-  PlayerType             a name of Positions: Portiere, Difensore, Mediano, Attaccante
-  Nationality,
-  NationOfBirth          a name of Nations, upper case, e.g. ITALIA
-  SkinColor              a name of SkinType, e.g. Bianco
-  HairColor              a name of HairType, e.g. Castano
-  PreferredFoot          Destro, Sinistro or Ambidestro
-  DayOfBirth             1-31 (max 2 digits)
-  MonthOfBirth           1-12 (max 2 digits)
-  YearOfBirth            1900-9999 (4 digits)
-  Height                 100-250 (3 digits)
-  Weight                 50-150 (max 3 digits)
-  Speed, Stamina, Aggression, Quality, Finishing, Dribbling, Passing, Shooting, Tackling,
-  Handling, Penalties, LeftCorner, RightCorner, LeftFreeKick, RightFreeKick
-                         whole number 0-99
-Names are exact and case-sensitive.
+)";
+
+constexpr std::string_view kSetHelpEnd =
+    R"(Names are exact and case-sensitive. A changed DayOfBirth, MonthOfBirth or YearOfBirth must
+leave a date that exists (30 April, 29 February only in a leap year).
 
 Exit codes: 0 saved, 1 file or save failure or unknown player, 2 refused value or usage.
 
@@ -140,12 +133,105 @@ failed write, 2 usage.
 example: golvara-cli revert players.fdi 00AB '#12'
 )";
 
+// What a value of `field` must be, in a few words.
+std::string RuleSummary(const functions::EditableField& field) {
+  using functions::EditRule;
+  // The range of a checked entry, out of its message ("Day must be between 1-31 (max 2 digits)").
+  auto range = [](std::string_view message) {
+    return std::string(message.substr(message.find("between ") + 8));
+  };
+  switch (field.rule) {
+    case EditRule::None:
+      return "cannot be changed";
+    case EditRule::Number:
+      return "whole number " + range(functions::kNumberMessage).substr(0, 5);
+    case EditRule::Day:
+      return range(functions::kDayMessage);
+    case EditRule::Month:
+      return range(functions::kMonthMessage);
+    case EditRule::Year:
+      return range(functions::kYearMessage);
+    case EditRule::Height:
+      return range(functions::kHeightMessage);
+    case EditRule::Weight:
+      return range(functions::kWeightMessage);
+    case EditRule::Rating:
+      return "whole number 0-99";
+    case EditRule::Name:
+      return "at most the stored length in characters (a shorter name is padded with spaces,\n"
+             "which the reader trims), every character one the database's character table holds";
+    case EditRule::Code:
+      break;
+  }
+  std::string summary = "a name of " + std::string(field.tableName);
+  if (field.table == &models::Nations) return summary + ", upper case, e.g. ITALIA";
+  std::vector<std::string> names;
+  for (int code = 0; code < 256; ++code) {
+    if (const std::string* name = field.table->Lookup(static_cast<std::uint8_t>(code))) {
+      names.push_back(*name);
+    }
+  }
+  if (names.size() > 4) return summary + ", e.g. " + names[names.size() / 2];
+  summary += ": ";
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) summary += i + 1 == names.size() ? " or " : ", ";
+    summary += names[i];
+  }
+  return summary;
+}
+
+// One paragraph per run of fields that share a rule, in CSV column order: their names, then
+// the rule indented under a column of its own.
+std::string SetFieldsHelp() {
+  constexpr std::size_t kRuleColumn = 25;
+  constexpr std::size_t kWidth = 92;
+  std::string out;
+  const auto fields = functions::EditableFields();
+  for (std::size_t i = 0; i < fields.size();) {
+    const std::string rule = RuleSummary(fields[i]);
+    std::size_t end = i + 1;
+    while (end < fields.size() && RuleSummary(fields[end]) == rule) ++end;
+    std::string line = "  ";
+    std::vector<std::string> lines;
+    for (std::size_t k = i; k < end; ++k) {
+      const std::string name = std::string(fields[k].name) + (k + 1 < end ? "," : "");
+      if (line.size() > 2 && line.size() + 1 + name.size() > kWidth) {
+        lines.push_back(line);
+        line = "  ";
+      }
+      line += (line.size() > 2 ? " " : "") + name;
+    }
+    lines.push_back(line);
+    std::size_t from = 0;
+    bool first = true;
+    while (from <= rule.size()) {
+      const std::size_t cut = rule.find('\n', from);
+      const std::string part = rule.substr(from, cut == std::string::npos ? cut : cut - from);
+      if (first && lines.back().size() + 1 < kRuleColumn) {
+        lines.back() += std::string(kRuleColumn - lines.back().size(), ' ') + part;
+      } else {
+        lines.push_back(std::string(kRuleColumn, ' ') + part);
+      }
+      first = false;
+      if (cut == std::string::npos) break;
+      from = cut + 1;
+    }
+    for (const std::string& l : lines) out += l + "\n";
+    i = end;
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string_view HelpText(std::string_view subcommand) {
   if (subcommand == "export-csv") return kExportCsvHelp;
   if (subcommand == "show") return kShowHelp;
-  if (subcommand == "set") return kSetHelp;
+  if (subcommand == "set") {
+    static const std::string help =
+        std::string(kSetHelp) + SetFieldsHelp() + std::string(kSetHelpEnd);
+    return help;
+  }
   if (subcommand == "check") return kCheckHelp;
   if (subcommand == "diff") return kDiffHelp;
   if (subcommand == "revert") return kRevertHelp;

@@ -120,7 +120,7 @@ int RunShow(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   }
   const models::Player player = players->PlayerAt(*index);
   for (const PlayerField& field : AllPlayerFields()) {
-    out << field.name << ": " << FieldValue(player, field) << "\n";
+    out << field.column << ": " << FieldValue(player, field) << "\n";
   }
   out << "Offset: " << player.Offset << "\n";
   PrintFormFigures(player, out);

@@ -4,6 +4,7 @@
 
 #include "cli/commands.h"
 #include "document/document.h"
+#include "document/edit_check.h"
 #include "document/load.h"
 #include "format/player_fields.h"
 #include "format/writer.h"
@@ -37,6 +38,13 @@ bool PlayerProblems(const std::vector<Edit>& edits, const models::Player& player
     }
   }
   return !problems.empty();
+}
+
+// The rules across fields of the edited player (a birth date that must exist): a refused value
+// like any other, where the save would fail the whole command.
+functions::Status AcrossFields(const models::Player& player) {
+  return functions::CheckFieldsTogether(player.RawData.span(),
+                                        functions::CreatePlayerBytes(player));
 }
 
 int Refuse(std::ostream& err, const std::vector<std::string>& problems) {
@@ -103,10 +111,15 @@ functions::PlayerDatabase::OpenOutcome OpenForSave(const std::string& db, const 
   }
   // An edit the record cannot hold is refused before the copy is made, as the save would.
   for (const Edit& edit : edits) ApplyValue(*edit.field, edit.value, player);
-  functions::Status refused = functions::detail::CheckEditFits(player);
-  if (!refused) {
-    refused = functions::detail::CheckNewRecord(player, functions::CreatePlayerBytes(player));
+  // A date the calendar lacks is a refused value; a record that cannot hold an edit fails the
+  // save.
+  if (const functions::Status impossible = AcrossFields(player)) {
+    exitCode = Refuse(err, {impossible->message});
+    return {};
   }
+  const functions::Result<models::Bytes> checked = functions::CheckEdit(player);
+  const functions::Status refused =
+      checked ? functions::Status() : functions::Status(checked.error());
   if (refused) {
     err << refused->message << "\n";
     exitCode = kExitFailure;
@@ -136,6 +149,9 @@ int OpenAndSave(const std::string& db, const PlayerKey& key, const std::vector<E
   if (PlayerProblems(edits, player, problems)) return Refuse(err, problems);
 
   for (const Edit& edit : edits) ApplyValue(*edit.field, edit.value, player);
+  if (const functions::Status impossible = AcrossFields(player)) {
+    return Refuse(err, {impossible->message});
+  }
   if (const functions::Status status = players.SavePlayer(*index, player)) {
     err << status->message << "\n";
     return kExitFailure;

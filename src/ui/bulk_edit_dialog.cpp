@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "core/rules.h"
+#include "format/rules.h"
 #include "ui/dialogs.h"
 #include "ui/edit_actions.h"
 #include "ui/editor_session.h"
@@ -100,7 +100,7 @@ functions::BulkEdit BulkEditDialog::Edit(std::optional<QString>& problem) const 
   const std::string text = ToStdString(value_->text());
   if (mode_->currentIndex() == kAdd) {
     edit.mode = functions::BulkEdit::Mode::kAdd;
-    if (edit.field != nullptr && edit.field->rule != functions::EditRule::kRating) {
+    if (edit.field != nullptr && edit.field->rule != functions::EditRule::Rating) {
       problem = LabelText("bulk_add_ratings_only");
       return edit;
     }

@@ -43,18 +43,6 @@ std::int64_t NumberOr(const QLineEdit* entry, std::int64_t stored) {
   return functions::ParseWholeNumber(ToStdString(entry->text())).value_or(stored);
 }
 
-bool IsLeapYear(std::int64_t year) {
-  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-// Whether the day exists in the calendar.
-bool DateExists(std::int64_t year, std::int64_t month, std::int64_t day) {
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (month < 1 || month > 12 || day < 1) return false;
-  const std::int64_t last = month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
-  return day <= last;
-}
-
 // An entry's number into `field`; an empty entry leaves the field as it was.
 void TakeNumber(const QLineEdit* entry, std::int64_t& field) {
   if (auto value = functions::ParseWholeNumber(ToStdString(entry->text()))) field = *value;
@@ -131,9 +119,9 @@ functions::Status PlayerDetailsForm::DateStatus() const {
                           v.entry == year1OfBirthEntry_;
     if (datePart && v.rule(ToStdString(v.entry->text()))) return std::nullopt;
   }
-  if (DateExists(NumberOr(year1OfBirthEntry_, player_.Year1OfBirth),
-                 NumberOr(monthOfBirthEntry_, player_.MonthOfBirth),
-                 NumberOr(dayOfBirthEntry_, player_.DayOfBirth))) {
+  if (functions::DateExists(NumberOr(year1OfBirthEntry_, player_.Year1OfBirth),
+                            NumberOr(monthOfBirthEntry_, player_.MonthOfBirth),
+                            NumberOr(dayOfBirthEntry_, player_.DayOfBirth))) {
     return std::nullopt;
   }
   return functions::Error{std::string(kNoSuchDateMessage), nullptr};

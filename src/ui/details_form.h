@@ -9,11 +9,13 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "format/player.h"
+#include "format/player_fields.h"
 #include "sys/error.h"
 
 class QComboBox;
@@ -47,11 +49,10 @@ inline constexpr std::string_view kListNotCurrentMessage =
 
 // One of the fifteen rating sliders: what it shows and which Player field it edits.
 struct RatingSlider {
-  const char* key;        // the caption's label key
-  const char* fieldName;  // the Player field, as the core's field list names it
-  const char* sliderName;
-  const char* labelName;
-  bool core;  // one of the four that make the average
+  const functions::PlayerField* field;
+  std::string sliderName;  // speedSlider, from the field's name
+  std::string labelName;   // speedLabel
+  bool core;               // one of the four that make the average
 };
 
 // The details form of one player of a session's database, in a scroll area. It keeps the
@@ -133,7 +134,7 @@ class PlayerDetailsForm final : public QScrollArea {
   void MarkField(QWidget* widget, const QString& tip);
   void PassWheelToScrolling();
   // The widget showing each field, under the field's CSV column name.
-  std::vector<std::pair<std::string_view, QWidget*>> FieldWidgets() const;
+  std::vector<std::pair<functions::FieldId, QWidget*>> FieldWidgets() const;
 
   functions::Status Validate(const Validated& v);
   // The calendar check of the birth date, once the user changed any of its parts.

@@ -25,28 +25,20 @@ namespace ui {
 
 namespace {
 
-constexpr std::array<RatingSlider, 15> kRatings = {{
-    {"speed_label", "Speed", "speedSlider", "speedLabel", true},
-    {"stamina_label", "Stamina", "staminaSlider", "staminaLabel", true},
-    {"aggression_label", "Aggression", "aggressionSlider", "aggressionLabel", true},
-    {"quality_label", "Quality", "qualitySlider", "qualityLabel", true},
-    {"finishing_label", "Finishing", "finishingSlider", "finishingLabel", false},
-    {"dribbling_label", "Dribbling", "dribblingSlider", "dribblingLabel", false},
-    {"passing_label", "Passing", "passingSlider", "passingLabel", false},
-    {"shooting_label", "Shooting", "shootingSlider", "shootingLabel", false},
-    {"tackling_label", "Tackling", "tacklingSlider", "tacklingLabel", false},
-    {"handling_label", "Handling", "handlingSlider", "handlingLabel", false},
-    {"penalties_label", "Penalties", "penaltiesSlider", "penaltiesLabel", false},
-    {"left_corner_label", "LeftCorner", "leftCornerSlider", "leftCornerLabel", false},
-    {"right_corner_label", "RightCorner", "rightCornerSlider", "rightCornerLabel", false},
-    {"left_free_kick_label", "LeftFreeKick", "leftFreeKickSlider", "leftFreeKickLabel", false},
-    {"right_free_kick_label", "RightFreeKick", "rightFreeKickSlider", "rightFreeKickLabel", false},
-}};
-
-// The member a numeric field of the core's field list stands for.
-std::int64_t models::Player::*NumberField(const char* name) {
-  const functions::PlayerField* field = functions::FindPlayerField(name);
-  return field != nullptr ? field->number : nullptr;
+// The fifteen ratings in record order, from the field table; the first four make the average.
+const std::vector<RatingSlider>& RatingSliders() {
+  static const std::vector<RatingSlider> sliders = [] {
+    constexpr std::size_t kCore = 4;
+    std::vector<RatingSlider> out;
+    for (const functions::PlayerField& field : functions::AllPlayerFields()) {
+      if (field.rule != functions::EditRule::Rating) continue;
+      std::string base(field.name);
+      base[0] = static_cast<char>(base[0] - 'A' + 'a');
+      out.push_back({&field, base + "Slider", base + "Label", out.size() < kCore});
+    }
+    return out;
+  }();
+  return sliders;
 }
 
 QLabel* BoldNumber(const char* objectName, std::int64_t value) {
@@ -161,13 +153,13 @@ void PlayerDetailsForm::BuildValidation() {
 void PlayerDetailsForm::BuildRatings() {
   chart_ = new RatingsChart;
   RatingValues shown{};
-  for (std::size_t i = 0; i < kRatings.size(); ++i) {
-    const RatingSlider& info = kRatings[i];
+  for (std::size_t i = 0; i < RatingSliders().size(); ++i) {
+    const RatingSlider& info = RatingSliders()[i];
     Rating& r = ratings_[i];
     r.info = &info;
-    r.field = NumberField(info.fieldName);
+    r.field = info.field->number;
     r.slider = new QSlider(Qt::Horizontal);
-    r.slider->setObjectName(Name(info.sliderName));
+    r.slider->setObjectName(Name(info.sliderName.c_str()));
     r.slider->setRange(0, 99);
     r.slider->setSingleStep(1);
     r.slider->setPageStep(5);
@@ -176,8 +168,8 @@ void PlayerDetailsForm::BuildRatings() {
     r.slider->setValue(static_cast<int>(std::clamp<std::int64_t>(stored, 0, 99)));
     r.box = new RatingBox(stored);
     r.box->setObjectName(
-        Name(info.sliderName).replace(QStringLiteral("Slider"), QStringLiteral("Box")));
-    r.label = MakeLabel(Name(info.labelName), LabelText(info.key), false);
+        Name(info.sliderName.c_str()).replace(QStringLiteral("Slider"), QStringLiteral("Box")));
+    r.label = MakeLabel(Name(info.labelName.c_str()), LabelText(info.field->captionKey), false);
     r.label->setBuddy(r.box);
     shown[i] = static_cast<double>(stored);
     connect(r.slider, &QSlider::valueChanged, this,

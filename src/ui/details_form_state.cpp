@@ -116,36 +116,37 @@ void PlayerDetailsForm::PassWheelToScrolling() {
   }
 }
 
-std::vector<std::pair<std::string_view, QWidget*>> PlayerDetailsForm::FieldWidgets() const {
-  std::vector<std::pair<std::string_view, QWidget*>> fields = {
-      {"Begin", beginLabel_},
-      {"Id", idLabel_},
-      {"Number", numberEntry_},
-      {"SurNameDigits", surNameDigitsLabel_},
-      {"SurName", surNameEntry_},
-      {"FullNameDigits", fullNameDigitsLabel_},
-      {"FullName", fullNameEntry_},
-      {"PlayerType", playerTypeEntry_},
-      {"Role1", roleSelects_[0]},
-      {"Role2", roleSelects_[1]},
-      {"Role3", roleSelects_[2]},
-      {"Role4", roleSelects_[3]},
-      {"Role5", roleSelects_[4]},
-      {"Role6", roleSelects_[5]},
-      {"Position", positionLabel_},
-      {"Nationality", nationalitySelect_},
-      {"SkinColor", skinColorEntry_},
-      {"HairColor", hairColorEntry_},
-      {"DayOfBirth", dayOfBirthEntry_},
-      {"MonthOfBirth", monthOfBirthEntry_},
-      {"YearOfBirth", year1OfBirthEntry_},
-      {"Height", heightEntry_},
-      {"Weight", weightEntry_},
-      {"NationOfBirth", nationOfBirthSelect_},
-      {"PreferredFoot", footSelect_},
+std::vector<std::pair<functions::FieldId, QWidget*>> PlayerDetailsForm::FieldWidgets() const {
+  using functions::FieldId;
+  std::vector<std::pair<FieldId, QWidget*>> fields = {
+      {FieldId::Begin, beginLabel_},
+      {FieldId::Id, idLabel_},
+      {FieldId::Number, numberEntry_},
+      {FieldId::SurNameDigits, surNameDigitsLabel_},
+      {FieldId::SurName, surNameEntry_},
+      {FieldId::FullNameDigits, fullNameDigitsLabel_},
+      {FieldId::FullName, fullNameEntry_},
+      {FieldId::PlayerType, playerTypeEntry_},
+      {FieldId::Role1, roleSelects_[0]},
+      {FieldId::Role2, roleSelects_[1]},
+      {FieldId::Role3, roleSelects_[2]},
+      {FieldId::Role4, roleSelects_[3]},
+      {FieldId::Role5, roleSelects_[4]},
+      {FieldId::Role6, roleSelects_[5]},
+      {FieldId::Position, positionLabel_},
+      {FieldId::Nationality, nationalitySelect_},
+      {FieldId::SkinColor, skinColorEntry_},
+      {FieldId::HairColor, hairColorEntry_},
+      {FieldId::DayOfBirth, dayOfBirthEntry_},
+      {FieldId::MonthOfBirth, monthOfBirthEntry_},
+      {FieldId::Year1OfBirth, year1OfBirthEntry_},
+      {FieldId::Height, heightEntry_},
+      {FieldId::Weight, weightEntry_},
+      {FieldId::NationOfBirth, nationOfBirthSelect_},
+      {FieldId::PreferredFoot, footSelect_},
   };
   // A rating is marked on its caption.
-  for (const Rating& r : ratings_) fields.emplace_back(r.info->fieldName, r.label);
+  for (const Rating& r : ratings_) fields.emplace_back(r.info->field->id, r.label);
   return fields;
 }
 
@@ -176,9 +177,10 @@ void PlayerDetailsForm::ShowChanges() {
     }
   }
   for (const auto& [field, widget] : FieldWidgets()) {
+    const std::string_view column = functions::Field(field).column;
     const auto change =
         std::find_if(changes.begin(), changes.end(),
-                     [&](const functions::FieldChange& c) { return c.field == field; });
+                     [&](const functions::FieldChange& c) { return c.field == column; });
     MarkField(widget, change == changes.end()
                           ? QString()
                           : LabelText("original_value").arg(ToQString(change->oldValue)));

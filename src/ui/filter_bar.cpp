@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "format/code_tables.h"
+#include "format/player_fields.h"
 #include "ui/editor_session.h"
 #include "ui/player_table_columns.h"
 #include "ui/player_table_model.h"
@@ -28,11 +29,19 @@ namespace {
 using CodeFilter = std::optional<std::uint8_t> PlayerFilter::*;
 
 constexpr int kNoBound = -1;
-constexpr std::array<std::string_view, 16> kRatingCaptions = {
-    "speed_label",        "stamina_label",        "aggression_label",      "quality_label",
-    "finishing_label",    "dribbling_label",      "passing_label",         "shooting_label",
-    "tackling_label",     "handling_label",       "penalties_label",       "left_corner_label",
-    "right_corner_label", "left_free_kick_label", "right_free_kick_label", "average_label"};
+// The captions of the conditions a rating row can hold: the fifteen ratings in record order,
+// then the average.
+const std::vector<std::string_view>& RatingCaptions() {
+  static const std::vector<std::string_view> captions = [] {
+    std::vector<std::string_view> out;
+    for (const functions::PlayerField& field : functions::AllPlayerFields()) {
+      if (field.rule == functions::EditRule::Rating) out.push_back(field.captionKey);
+    }
+    out.push_back("average_label");
+    return out;
+  }();
+  return captions;
+}
 
 // A choice of one code of `table` by name, "any" first; names in alphabetical order.
 QComboBox* MakeCodeSelect(const QString& objectName, const models::CodeTable& table,
@@ -114,7 +123,7 @@ void FilterBar::AddRatingRow(std::size_t index) {
   line->setContentsMargins(0, 0, 0, 0);
   auto* rating = new QComboBox;
   rating->setObjectName(QStringLiteral("ratingField"));
-  for (const std::string_view key : kRatingCaptions) rating->addItem(LabelText(key));
+  for (const std::string_view key : RatingCaptions()) rating->addItem(LabelText(key));
   rating->setCurrentIndex(condition.rating);
   QSpinBox* min = MakeBound(QStringLiteral("ratingMin"), 255, static_cast<int>(condition.min));
   QSpinBox* max = MakeBound(QStringLiteral("ratingMax"), 255, static_cast<int>(condition.max));

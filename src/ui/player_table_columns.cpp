@@ -1,8 +1,9 @@
 #include "ui/player_table_columns.h"
 
-#include <array>
+#include <vector>
 
 #include "document/entry_summary.h"
+#include "format/player_fields.h"
 #include "ui/widgets.h"
 
 namespace ui {
@@ -11,60 +12,64 @@ namespace {
 
 using functions::IndexedField;
 
-constexpr TableColumn Col(std::string_view key, ColumnKind kind,
-                          IndexedField field = IndexedField::Count, bool shown = false) {
-  return TableColumn{key, kind, field, shown};
+using functions::FieldId;
+
+// A column of a stored field, under the field's caption.
+TableColumn FieldCol(FieldId id, ColumnKind kind, bool shown = false) {
+  const auto indexed = functions::IndexedFieldOf(id);
+  return TableColumn{functions::Field(id).captionKey, kind, indexed.value_or(IndexedField::Count),
+                     shown};
 }
-constexpr TableColumn Rating(std::string_view key, IndexedField field) {
-  return Col(key, ColumnKind::kNumber, field);
+TableColumn Col(std::string_view key, ColumnKind kind, bool shown = false) {
+  return TableColumn{key, kind, IndexedField::Count, shown};
 }
 
-constexpr std::array kColumns = {
-    Col("col_full_name", ColumnKind::kFullName, IndexedField::Count, true),
-    Col("col_surname", ColumnKind::kSurName),
-    Col("col_id", ColumnKind::kId, IndexedField::Count, true),
-    Col("col_begin", ColumnKind::kBegin),
-    Col("col_number", ColumnKind::kNumber, IndexedField::Number),
-    Col("col_position", ColumnKind::kNumber, IndexedField::Position),
-    Col("nationality_label", ColumnKind::kCode, IndexedField::Nationality, true),
-    Col("nation_of_birth_label", ColumnKind::kCode, IndexedField::NationOfBirth),
-    Col("role_1_label", ColumnKind::kCode, IndexedField::Role1, true),
-    Col("player_type_label", ColumnKind::kCode, IndexedField::PlayerType),
-    Col("preferred_foot_label", ColumnKind::kCode, IndexedField::PreferredFoot),
-    Col("col_age", ColumnKind::kAge, IndexedField::Count, true),
-    Col("col_height", ColumnKind::kNumber, IndexedField::Height),
-    Col("col_weight", ColumnKind::kNumber, IndexedField::Weight),
-    Rating("speed_label", IndexedField::Speed),
-    Rating("stamina_label", IndexedField::Stamina),
-    Rating("aggression_label", IndexedField::Aggression),
-    Rating("quality_label", IndexedField::Quality),
-    Rating("finishing_label", IndexedField::Finishing),
-    Rating("dribbling_label", IndexedField::Dribbling),
-    Rating("passing_label", IndexedField::Passing),
-    Rating("shooting_label", IndexedField::Shooting),
-    Rating("tackling_label", IndexedField::Tackling),
-    Rating("handling_label", IndexedField::Handling),
-    Rating("penalties_label", IndexedField::Penalties),
-    Rating("left_corner_label", IndexedField::LeftCorner),
-    Rating("right_corner_label", IndexedField::RightCorner),
-    Rating("left_free_kick_label", IndexedField::LeftFreeKick),
-    Rating("right_free_kick_label", IndexedField::RightFreeKick),
-    Col("average_label", ColumnKind::kAverage, IndexedField::Count, true),
-    Col("max_average_label", ColumnKind::kMaxAverage),
-};
+// The display order: who the player is, where from, then size and every rating (in record
+// order), then the figures the form works out.
+std::vector<TableColumn> BuildColumns() {
+  std::vector<TableColumn> columns = {
+      FieldCol(FieldId::FullName, ColumnKind::kFullName, true),
+      FieldCol(FieldId::SurName, ColumnKind::kSurName),
+      FieldCol(FieldId::Id, ColumnKind::kId, true),
+      FieldCol(FieldId::Begin, ColumnKind::kBegin),
+      FieldCol(FieldId::Number, ColumnKind::kNumber),
+      FieldCol(FieldId::Position, ColumnKind::kNumber),
+      FieldCol(FieldId::Nationality, ColumnKind::kCode, true),
+      FieldCol(FieldId::NationOfBirth, ColumnKind::kCode),
+      FieldCol(FieldId::Role1, ColumnKind::kCode, true),
+      FieldCol(FieldId::PlayerType, ColumnKind::kCode),
+      FieldCol(FieldId::PreferredFoot, ColumnKind::kCode),
+      Col("col_age", ColumnKind::kAge, true),
+      FieldCol(FieldId::Height, ColumnKind::kNumber),
+      FieldCol(FieldId::Weight, ColumnKind::kNumber),
+  };
+  for (const functions::PlayerField& field : functions::AllPlayerFields()) {
+    if (field.rule == functions::EditRule::Rating) {
+      columns.push_back(FieldCol(field.id, ColumnKind::kNumber));
+    }
+  }
+  columns.push_back(Col("average_label", ColumnKind::kAverage, true));
+  columns.push_back(Col("max_average_label", ColumnKind::kMaxAverage));
+  return columns;
+}
+
+const std::vector<TableColumn>& Columns() {
+  static const std::vector<TableColumn> columns = BuildColumns();
+  return columns;
+}
 
 const TableColumn& At(int column) {
-  return kColumns[static_cast<std::size_t>(column)];
+  return Columns()[static_cast<std::size_t>(column)];
 }
 
 }  // namespace
 
 std::span<const TableColumn> TableColumns() {
-  return kColumns;
+  return Columns();
 }
 
 int TableColumnCount() {
-  return static_cast<int>(kColumns.size());
+  return static_cast<int>(Columns().size());
 }
 
 QString ColumnCaption(int column) {

@@ -2,58 +2,12 @@
 
 #include <QStringList>
 
-#include <array>
-#include <utility>
-
+#include "format/player_fields.h"
 #include "ui/widgets.h"
 
 namespace ui {
 
 namespace {
-
-constexpr std::array<std::pair<std::string_view, std::string_view>, 41> kCaptions = {{
-    {"Begin", "col_begin"},
-    {"Id", "col_id"},
-    {"Number", "col_number"},
-    {"SurNameDigits", "surname_digits_label"},
-    {"SurName", "col_surname"},
-    {"FullNameDigits", "full_name_digits_label"},
-    {"FullName", "col_full_name"},
-    {"PlayerType", "player_type_label"},
-    {"Role1", "role_1_label"},
-    {"Role2", "role_2_label"},
-    {"Role3", "role_3_label"},
-    {"Role4", "role_4_label"},
-    {"Role5", "role_5_label"},
-    {"Role6", "role_6_label"},
-    {"Position", "col_position"},
-    {"Nationality", "nationality_label"},
-    {"SkinColor", "skin_label"},
-    {"HairColor", "hair_label"},
-    {"DayOfBirth", "field_day"},
-    {"MonthOfBirth", "field_month"},
-    {"YearOfBirth", "field_year"},
-    {"Height", "col_height"},
-    {"Weight", "col_weight"},
-    {"NationOfBirth", "nation_of_birth_label"},
-    {"Speed", "speed_label"},
-    {"Stamina", "stamina_label"},
-    {"Aggression", "aggression_label"},
-    {"Quality", "quality_label"},
-    {"Finishing", "finishing_label"},
-    {"Dribbling", "dribbling_label"},
-    {"Passing", "passing_label"},
-    {"Shooting", "shooting_label"},
-    {"Tackling", "tackling_label"},
-    {"Handling", "handling_label"},
-    {"PreferredFoot", "preferred_foot_label"},
-    {"Penalties", "penalties_label"},
-    {"LeftCorner", "left_corner_label"},
-    {"RightCorner", "right_corner_label"},
-    {"LeftFreeKick", "left_free_kick_label"},
-    {"RightFreeKick", "right_free_kick_label"},
-    {"RawData", "field_raw_data"},
-}};
 
 // Who a step wrote: the player's surname, or how many players.
 QString Whom(const StepName& name) {
@@ -84,15 +38,12 @@ QString SaveText(const StepName& name) {
 }  // namespace
 
 QString FieldCaption(std::string_view column) {
-  for (const auto& [name, key] : kCaptions) {
-    if (name == column) {
-      QString caption = LabelText(key);
-      // Form captions end with a colon; the history does not need it.
-      if (caption.endsWith(QLatin1Char(':'))) caption.chop(1);
-      return caption;
-    }
-  }
-  return ToQString(column);
+  const functions::PlayerField* field = functions::FindFieldByColumn(column);
+  if (field == nullptr && column != "RawData") return ToQString(column);
+  QString caption = LabelText(field != nullptr ? field->captionKey : "field_raw_data");
+  // Form captions end with a colon; the history does not need it.
+  if (caption.endsWith(QLatin1Char(':'))) caption.chop(1);
+  return caption;
 }
 
 QString StepText(const StepName& name) {

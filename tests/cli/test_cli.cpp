@@ -34,7 +34,7 @@ std::string MainShowText(std::size_t offset) {
          "PlayerType: Attaccante\n"
          "DayOfBirth: 5\n"
          "MonthOfBirth: 7\n"
-         "Year1OfBirth: 1985\n"
+         "YearOfBirth: 1985\n"
          "Height: 182\n"
          "Weight: 77\n"
          "NationOfBirth: BRASILE\n"

@@ -61,8 +61,8 @@ TEST_F(CliTest, SetWritesExactlyTheEditedBytesIntoTheWorkingCopy) {
       {{"DayOfBirth=31"}, 0, {{kDay, 31}}, "DayOfBirth: 31"},
       {{"DayOfBirth=05"}, 0, {}, "DayOfBirth: 5"},
       {{"MonthOfBirth=12"}, 0, {{kMonth, 12}}, "MonthOfBirth: 12"},
-      {{"YearOfBirth=1990"}, 0, {{kYear, 0xC6}, {kYear + 1, 0x07}}, "Year1OfBirth: 1990"},
-      {{"YearOfBirth=9999"}, 0, {{kYear, 0x0F}, {kYear + 1, 0x27}}, "Year1OfBirth: 9999"},
+      {{"YearOfBirth=1990"}, 0, {{kYear, 0xC6}, {kYear + 1, 0x07}}, "YearOfBirth: 1990"},
+      {{"YearOfBirth=9999"}, 0, {{kYear, 0x0F}, {kYear + 1, 0x27}}, "YearOfBirth: 9999"},
       {{"Height=250"}, 0, {{kHeight, 250}}, "Height: 250"},
       {{"Weight=50"}, 0, {{kWeight, 50}}, "Weight: 50"},
       {{"Speed=0"}, 0, {{kSpeed, 0}}, "Speed: 0"},
@@ -152,6 +152,15 @@ TEST_F(CliTest, SetRefusesBadValuesAndWritesNothing) {
       {{"Speed=50", "Height=99"}, 2, {}, "Height"},  // one bad value stops the good one too
       {{"Speed=50", "SurName=Rossini"}, 2, {}, "SurName"},
       {{"Speed"}, 2, {}, "FIELD=VALUE"},
+      // The stored date is 5/7/1985; a changed part must leave a date of the calendar.
+      {{"DayOfBirth=31", "MonthOfBirth=2"}, 2, {}, "This date does not exist"},
+      {{"MonthOfBirth=2", "DayOfBirth=30"}, 2, {}, "invalid birth date 30/2/1985"},
+      {{"DayOfBirth=29", "MonthOfBirth=2"}, 2, {}, "This date does not exist"},
+      {{"DayOfBirth=29", "MonthOfBirth=2", "YearOfBirth=1900"}, 2, {}, "This date does not exist"},
+      {{"DayOfBirth=31", "MonthOfBirth=4"}, 2, {}, "This date does not exist"},
+      {{"DayOfBirth=31", "MonthOfBirth=6"}, 2, {}, "This date does not exist"},
+      {{"DayOfBirth=31", "MonthOfBirth=9"}, 2, {}, "This date does not exist"},
+      {{"DayOfBirth=31", "MonthOfBirth=11"}, 2, {}, "This date does not exist"},
   };
   const Crafted crafted = MakeCrafted();
   Bytes edited = crafted.bytes;  // a working copy that already holds an earlier save
@@ -170,6 +179,47 @@ TEST_F(CliTest, SetRefusesBadValuesAndWritesNothing) {
       EXPECT_NE(run.err.find(c.shown), std::string::npos) << run.err;
       EXPECT_EQ(Read(db_), crafted.bytes);
       EXPECT_EQ(Read(workingCopy_), withWorkingCopy ? std::optional<Bytes>(edited) : std::nullopt);
+    }
+  }
+}
+
+TEST_F(CliTest, SetChecksAChangedBirthDateAgainstTheCalendarAndKeepsAStoredOne) {
+  Crafted crafted = MakeCrafted();
+  // A stored 31 February that no edit touches stays as it is.
+  crafted.bytes[crafted.mainOffset + kDay] = 31;
+  crafted.bytes[crafted.mainOffset + kMonth] = 2;
+  struct DateCase {
+    std::vector<std::string> assignments;
+    int code;
+  };
+  const std::vector<DateCase> cases = {
+      {{"Speed=50"}, 0},
+      {{"YearOfBirth=1990"}, 2},  // touches the date, which still does not exist
+      {{"DayOfBirth=28"}, 0},
+      {{"DayOfBirth=29", "YearOfBirth=1988"}, 0},
+      {{"DayOfBirth=29", "YearOfBirth=2000"}, 0},
+      {{"DayOfBirth=29", "YearOfBirth=2100"}, 2},
+      {{"DayOfBirth=30", "MonthOfBirth=4"}, 0},
+  };
+  for (const DateCase& c : cases) {
+    SCOPED_TRACE(c.assignments.front());
+    Write(db_, crafted.bytes);
+    fs::remove(workingCopy_);
+    std::vector<std::string> args = {"set", db_, "00AB"};
+    args.insert(args.end(), c.assignments.begin(), c.assignments.end());
+    const CliRun run = Cli(args);
+    EXPECT_EQ(run.code, c.code) << run.err;
+    if (c.code == 0) {
+      const std::optional<Bytes> saved = Read(workingCopy_);
+      ASSERT_TRUE(saved);
+      // Only what the assignments name changed; the untouched day or month kept its byte.
+      if (c.assignments.front() == "Speed=50") {
+        EXPECT_EQ((*saved)[crafted.mainOffset + kDay], 31);
+        EXPECT_EQ((*saved)[crafted.mainOffset + kMonth], 2);
+      }
+    } else {
+      EXPECT_NE(run.err.find("This date does not exist"), std::string::npos) << run.err;
+      EXPECT_EQ(Read(workingCopy_), std::nullopt);
     }
   }
 }

@@ -13,6 +13,7 @@
 
 #include "csv/csv.h"
 #include "document/function.h"
+#include "format/player_fields.h"
 #include "gen/generator.h"
 #include "temp_dir.h"
 
@@ -78,15 +79,17 @@ Player Sample() {
 }
 
 TEST(CsvText, HeaderAndRowLayout) {
-  EXPECT_EQ(CsvText({}), std::string(kCsvHeader) + "\n");
-  const auto header = Fields(std::string(kCsvHeader));
-  ASSERT_EQ(header.size(), 40u);
-  EXPECT_EQ(header[6], "PlayerType");
-  EXPECT_EQ(header[17], "PlayerType");
-  EXPECT_EQ(header[20], "YearOfBirth");
+  // The header is a file format that spreadsheets and scripts rely on: spelled out here so a
+  // change to the field table cannot move a column unnoticed.
+  EXPECT_EQ(CsvText({}),
+            "Id,Number,SurNameDigits,SurName,FullNameDigits,FullName,PlayerType,Role1,Role2,Role3,"
+            "Role4,Role5,Role6,Position,Nationality,SkinColor,HairColor,PlayerType,DayOfBirth,"
+            "MonthOfBirth,YearOfBirth,Height,Weight,NationOfBirth,Speed,Stamina,Aggression,"
+            "Quality,Finishing,Dribbling,Passing,Shooting,Tackling,Handling,PreferredFoot,"
+            "Penalties,LeftCorner,RightCorner,LeftFreeKick,RightFreeKick\n");
 
   EXPECT_EQ(CsvText({Sample()}),
-            std::string(kCsvHeader) +
+            CsvHeader() +
                 "\n00A1,7,5,Rossi,11,Mario Rossi,Attaccante,Centravanti,Nessuno,Nessuno,Nessuno,"
                 "Nessuno,Nessuno,-3,IRLANDA DEL NORD,Sconosciuto,,Attaccante,1,7,1985,0,0,ITALIA,"
                 "99,0,0,0,0,0,0,0,0,0,Destro,0,0,0,0,12\n");
@@ -254,7 +257,7 @@ TEST_F(ExportTest, MissingBrowserStillCountsAsExported) {
                      "executable file not found in $PATH"),
             std::string::npos)
       << log;
-  EXPECT_EQ(Text(csv), std::string(kCsvHeader) + "\n");
+  EXPECT_EQ(Text(csv), CsvHeader() + "\n");
 }
 
 TEST(OpenFileLocation, FolderOfThePath) {

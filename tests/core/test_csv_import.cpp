@@ -261,6 +261,23 @@ TEST_F(ImportTest, EveryRefusalNamesRowLineColumnValueAndRule) {
   }
 }
 
+TEST_F(ImportTest, ABirthDateTheCalendarLacksIsRefusedNamingThePlayer) {
+  Set(table_, 1, "DayOfBirth", "31");
+  Set(table_, 1, "MonthOfBirth", "2");
+  Set(table_, 2, "DayOfBirth", "29");
+  Set(table_, 2, "MonthOfBirth", "2");
+  Set(table_, 2, "YearOfBirth", "1988");
+  const ImportPlan plan = Plan(Text(table_));
+  ASSERT_EQ(plan.refusals.size(), 1u);
+  const ImportRefusal& r = plan.refusals[0];
+  EXPECT_EQ(r.row, 1u);
+  EXPECT_NE(r.rule.find("This date does not exist"), std::string::npos) << r.rule;
+  EXPECT_NE(r.rule.find("Id=" + db_->IdAt(0)), std::string::npos) << r.rule;
+  // A leap day of a leap year is a date.
+  ASSERT_EQ(plan.writes.size(), 1u);
+  EXPECT_EQ(plan.writes[0].position, 1u);
+}
+
 TEST_F(ImportTest, ARowWithARefusedValueIsNotAppliedAtAll) {
   Set(table_, 1, "Speed", "90");
   Set(table_, 1, "Stamina", "150");

@@ -8,6 +8,7 @@
 
 #include "document/bulk_edit.h"
 #include "document/document.h"
+#include "format/rules.h"
 #include "format/writer.h"
 #include "gen/generator.h"
 #include "sys/files.h"
@@ -142,6 +143,35 @@ TEST_F(ChangesTest, ABulkPlanWritesOnlyThePlayersItChangesAndNamesARefusal) {
       functions::PlanBulkEdit(*doc_, all, {number, functions::BulkEdit::Mode::kAdd, {}, 1});
   ASSERT_TRUE(notRating.refusal);
   EXPECT_EQ(*notRating.refusal, "only a rating can be raised or lowered by a number");
+}
+
+TEST_F(ChangesTest, ABulkDayThatSomeMonthLacksIsRefusedNamingThePlayer) {
+  std::vector<std::size_t> all(doc_->Count());
+  for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
+  const functions::EditableField* day = functions::FindEditableField("DayOfBirth");
+  // Day 31 on everyone: the first player born in a short month stops the plan.
+  std::size_t shortMonth = all.size();
+  for (std::size_t i : all) {
+    const Player p = doc_->PlayerAt(i);
+    if (!functions::DateExists(p.Year1OfBirth, p.MonthOfBirth, 31)) {
+      shortMonth = i;
+      break;
+    }
+  }
+  ASSERT_LT(shortMonth, all.size())
+      << "the generated database needs a player born in a short month";
+  const functions::BulkPlan plan =
+      functions::PlanBulkEdit(*doc_, all, {day, functions::BulkEdit::Mode::kSet, "31", 0});
+  ASSERT_TRUE(plan.refusal);
+  EXPECT_TRUE(plan.writes.empty());
+  EXPECT_EQ(plan.refusal->rfind("#" + std::to_string(shortMonth) + " " + doc_->IdAt(shortMonth), 0),
+            0u)
+      << *plan.refusal;
+  EXPECT_NE(plan.refusal->find("This date does not exist"), std::string::npos) << *plan.refusal;
+  // Day 28 exists in every month.
+  const functions::BulkPlan fine =
+      functions::PlanBulkEdit(*doc_, all, {day, functions::BulkEdit::Mode::kSet, "28", 0});
+  EXPECT_FALSE(fine.refusal) << *fine.refusal;
 }
 
 }  // namespace

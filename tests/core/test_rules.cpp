@@ -115,3 +115,21 @@ TEST(WholeNumbers, SignDigitsAndRange) {
 }
 
 }  // namespace
+
+TEST(DateExists, FollowsTheCalendar) {
+  struct Case {
+    std::int64_t year, month, day;
+    bool exists;
+  };
+  const Case cases[] = {
+      {1990, 1, 31, true},  {1990, 2, 28, true},   {1990, 2, 29, false}, {1988, 2, 29, true},
+      {2000, 2, 29, true},  {1900, 2, 29, false},  {2100, 2, 29, false}, {1990, 2, 30, false},
+      {1990, 2, 31, false}, {1990, 4, 30, true},   {1990, 4, 31, false}, {1990, 6, 31, false},
+      {1990, 9, 31, false}, {1990, 11, 31, false}, {1990, 12, 31, true}, {1990, 0, 1, false},
+      {1990, 13, 1, false}, {1990, 5, 0, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(functions::DateExists(c.year, c.month, c.day), c.exists)
+        << c.day << "/" << c.month << "/" << c.year;
+  }
+}

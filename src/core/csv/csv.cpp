@@ -92,8 +92,8 @@ void AppendCsvRow(std::string& out, const Player& player) {
 
 std::string CsvText(const std::vector<Player>& players) {
   std::string out;
-  out.reserve(kCsvHeader.size() + 1 + players.size() * 200);
-  out += kCsvHeader;
+  out.reserve(CsvHeader().size() + 1 + players.size() * 200);
+  out += CsvHeader();
   out += '\n';
   for (const Player& p : players) AppendCsvRow(out, p);
   return out;
@@ -104,7 +104,7 @@ Status WriteCsv(const PlayerSource& source,
   std::string piece;
   piece.reserve(kPieceSize + 4096);
   if (byteOrderMark) piece += kUtf8ByteOrderMark;
-  piece += kCsvHeader;
+  piece += CsvHeader();
   piece += '\n';
   Status failure;
   source([&](const Player& player) {

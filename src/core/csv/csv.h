@@ -12,13 +12,6 @@
 
 namespace functions {
 
-inline constexpr std::string_view kCsvHeader =
-    "Id,Number,SurNameDigits,SurName,FullNameDigits,FullName,PlayerType,Role1,Role2,Role3,"
-    "Role4,Role5,Role6,Position,Nationality,SkinColor,HairColor,PlayerType,DayOfBirth,"
-    "MonthOfBirth,YearOfBirth,Height,Weight,NationOfBirth,Speed,Stamina,Aggression,Quality,"
-    "Finishing,Dribbling,Passing,Shooting,Tackling,Handling,PreferredFoot,Penalties,"
-    "LeftCorner,RightCorner,LeftFreeKick,RightFreeKick";
-
 // Appends the player's CSV line: 40 fields and a "\n".
 void AppendCsvRow(std::string& out, const models::Player& player);
 

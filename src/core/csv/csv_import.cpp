@@ -9,6 +9,8 @@
 
 #include "csv/csv.h"
 #include "csv/csv_reader.h"
+#include "document/edit_check.h"
+#include "format/hex.h"
 #include "format/player_fields.h"
 #include "format/reader.h"
 #include "format/writer.h"
@@ -99,10 +101,7 @@ std::int32_t ParseId(std::string_view cell) {
   if (cell.size() != 4) return kNoId;
   std::int32_t value = 0;
   for (const char c : cell) {
-    int digit = -1;
-    if (c >= '0' && c <= '9') digit = c - '0';
-    if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+    const int digit = HexDigitValue(c);
     if (digit < 0) return kNoId;
     value = value * 16 + digit;
   }
@@ -277,9 +276,10 @@ class Planner final {
     plan_.players.push_back(std::move(player));
   }
 
-  static Status WriteRefusal(const Player& edited, const Bytes& bytes) {
-    if (Status refused = detail::CheckEditFits(edited)) return refused;
-    return detail::CheckNewRecord(edited, bytes);
+  static Status WriteRefusal(const Player& edited, const Bytes&) {
+    Result<Bytes> checked = CheckEdit(edited);
+    if (!checked) return checked.error();
+    return std::nullopt;
   }
 
   // The first edit of the row that, with those before it, makes the record refuse.

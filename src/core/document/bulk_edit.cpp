@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "format/writer.h"
+#include "document/edit_check.h"
 
 namespace functions {
 
@@ -29,7 +29,7 @@ BulkPlan PlanBulkEdit(const PlayerDatabase& players, std::span<const std::size_t
     plan.refusal = "no field chosen";
     return plan;
   }
-  if (edit.mode == BulkEdit::Mode::kAdd && edit.field->rule != EditRule::kRating) {
+  if (edit.mode == BulkEdit::Mode::kAdd && edit.field->rule != EditRule::Rating) {
     plan.refusal = "only a rating can be raised or lowered by a number";
     return plan;
   }
@@ -47,19 +47,14 @@ BulkPlan PlanBulkEdit(const PlayerDatabase& players, std::span<const std::size_t
       return plan;
     }
     ApplyValue(*edit.field, value, player);
-    Status refused = detail::CheckEditFits(player);
-    models::Bytes bytes;
-    if (!refused) {
-      bytes = CreatePlayerBytes(player);
-      refused = detail::CheckNewRecord(player, bytes);
-    }
-    if (refused) {
-      plan.refusal = Named(players, position, refused->message);
+    Result<models::Bytes> bytes = CheckEdit(player);
+    if (!bytes) {
+      plan.refusal = Named(players, position, bytes.error().message);
       return plan;
     }
     const std::span<const std::uint8_t> now = players.Record(position);
-    if (!std::equal(now.begin(), now.end(), bytes.begin(), bytes.end())) {
-      plan.writes.push_back({position, std::move(bytes)});
+    if (!std::equal(now.begin(), now.end(), bytes->begin(), bytes->end())) {
+      plan.writes.push_back({position, std::move(*bytes)});
     }
   }
   return plan;

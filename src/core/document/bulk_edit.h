@@ -30,9 +30,9 @@ struct BulkPlan {
 };
 
 // Plans `edit` on the players at `positions` of `players` under the checks of `set` and of a
-// save: the field's rule (CheckValue), the player's own limits (CheckValueForPlayer), the
-// record's room (CheckEditFits) and the marker check (CheckNewRecord). The first refusal stops
-// the plan, naming the player.
+// save: the field's rule (CheckValue), the player's own limits (CheckValueForPlayer), then the
+// edit check (CheckEdit: the rules across fields, the record's room and the marker check). The
+// first refusal stops the plan, naming the player.
 BulkPlan PlanBulkEdit(const PlayerDatabase& players, std::span<const std::size_t> positions,
                       const BulkEdit& edit);
 

@@ -1,5 +1,7 @@
 #include "document/document.h"
 
+#include "document/edit_check.h"
+
 #include <algorithm>
 #include <cctype>
 #include <new>
@@ -118,11 +120,9 @@ std::string PlayerDatabase::IdAt(std::size_t position) const {
 
 std::string PlayerDatabase::FullNameAt(std::size_t position) const {
   if (names_) return std::string(names_->FullName(position));
-  const RecordIndexEntry& e = entries_[position];
-  const layout::FirstPart f{e.Byte(IndexedField::SurNameDigits),
-                            e.Byte(IndexedField::FullNameDigits)};
-  if (f.fullName() + f.a > e.length) return {};
-  return decodePlayerName(Record(position).subspan(f.fullName(), f.a));
+  const auto place = NamePlace(entries_[position], FieldId::FullName);
+  if (!place) return {};
+  return decodePlayerName(Record(position).subspan(place->first, place->second));
 }
 
 std::optional<std::size_t> PlayerDatabase::Find(std::string_view id, std::string_view begin) const {
@@ -167,9 +167,9 @@ Status PlayerDatabase::SavePlayer(std::size_t position, const Player& player) {
       !std::equal(current.begin(), current.begin() + 5, player.RawData.begin())) {
     return ChangedFileError();
   }
-  if (auto refused = detail::CheckEditFits(target)) return refused;
-  std::vector<RecordWrite> writes = {{position, CreatePlayerBytes(target)}};
-  if (auto refused = detail::CheckNewRecord(target, writes.front().bytes)) return refused;
+  Result<models::Bytes> bytes = CheckEdit(target);
+  if (!bytes) return bytes.error();
+  std::vector<RecordWrite> writes = {{position, std::move(*bytes)}};
   return WriteLocked(writes);
 }
 

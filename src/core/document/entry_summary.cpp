@@ -25,28 +25,7 @@ class NullBuffer final : public std::streambuf {
 }  // namespace
 
 const models::CodeTable* CodeTableOf(IndexedField field) {
-  switch (field) {
-    case IndexedField::Role1:
-    case IndexedField::Role2:
-    case IndexedField::Role3:
-    case IndexedField::Role4:
-    case IndexedField::Role5:
-    case IndexedField::Role6:
-      return &models::PlayerTypes;
-    case IndexedField::Nationality:
-    case IndexedField::NationOfBirth:
-      return &models::Nations;
-    case IndexedField::SkinColor:
-      return &models::SkinType;
-    case IndexedField::HairColor:
-      return &models::HairType;
-    case IndexedField::PlayerType:
-      return &models::Positions;
-    case IndexedField::PreferredFoot:
-      return &models::FootPreference;
-    default:
-      return nullptr;
-  }
+  return Field(FieldOf(field)).table();
 }
 
 std::string_view CodeNameOf(const RecordIndexEntry& entry, IndexedField field) {

@@ -13,12 +13,20 @@
 namespace functions {
 
 // The fifteen ratings in record order: the ten skills, then the five set pieces.
-inline constexpr std::array<IndexedField, 15> kRatingFields = {
-    IndexedField::Speed,       IndexedField::Stamina,      IndexedField::Aggression,
-    IndexedField::Quality,     IndexedField::Finishing,    IndexedField::Dribbling,
-    IndexedField::Passing,     IndexedField::Shooting,     IndexedField::Tackling,
-    IndexedField::Handling,    IndexedField::Penalties,    IndexedField::LeftCorner,
-    IndexedField::RightCorner, IndexedField::LeftFreeKick, IndexedField::RightFreeKick};
+inline constexpr std::array<IndexedField, 15> kRatingFields = [] {
+  std::array<IndexedField, 15> ratings{};
+  std::size_t count = 0;
+  std::size_t slot = 0;
+#define GOLVARA_FIELD(member, column, csv, quote, place, offset, width, kind, table, rule,    \
+                      caption)                                                                \
+  if (EditRule::rule == EditRule::Rating) ratings[count++] = static_cast<IndexedField>(slot); \
+  if (FieldKind::kind != FieldKind::Hex && FieldKind::kind != FieldKind::Name) {              \
+    slot += FieldKind::kind == FieldKind::Year ? 2 : 1;                                       \
+  }
+#include "format/fields.def"
+#undef GOLVARA_FIELD
+  return ratings;
+}();
 
 // The code table a code field's byte is looked up in; nullptr for other fields.
 const models::CodeTable* CodeTableOf(IndexedField field);

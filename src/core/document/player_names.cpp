@@ -9,20 +9,19 @@ namespace {
 
 // Appends the name stored at `record[from, from + size)` as decodePlayerName gives it, or
 // nothing when the record does not hold all of it.
-void AppendName(std::string& out, const std::uint8_t* record, std::size_t length, std::size_t from,
-                std::size_t size) {
-  if (from + size > length) return;
-  detail::AppendDecodedName(out, {record + from, size});
+void AppendName(std::string& out, const std::uint8_t* record, const RecordIndexEntry& entry,
+                FieldId name) {
+  if (const auto place = NamePlace(entry, name)) {
+    detail::AppendDecodedName(out, {record + place->first, place->second});
+  }
 }
 
 void AppendNames(std::string& out, std::span<const std::uint8_t> file,
                  const RecordIndexEntry& entry) {
   const std::uint8_t* record = file.data() + entry.Start();
-  const layout::FirstPart f{entry.Byte(IndexedField::SurNameDigits),
-                            entry.Byte(IndexedField::FullNameDigits)};
-  AppendName(out, record, entry.length, layout::FirstPart::surName(), f.n);
+  AppendName(out, record, entry, FieldId::SurName);
   out += kNameEnd;
-  AppendName(out, record, entry.length, f.fullName(), f.a);
+  AppendName(out, record, entry, FieldId::FullName);
   out += kNameEnd;
 }
 

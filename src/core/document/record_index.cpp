@@ -10,36 +10,78 @@ namespace functions {
 
 namespace {
 
-// The record offset each first-part field is stored at, for a record with the given name
-// lengths; the end part's from the record's end.
+// The record offset of an indexed byte, for a record with the given name lengths; the end
+// part's from the record's end.
 std::size_t FieldOffset(IndexedField field, std::size_t n, std::size_t a, std::size_t length) {
-  const layout::FirstPart f{n, a};
-  const auto i = static_cast<std::size_t>(field);
-  switch (field) {
-    case IndexedField::Number:
-      return layout::FirstPart::number();
-    case IndexedField::SurNameDigits:
-      return layout::FirstPart::surNameDigits();
-    case IndexedField::FullNameDigits:
-      return f.fullNameDigits();
-    case IndexedField::Position:
-      return f.position();
-    default:
-      break;
+  const IndexedPlace place = kIndexedPlaces[static_cast<std::size_t>(field)];
+  switch (place.place) {
+    case FieldPlace::Start:
+      return place.offset;
+    case FieldPlace::AfterSurname:
+      return 8 + n + place.offset;
+    case FieldPlace::AfterNames:
+      return 10 + n + a + place.offset;
+    case FieldPlace::FromEnd:
+      return length - place.offset;
   }
-  if (field >= IndexedField::Role1 && field <= IndexedField::NationOfBirth) {
-    // Roles to nation of birth lie one after the other from the first role on.
-    return f.role(0) + (i - static_cast<std::size_t>(IndexedField::Role1));
-  }
-  return length - layout::kSkillsFromEnd + (i - static_cast<std::size_t>(IndexedField::Speed));
+  return length;
 }
 
+// The index slot of each field, -1 for those the index leaves out.
+constexpr std::array<int, kFieldCount> kSlots = [] {
+  std::array<int, kFieldCount> slots{};
+  int next = 0;
+  std::size_t i = 0;
+#define GOLVARA_FIELD(member, column, csv, quote, place, offset, width, kind, table, rule, \
+                      caption)                                                             \
+  slots[i++] = FieldKind::kind == FieldKind::Hex || FieldKind::kind == FieldKind::Name     \
+                   ? -1                                                                    \
+                   : std::exchange(next, next + (FieldKind::kind == FieldKind::Year ? 2 : 1));
+#include "format/fields.def"
+#undef GOLVARA_FIELD
+  return slots;
+}();
+
 }  // namespace
+
+std::pair<std::size_t, std::size_t> NameLengths(const std::uint8_t* record, std::size_t length) {
+  const PlayerField& surNameDigits = Field(FieldId::SurNameDigits);
+  const std::size_t n = surNameDigits.offset < length ? record[surNameDigits.offset] : 0;
+  const std::size_t fullNameDigits = FieldOffset(Field(FieldId::FullNameDigits), n, 0, length);
+  const std::size_t a = fullNameDigits < length ? record[fullNameDigits] : 0;
+  return {n, a};
+}
+
+std::optional<std::pair<std::size_t, std::size_t>> NamePlace(const RecordIndexEntry& entry,
+                                                             FieldId name) {
+  const std::size_t n = entry.Byte(IndexedField::SurNameDigits);
+  const std::size_t a = entry.Byte(IndexedField::FullNameDigits);
+  const PlayerField& field = Field(name);
+  if (!RecordHolds(field, n, a, entry.length)) return std::nullopt;
+  return std::pair{FieldOffset(field, n, a, entry.length), FieldWidth(field, n, a)};
+}
+
+std::optional<IndexedField> IndexedFieldOf(FieldId id) {
+  const int slot = kSlots[static_cast<std::size_t>(id)];
+  if (slot < 0) return std::nullopt;
+  return static_cast<IndexedField>(slot);
+}
+
+FieldId FieldOf(IndexedField field) {
+  const auto slot = static_cast<int>(field);
+  std::size_t id = 0;
+  for (std::size_t i = 0; i < kFieldCount; ++i) {
+    if (kSlots[i] >= 0 && kSlots[i] <= slot) id = i;
+  }
+  return static_cast<FieldId>(id);
+}
 
 bool RecordIndexEntry::Has(IndexedField field) const {
   const std::size_t n = Byte(IndexedField::SurNameDigits);
   const std::size_t a = Byte(IndexedField::FullNameDigits);
-  if (field >= IndexedField::Speed) return length >= layout::kEndPartMinLength;
+  if (kIndexedPlaces[static_cast<std::size_t>(field)].place == FieldPlace::FromEnd) {
+    return length >= layout::kEndPartMinLength;
+  }
   // The year is read from both of its bytes or not at all.
   if (field == IndexedField::YearLow) field = IndexedField::YearHigh;
   return FieldOffset(field, n, a, length) < length;
@@ -54,32 +96,16 @@ RecordIndexEntry IndexRecord(std::span<const std::uint8_t> file, std::size_t sta
   const std::uint8_t* r = file.data() + start;
   e.alternate = r[2];
   e.id = {r[3], r[4]};
-  auto at = [&e](IndexedField field) -> std::uint8_t& {
-    return e.fields[static_cast<std::size_t>(field)];
-  };
   // Records are at least 50 bytes long: the bytes up to the surname length are there.
-  const std::size_t n = r[layout::FirstPart::surNameDigits()];
-  at(IndexedField::Number) = r[layout::FirstPart::number()];
-  at(IndexedField::SurNameDigits) = static_cast<std::uint8_t>(n);
-  const std::size_t fullNameDigits = layout::FirstPart{n, 0}.fullNameDigits();
-  const std::size_t a = fullNameDigits < length ? r[fullNameDigits] : 0;
-  at(IndexedField::FullNameDigits) = static_cast<std::uint8_t>(a);
-  const layout::FirstPart f{n, a};
-  if (f.position() < length) at(IndexedField::Position) = r[f.position()];
-  // Roles to nation of birth lie one after the other; usually all of them are there.
-  constexpr auto kFirst = static_cast<std::size_t>(IndexedField::Role1);
-  constexpr std::size_t kRun = static_cast<std::size_t>(IndexedField::NationOfBirth) - kFirst + 1;
-  const std::size_t from = f.role(0);
-  const std::size_t available = from < length ? std::min(kRun, length - from) : 0;
-  std::memcpy(e.fields.data() + kFirst, r + from, available);
-  if (!e.Has(IndexedField::YearLow)) {
-    at(IndexedField::YearLow) = 0;
-    at(IndexedField::YearHigh) = 0;
+  const auto [n, a] = NameLengths(r, length);
+  for (std::size_t i = 0; i < kIndexedFieldCount; ++i) {
+    const std::size_t offset = FieldOffset(static_cast<IndexedField>(i), n, a, length);
+    if (offset < length) e.fields[i] = r[offset];
   }
-  // The end part: the ratings, the foot and the set pieces, from L-18 on.
-  constexpr auto kEnd = static_cast<std::size_t>(IndexedField::Speed);
-  std::memcpy(e.fields.data() + kEnd, r + length - layout::kSkillsFromEnd,
-              kIndexedFieldCount - kEnd);
+  if (!e.Has(IndexedField::YearLow)) {
+    e.fields[static_cast<std::size_t>(IndexedField::YearLow)] = 0;
+    e.fields[static_cast<std::size_t>(IndexedField::YearHigh)] = 0;
+  }
   return e;
 }
 
@@ -89,9 +115,7 @@ namespace {
 // (a non-zero length byte).
 bool IsPlayerRecord(std::span<const std::uint8_t> file, std::size_t start, std::size_t length) {
   if (length < kMinRecordSize) return false;
-  const std::size_t n = file[start + layout::FirstPart::surNameDigits()];
-  const std::size_t fullNameDigits = layout::FirstPart{n, 0}.fullNameDigits();
-  return fullNameDigits < length && file[start + fullNameDigits] != 0;
+  return NameLengths(file.data() + start, length).second != 0;
 }
 
 }  // namespace

@@ -7,55 +7,62 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <utility>
 #include <vector>
+
+#include "format/player_fields.h"
 
 namespace functions {
 
-// The one-byte fields an index entry copies out of its record, in record order (the year
-// takes two).
+// The one-byte fields an index entry copies out of its record, in record order: every field
+// but the key and the names, the year as its two bytes.
 enum class IndexedField : std::uint8_t {
-  Number,
-  SurNameDigits,
-  FullNameDigits,
-  Position,
-  Role1,
-  Role2,
-  Role3,
-  Role4,
-  Role5,
-  Role6,
-  Nationality,
-  SkinColor,
-  HairColor,
-  PlayerType,
-  DayOfBirth,
-  MonthOfBirth,
-  YearLow,
-  YearHigh,
-  Height,
-  Weight,
-  NationOfBirth,
-  Speed,
-  Stamina,
-  Aggression,
-  Quality,
-  Finishing,
-  Dribbling,
-  Passing,
-  Shooting,
-  Tackling,
-  Handling,
-  PreferredFoot,
-  Penalties,
-  LeftCorner,
-  RightCorner,
-  LeftFreeKick,
-  RightFreeKick,
+#define GOLVARA_FIELD(member, column, csv, quote, place, offset, width, kind, table, rule, \
+                      caption)                                                             \
+  GOLVARA_INDEXED_##kind(member)
+#define GOLVARA_INDEXED_Hex(member)
+#define GOLVARA_INDEXED_Name(member)
+#define GOLVARA_INDEXED_Length(member) member,
+#define GOLVARA_INDEXED_Number(member) member,
+#define GOLVARA_INDEXED_Code(member) member,
+#define GOLVARA_INDEXED_Year(member) YearLow, YearHigh,
+#include "format/fields.def"
+#undef GOLVARA_FIELD
   Count
 };
 
 inline constexpr std::size_t kIndexedFieldCount = static_cast<std::size_t>(IndexedField::Count);
+
+// Where each indexed byte lies in its record.
+struct IndexedPlace {
+  FieldPlace place;
+  std::uint8_t offset;
+};
+inline constexpr std::array<IndexedPlace, kIndexedFieldCount> kIndexedPlaces = {{
+#define GOLVARA_FIELD(member, column, csv, quote, place, offset, width, kind, table, rule, \
+                      caption)                                                             \
+  GOLVARA_PLACE_##kind(place, offset)
+#define GOLVARA_PLACE_Hex(place, offset)
+#define GOLVARA_PLACE_Name(place, offset)
+#define GOLVARA_PLACE_Length(place, offset) {FieldPlace::place, offset},
+#define GOLVARA_PLACE_Number(place, offset) {FieldPlace::place, offset},
+#define GOLVARA_PLACE_Code(place, offset) {FieldPlace::place, offset},
+#define GOLVARA_PLACE_Year(place, offset) \
+  {FieldPlace::place, offset}, {FieldPlace::place, offset + 1},
+#include "format/fields.def"
+#undef GOLVARA_FIELD
+}};
+
+// The stored lengths of the surname and the full name of a record of `length` bytes (0 for a
+// length the record does not hold).
+std::pair<std::size_t, std::size_t> NameLengths(const std::uint8_t* record, std::size_t length);
+
+// The indexed byte of a field (the low byte of the year), or nothing for the key and the names.
+std::optional<IndexedField> IndexedFieldOf(FieldId id);
+// The field an indexed byte belongs to.
+FieldId FieldOf(IndexedField field);
 
 // One player record of the image.
 struct RecordIndexEntry {
@@ -83,6 +90,11 @@ struct RecordIndexEntry {
   }
 };
 static_assert(sizeof(RecordIndexEntry) == 52);
+
+// Where the stored bytes of the name field `name` (SurName or FullName) lie in the entry's
+// record, as an offset and a size; nothing when the record does not hold all of them.
+std::optional<std::pair<std::size_t, std::size_t>> NamePlace(const RecordIndexEntry& entry,
+                                                             FieldId name);
 
 // The entries of every player record in `file` (a whole database file, header included), in
 // list order: start-marker records, then alternate-marker ones, each in file order, skipping

@@ -1,10 +1,13 @@
 #include "format/player_fields.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdio>
+#include <type_traits>
 
 #include "format/char_map.h"
+#include "format/record_layout.h"
 #include "format/rules.h"
 #include "format/utf8.h"
 
@@ -14,114 +17,65 @@ namespace {
 
 using models::Player;
 
-constexpr PlayerField Text(std::string_view name, std::string Player::*member) {
-  return PlayerField{name, member, nullptr};
-}
-constexpr PlayerField Number(std::string_view name, std::int64_t Player::*member) {
-  return PlayerField{name, nullptr, member};
-}
-
-const std::array<PlayerField, 40> kPlayerFields = {
-    Text("Begin", &Player::Begin),
-    Text("Id", &Player::Id),
-    Number("Number", &Player::Number),
-    Number("SurNameDigits", &Player::SurNameDigits),
-    Text("SurName", &Player::SurName),
-    Number("FullNameDigits", &Player::FullNameDigits),
-    Text("FullName", &Player::FullName),
-    Number("Position", &Player::Position),
-    Text("Role1", &Player::Role1),
-    Text("Role2", &Player::Role2),
-    Text("Role3", &Player::Role3),
-    Text("Role4", &Player::Role4),
-    Text("Role5", &Player::Role5),
-    Text("Role6", &Player::Role6),
-    Text("Nationality", &Player::Nationality),
-    Text("SkinColor", &Player::SkinColor),
-    Text("HairColor", &Player::HairColor),
-    Text("PlayerType", &Player::PlayerType),
-    Number("DayOfBirth", &Player::DayOfBirth),
-    Number("MonthOfBirth", &Player::MonthOfBirth),
-    Number("Year1OfBirth", &Player::Year1OfBirth),
-    Number("Height", &Player::Height),
-    Number("Weight", &Player::Weight),
-    Text("NationOfBirth", &Player::NationOfBirth),
-    Number("Speed", &Player::Speed),
-    Number("Stamina", &Player::Stamina),
-    Number("Aggression", &Player::Aggression),
-    Number("Quality", &Player::Quality),
-    Number("Finishing", &Player::Finishing),
-    Number("Dribbling", &Player::Dribbling),
-    Number("Passing", &Player::Passing),
-    Number("Shooting", &Player::Shooting),
-    Number("Tackling", &Player::Tackling),
-    Number("Handling", &Player::Handling),
-    Text("PreferredFoot", &Player::PreferredFoot),
-    Number("Penalties", &Player::Penalties),
-    Number("LeftCorner", &Player::LeftCorner),
-    Number("RightCorner", &Player::RightCorner),
-    Number("LeftFreeKick", &Player::LeftFreeKick),
-    Number("RightFreeKick", &Player::RightFreeKick),
-};
-
-const PlayerField* RecordField(std::string_view name) {
-  for (const PlayerField& f : kPlayerFields) {
-    if (f.name == name) return &f;
+// The member pointer when the member has type T, else nullptr.
+template <typename T, typename M>
+constexpr T Player::*MemberIf(M Player::*member) {
+  if constexpr (std::is_same_v<T, M>) {
+    return member;
+  } else {
+    return nullptr;
   }
-  return nullptr;  // unreachable for the names used below
 }
 
-EditableField Rule(std::string_view name, EditRule rule, std::string_view recordName = {}) {
-  return EditableField{name,    rule, RecordField(recordName.empty() ? name : recordName),
-                       nullptr, {},   nullptr};
-}
-EditableField Code(std::string_view name, const models::CodeTable& table,
-                   std::string_view tableName) {
-  return EditableField{name, EditRule::kCode, RecordField(name), &table, tableName, nullptr};
-}
-EditableField Name(std::string_view name, std::int64_t Player::*storedLength) {
-  return EditableField{name, EditRule::kName, RecordField(name), nullptr, {}, storedLength};
+constexpr std::array<PlayerField, kFieldCount> kPlayerFields = {{
+#define GOLVARA_FIELD(member, column, csv, quote, place, offset, width, kind, table, rule, \
+                      caption)                                                             \
+  PlayerField{FieldId::member,                                                             \
+              #member,                                                                     \
+              column,                                                                      \
+              csv,                                                                         \
+              quote,                                                                       \
+              FieldPlace::place,                                                           \
+              offset,                                                                      \
+              width,                                                                       \
+              FieldKind::kind,                                                             \
+              CodeTableId::table,                                                          \
+              EditRule::rule,                                                              \
+              caption,                                                                     \
+              MemberIf<std::string>(&Player::member),                                      \
+              MemberIf<std::int64_t>(&Player::member)},
+#include "format/fields.def"
+#undef GOLVARA_FIELD
+}};
+
+// The column where the export also shows the player type, in front of the roles.
+constexpr int kPlayerTypeFrontColumn = 6;
+constexpr std::size_t kCsvColumnCount = 40;
+
+// The editable fields in CSV column order, under their column names.
+std::vector<EditableField> BuildEditableFields() {
+  std::vector<const PlayerField*> fields;
+  for (const PlayerField& f : kPlayerFields) {
+    if (f.editable()) fields.push_back(&f);
+  }
+  auto firstColumn = [](const PlayerField* f) {
+    return f->id == FieldId::PlayerType ? kPlayerTypeFrontColumn : f->csvColumn;
+  };
+  std::stable_sort(fields.begin(), fields.end(), [&](const PlayerField* x, const PlayerField* y) {
+    return firstColumn(x) < firstColumn(y);
+  });
+  std::vector<EditableField> out;
+  for (const PlayerField* f : fields) {
+    // A name's stored length is the field in front of it.
+    std::int64_t Player::*storedLength = f->kind == FieldKind::Name ? (f - 1)->number : nullptr;
+    out.push_back({f->column, f->rule, f, f->table(), f->tableName(), storedLength});
+  }
+  return out;
 }
 
 // Built on first use: the code tables are other translation units' globals.
 const std::vector<EditableField>& EditableTable() {
-  static const std::vector<EditableField> fields = {
-      Rule("Number", EditRule::kNumber),
-      Name("SurName", &Player::SurNameDigits),
-      Name("FullName", &Player::FullNameDigits),
-      Code("PlayerType", models::Positions, "Positions"),
-      Code("Role1", models::PlayerTypes, "PlayerTypes"),
-      Code("Role2", models::PlayerTypes, "PlayerTypes"),
-      Code("Role3", models::PlayerTypes, "PlayerTypes"),
-      Code("Role4", models::PlayerTypes, "PlayerTypes"),
-      Code("Role5", models::PlayerTypes, "PlayerTypes"),
-      Code("Role6", models::PlayerTypes, "PlayerTypes"),
-      Code("Nationality", models::Nations, "Nations"),
-      Code("SkinColor", models::SkinType, "SkinType"),
-      Code("HairColor", models::HairType, "HairType"),
-      Rule("DayOfBirth", EditRule::kDay),
-      Rule("MonthOfBirth", EditRule::kMonth),
-      Rule("YearOfBirth", EditRule::kYear, "Year1OfBirth"),
-      Rule("Height", EditRule::kHeight),
-      Rule("Weight", EditRule::kWeight),
-      Code("NationOfBirth", models::Nations, "Nations"),
-      Rule("Speed", EditRule::kRating),
-      Rule("Stamina", EditRule::kRating),
-      Rule("Aggression", EditRule::kRating),
-      Rule("Quality", EditRule::kRating),
-      Rule("Finishing", EditRule::kRating),
-      Rule("Dribbling", EditRule::kRating),
-      Rule("Passing", EditRule::kRating),
-      Rule("Shooting", EditRule::kRating),
-      Rule("Tackling", EditRule::kRating),
-      Rule("Handling", EditRule::kRating),
-      Code("PreferredFoot", models::FootPreference, "FootPreference"),
-      Rule("Penalties", EditRule::kRating),
-      Rule("LeftCorner", EditRule::kRating),
-      Rule("RightCorner", EditRule::kRating),
-      Rule("LeftFreeKick", EditRule::kRating),
-      Rule("RightFreeKick", EditRule::kRating),
-  };
+  static const std::vector<EditableField> fields = BuildEditableFields();
   return fields;
 }
 
@@ -175,50 +129,16 @@ std::string CodePointText(char32_t ch) {
   return buffer;
 }
 
-// The export's columns: the record's fields from Id on, with PlayerType also in front of the
-// roles and Position after them, and the year under the header YearOfBirth.
+// The export's columns: every exported field at its column, and the player type once more in
+// front of the roles.
 std::vector<CsvColumn> BuildCsvColumns() {
-  struct Spec {
-    std::string_view header;
-    std::string_view field;
-    bool quoteIfNeeded;
-  };
-  static constexpr Spec kSpecs[] = {
-      {"Id", "Id", true},
-      {"Number", "Number", false},
-      {"SurNameDigits", "SurNameDigits", false},
-      {"SurName", "SurName", true},
-      {"FullNameDigits", "FullNameDigits", false},
-      {"FullName", "FullName", true},
-      {"PlayerType", "PlayerType", true},
-      {"Role1", "Role1", true},
-      {"Role2", "Role2", true},
-      {"Role3", "Role3", true},
-      {"Role4", "Role4", true},
-      {"Role5", "Role5", true},
-      {"Role6", "Role6", true},
-      {"Position", "Position", false},
-      // The three code-name columns go out as they stand.
-      {"Nationality", "Nationality", false},
-      {"SkinColor", "SkinColor", false},
-      {"HairColor", "HairColor", false},
-      {"PlayerType", "PlayerType", true},
-      {"DayOfBirth", "DayOfBirth", false},
-      {"MonthOfBirth", "MonthOfBirth", false},
-      {"YearOfBirth", "Year1OfBirth", false},
-      {"Height", "Height", false},
-      {"Weight", "Weight", false},
-      {"NationOfBirth", "NationOfBirth", true},
-  };
-  std::vector<CsvColumn> columns;
-  for (const Spec& spec : kSpecs) {
-    columns.push_back({spec.header, RecordField(spec.field), spec.quoteIfNeeded});
-  }
-  // The ratings and the preferred foot follow in record order.
-  bool inRatings = false;
+  std::vector<CsvColumn> columns(kCsvColumnCount);
   for (const PlayerField& field : kPlayerFields) {
-    inRatings = inRatings || field.name == "Speed";
-    if (inRatings) columns.push_back({field.name, &field, field.text != nullptr});
+    if (field.csvColumn < 0) continue;
+    columns[static_cast<std::size_t>(field.csvColumn)] = {field.column, &field, field.csvQuote};
+    if (field.id == FieldId::PlayerType) {
+      columns[kPlayerTypeFrontColumn] = {field.column, &field, field.csvQuote};
+    }
   }
   return columns;
 }
@@ -239,8 +159,85 @@ std::span<const CsvColumn> CsvColumns() {
   return columns;
 }
 
+const std::string& CsvHeader() {
+  static const std::string header = [] {
+    std::string line;
+    for (const CsvColumn& column : CsvColumns()) {
+      if (!line.empty()) line += ',';
+      line += column.header;
+    }
+    return line;
+  }();
+  return header;
+}
+
+const PlayerField& Field(FieldId id) {
+  return kPlayerFields[static_cast<std::size_t>(id)];
+}
+
 const PlayerField* FindPlayerField(std::string_view name) {
-  return RecordField(name);
+  for (const PlayerField& f : kPlayerFields) {
+    if (f.name == name) return &f;
+  }
+  return nullptr;
+}
+
+const PlayerField* FindFieldByColumn(std::string_view column) {
+  for (const PlayerField& f : kPlayerFields) {
+    if (f.column == column) return &f;
+  }
+  return nullptr;
+}
+
+const models::CodeTable* PlayerField::table() const {
+  switch (tableId) {
+    case CodeTableId::None:
+      return nullptr;
+    case CodeTableId::Positions:
+      return &models::Positions;
+    case CodeTableId::PlayerTypes:
+      return &models::PlayerTypes;
+    case CodeTableId::Nations:
+      return &models::Nations;
+    case CodeTableId::SkinType:
+      return &models::SkinType;
+    case CodeTableId::HairType:
+      return &models::HairType;
+    case CodeTableId::FootPreference:
+      return &models::FootPreference;
+  }
+  return nullptr;
+}
+
+std::string_view PlayerField::tableName() const {
+  static constexpr std::string_view kNames[] = {"",         "Positions", "PlayerTypes",   "Nations",
+                                                "SkinType", "HairType",  "FootPreference"};
+  return kNames[static_cast<std::size_t>(tableId)];
+}
+
+std::size_t FieldOffset(const PlayerField& field, std::size_t n, std::size_t a,
+                        std::size_t length) {
+  switch (field.place) {
+    case FieldPlace::Start:
+      return field.offset;
+    case FieldPlace::AfterSurname:
+      return 8 + n + field.offset;
+    case FieldPlace::AfterNames:
+      return 10 + n + a + field.offset;
+    case FieldPlace::FromEnd:
+      return length - field.offset;
+  }
+  return length;
+}
+
+std::size_t FieldWidth(const PlayerField& field, std::size_t n, std::size_t a) {
+  if (field.kind != FieldKind::Name) return field.width;
+  return field.place == FieldPlace::Start ? n : a;
+}
+
+bool RecordHolds(const PlayerField& field, std::size_t n, std::size_t a, std::size_t length) {
+  if (field.place == FieldPlace::FromEnd) return length >= layout::kEndPartMinLength;
+  return FieldOffset(field, n, a, length) + FieldWidth(field, n, a) <= length;
 }
 
 std::span<const EditableField> EditableFields() {
@@ -256,24 +253,26 @@ const EditableField* FindEditableField(std::string_view name) {
 
 std::optional<std::string> ValueRule(const EditableField& field, std::string_view value) {
   switch (field.rule) {
-    case EditRule::kNumber:
+    case EditRule::None:
+      return "cannot be changed";
+    case EditRule::Number:
       return ValidatedRule(value, validateNumber, kNumberMessage);
-    case EditRule::kDay:
+    case EditRule::Day:
       return ValidatedRule(value, validateDay, kDayMessage);
-    case EditRule::kMonth:
+    case EditRule::Month:
       return ValidatedRule(value, validateMonth, kMonthMessage);
-    case EditRule::kYear:
+    case EditRule::Year:
       return ValidatedRule(value, validateYear, kYearMessage);
-    case EditRule::kHeight:
+    case EditRule::Height:
       return ValidatedRule(value, validateHeight, kHeightMessage);
-    case EditRule::kWeight:
+    case EditRule::Weight:
       return ValidatedRule(value, validateWeight, kWeightMessage);
-    case EditRule::kRating: {
+    case EditRule::Rating: {
       const std::optional<std::int64_t> number = ParseWholeNumber(value);
       if (!number || *number < 0 || *number > 99) return "must be a whole number between 0-99";
       return std::nullopt;
     }
-    case EditRule::kName: {
+    case EditRule::Name: {
       if (value.empty()) return "a name is required";
       const std::u32string chars = DecodeUtf8(value);
       if (EncodeUtf8(chars) != value) return "not valid UTF-8";
@@ -285,7 +284,7 @@ std::optional<std::string> ValueRule(const EditableField& field, std::string_vie
       }
       return std::nullopt;
     }
-    case EditRule::kCode:
+    case EditRule::Code:
       if (!field.table->Search(value)) return CodeRule(field, value);
       return std::nullopt;
   }
@@ -294,7 +293,7 @@ std::optional<std::string> ValueRule(const EditableField& field, std::string_vie
 
 std::optional<std::string> ValueRuleForPlayer(const EditableField& field, std::string_view value,
                                               const models::Player& player) {
-  if (field.rule != EditRule::kName) return std::nullopt;
+  if (field.rule != EditRule::Name) return std::nullopt;
   const std::int64_t stored = player.*field.storedLength;
   const auto length = static_cast<std::int64_t>(DecodeUtf8(value).size());
   if (length > stored) {

@@ -12,24 +12,104 @@
 
 namespace functions {
 
-// One field of a Player, named as the record names it; exactly one of the members is set.
-struct PlayerField {
-  std::string_view name;
-  std::string models::Player::*text = nullptr;
-  std::int64_t models::Player::*number = nullptr;
+// Identifies one of the record's fields; the order is the record's own.
+enum class FieldId : std::uint8_t {
+#define GOLVARA_FIELD(member, ...) member,
+#include "format/fields.def"
+#undef GOLVARA_FIELD
+};
+inline constexpr std::size_t kFieldCount = 40;
+
+// Where a field's offset counts from (see fields.def).
+enum class FieldPlace : std::uint8_t { Start, AfterSurname, AfterNames, FromEnd };
+
+// What a field's bytes hold.
+enum class FieldKind : std::uint8_t {
+  Hex,     // shown as upper-case hex (the marker and the Id)
+  Length,  // the stored length of the name that follows
+  Name,    // characters through CharMap, as long as the length before it says
+  Number,  // one byte
+  Year,    // 16 bits, low byte first
+  Code,    // one byte named by a code table
 };
 
-// The 40 fields of Player in record order (Begin to RightFreeKick; RawData and Offset left out).
+// The code table a Code field's byte is named by.
+enum class CodeTableId : std::uint8_t {
+  None,
+  Positions,
+  PlayerTypes,
+  Nations,
+  SkinType,
+  HairType,
+  FootPreference
+};
+
+// How an edit of a field is checked.
+enum class EditRule : std::uint8_t {
+  None,    // not editable
+  Number,  // the shirt number, through validateNumber
+  Day,     // validateDay
+  Month,   // validateMonth
+  Year,    // validateYear
+  Height,  // validateHeight
+  Weight,  // validateWeight
+  Rating,  // a whole number 0 to 99
+  Name,    // at most the stored length, characters of CharMap
+  Code,    // an exact name of a code table
+};
+
+// One field of a Player and of the record (fields.def); exactly one of `text` and `number` is
+// set.
+struct PlayerField {
+  FieldId id;
+  std::string_view name;    // the Player member's name (Year1OfBirth)
+  std::string_view column;  // the CSV column name (YearOfBirth), also used by show, set and diff
+  int csvColumn;            // 0-based, -1 when not exported
+  bool csvQuote;            // whether the export quotes the text when it needs to
+  FieldPlace place;
+  std::size_t offset;
+  std::size_t width;  // 0 for a name: its stored length
+  FieldKind kind;
+  CodeTableId tableId;
+  EditRule rule;
+  std::string_view captionKey;
+  std::string models::Player::*text = nullptr;
+  std::int64_t models::Player::*number = nullptr;
+
+  bool editable() const { return rule != EditRule::None; }
+  // The code table of a Code field, else nullptr.
+  const models::CodeTable* table() const;
+  // The name of that table ("Nations"), empty for other fields.
+  std::string_view tableName() const;
+};
+
+// The 40 fields of Player in record order (Begin to the last set piece; RawData and Offset left
+// out).
 std::span<const PlayerField> AllPlayerFields();
+
+// The field `id`.
+const PlayerField& Field(FieldId id);
 
 // The value of `field` in `player` as text: a text field as it stands, a number in decimal.
 std::string FieldValue(const models::Player& player, const PlayerField& field);
 
-// The field called `name` in the record's own naming (Year1OfBirth), or nullptr.
+// The field whose Player member is called `name` (Year1OfBirth), or nullptr.
 const PlayerField* FindPlayerField(std::string_view name);
 
+// The field whose CSV column is called `column` (YearOfBirth), or nullptr.
+const PlayerField* FindFieldByColumn(std::string_view column);
+
+// The first byte of `field` in a record of `length` bytes whose names are `n` and `a` bytes
+// long. The field lies in the record when offset + width (the name's length for a name) is at
+// most `length`; an end-part field only in records of at least kEndPartMinLength bytes.
+std::size_t FieldOffset(const PlayerField& field, std::size_t n, std::size_t a, std::size_t length);
+// The number of bytes `field` takes in such a record.
+std::size_t FieldWidth(const PlayerField& field, std::size_t n, std::size_t a);
+// Whether a record of `length` bytes with names of `n` and `a` bytes holds all of `field`.
+bool RecordHolds(const PlayerField& field, std::size_t n, std::size_t a, std::size_t length);
+
 // One column of the CSV export: its header, the field it shows, and whether a text passes
-// through sanitizeCsvField (code-name columns 15 to 17 go out unchanged).
+// through sanitizeCsvField (the three code-name columns go out unchanged).
 struct CsvColumn {
   std::string_view header;
   const PlayerField* field;
@@ -38,19 +118,8 @@ struct CsvColumn {
 
 // The export's 40 columns in order (PlayerType twice, YearOfBirth for Year1OfBirth).
 std::span<const CsvColumn> CsvColumns();
-
-// How a value given to `set` is checked.
-enum class EditRule {
-  kNumber,  // the shirt number, through validateNumber
-  kDay,     // validateDay
-  kMonth,   // validateMonth
-  kYear,    // validateYear
-  kHeight,  // validateHeight
-  kWeight,  // validateWeight
-  kRating,  // a whole number 0 to 99
-  kName,    // at most the stored length, characters of CharMap
-  kCode,    // an exact name of a code table
-};
+// The export's header line, without its line end.
+const std::string& CsvHeader();
 
 // A field that `set` can change, under its CSV column name.
 struct EditableField {

@@ -4,6 +4,7 @@
 
 #include "format/char_map.h"
 #include "format/code_tables.h"
+#include "format/player_fields.h"
 #include "sys/files.h"
 
 namespace functions {
@@ -26,67 +27,68 @@ void SetCode(std::string& field, const CodeTable& table, std::uint8_t code) {
   }
 }
 
-// Back to the values of a default Player, keeping the texts' storage.
-void Clear(Player& p) {
-  for (std::string* text : {&p.Begin, &p.Id, &p.SurName, &p.FullName, &p.Role1, &p.Role2, &p.Role3,
-                            &p.Role4, &p.Role5, &p.Role6, &p.Nationality, &p.SkinColor,
-                            &p.HairColor, &p.PlayerType, &p.NationOfBirth, &p.PreferredFoot}) {
-    text->clear();
+void AssignHex(std::string& out, std::span<const std::uint8_t> bytes) {
+  out.resize(bytes.size() * 2);
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    out[2 * i] = kHexDigits[bytes[i] >> 4];
+    out[2 * i + 1] = kHexDigits[bytes[i] & 0x0F];
   }
-  for (std::int64_t* number :
-       {&p.Number, &p.SurNameDigits, &p.FullNameDigits, &p.Position, &p.DayOfBirth, &p.MonthOfBirth,
-        &p.Year1OfBirth, &p.Height, &p.Weight}) {
-    *number = 0;
-  }
-  for (std::int64_t* rating : layout::Ratings(p)) *rating = 0;
-  for (std::int64_t* rating : layout::SetPieces(p)) *rating = 0;
 }
 
-void DecodeFirstPart(Player& p, const std::uint8_t* r, std::size_t len) {
-  auto has = [len](std::size_t offset, std::size_t size = 1) { return offset + size <= len; };
-  if (has(0, 3)) {
-    static const std::string kStartText = "BC0200";
-    static const std::string kAlternateText = "BC0201";
-    if (layout::IsMarkerAt({r, 3}, 0)) {
-      p.Begin = r[2] == 0x00 ? kStartText : kAlternateText;
+// Back to the values of a default Player, keeping the texts' storage.
+void Clear(Player& p) {
+  for (const PlayerField& field : AllPlayerFields()) {
+    if (field.text != nullptr) {
+      (p.*field.text).clear();
     } else {
-      p.Begin = HexUpper({r, 3});
+      p.*field.number = 0;
     }
   }
-  if (has(3, 2)) p.Id = HexUpper({r + 3, 2});
-  if (has(5)) p.Number = r[5];
-  if (!has(6)) return;
-  const layout::FirstPart f{r[6], 0};
-  p.SurNameDigits = r[6];
-  if (has(8, f.n)) detail::DecodeNameInto(p.SurName, {r + 8, f.n});
-  if (!has(f.fullNameDigits())) return;
-  const layout::FirstPart g{f.n, r[f.fullNameDigits()]};
-  p.FullNameDigits = static_cast<std::int64_t>(g.a);
-  if (has(g.fullName(), g.a)) detail::DecodeNameInto(p.FullName, {r + g.fullName(), g.a});
-  if (has(g.position())) p.Position = r[g.position()];
-  std::string* roles[] = {&p.Role1, &p.Role2, &p.Role3, &p.Role4, &p.Role5, &p.Role6};
-  for (std::size_t i = 0; i < 6; ++i) {
-    if (has(g.role(i))) SetCode(*roles[i], models::PlayerTypes, r[g.role(i)]);
+}
+
+// Decodes `field`, which lies at `r[at, at + width)`.
+void DecodeField(Player& p, const PlayerField& field, const std::uint8_t* r, std::size_t at,
+                 std::size_t width) {
+  switch (field.kind) {
+    case FieldKind::Hex:
+      AssignHex(p.*field.text, {r + at, width});
+      break;
+    case FieldKind::Length:
+    case FieldKind::Number:
+      p.*field.number = r[at];
+      break;
+    case FieldKind::Year:
+      p.*field.number = DecodeBirthYearFromBytes(r[at], r[at + 1]);
+      break;
+    case FieldKind::Name:
+      detail::DecodeNameInto(p.*field.text, {r + at, width});
+      break;
+    case FieldKind::Code:
+      SetCode(p.*field.text, *field.table(), r[at]);
+      break;
   }
-  if (has(g.nationality())) SetCode(p.Nationality, models::Nations, r[g.nationality()]);
-  if (has(g.skin())) SetCode(p.SkinColor, models::SkinType, r[g.skin()]);
-  if (has(g.hair())) SetCode(p.HairColor, models::HairType, r[g.hair()]);
-  if (has(g.playerType())) SetCode(p.PlayerType, models::Positions, r[g.playerType()]);
-  if (has(g.day())) p.DayOfBirth = r[g.day()];
-  if (has(g.month())) p.MonthOfBirth = r[g.month()];
-  if (has(g.year(), 2)) p.Year1OfBirth = DecodeBirthYearFromBytes(r[g.year()], r[g.year() + 1]);
-  if (has(g.height())) p.Height = r[g.height()];
-  if (has(g.weight())) p.Weight = r[g.weight()];
-  if (has(g.nationOfBirth())) SetCode(p.NationOfBirth, models::Nations, r[g.nationOfBirth()]);
+}
+
+// The first part lies field after field from the record's start; the fields a short record
+// lacks are left empty, and so are all those after them.
+void DecodeFirstPart(Player& p, const std::uint8_t* r, std::size_t len) {
+  std::size_t n = 0;
+  std::size_t a = 0;
+  for (const PlayerField& field : AllPlayerFields()) {
+    if (field.place == FieldPlace::FromEnd) continue;
+    const std::size_t at = FieldOffset(field, n, a, len);
+    const std::size_t width = FieldWidth(field, n, a);
+    if (at + width > len) return;
+    DecodeField(p, field, r, at, width);
+    if (field.kind == FieldKind::Length) (field.place == FieldPlace::Start ? n : a) = r[at];
+  }
 }
 
 void DecodeEndPart(Player& p, const std::uint8_t* r, std::size_t len) {
   if (len < layout::kEndPartMinLength) return;
-  std::size_t at = len - layout::kSkillsFromEnd;
-  for (std::int64_t* field : layout::Ratings(p)) *field = r[at++];
-  SetCode(p.PreferredFoot, models::FootPreference, r[len - layout::kFootFromEnd]);
-  at = len - layout::kSetPiecesFromEnd;
-  for (std::int64_t* field : layout::SetPieces(p)) *field = r[at++];
+  for (const PlayerField& field : AllPlayerFields()) {
+    if (field.place == FieldPlace::FromEnd) DecodeField(p, field, r, len - field.offset, 1);
+  }
 }
 
 // Decodes the players of `image[from..]`; RawData views into `image`, Offset is
@@ -160,11 +162,8 @@ std::vector<Player> ExtractPlayersFromFile(std::shared_ptr<const Bytes> file) {
 }
 
 std::string HexUpper(std::span<const std::uint8_t> bytes) {
-  std::string out(bytes.size() * 2, '\0');
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    out[2 * i] = kHexDigits[bytes[i] >> 4];
-    out[2 * i + 1] = kHexDigits[bytes[i] & 0x0F];
-  }
+  std::string out;
+  AssignHex(out, bytes);
   return out;
 }
 

@@ -96,6 +96,11 @@ std::int64_t CalculateAge(std::string_view birthString) {
   return static_cast<std::int64_t>(spanSeconds / kSecondsPerAgeYear);
 }
 
+bool DateExists(std::int64_t year, std::int64_t month, std::int64_t day) {
+  if (month < 1 || month > 12 || day < 1) return false;
+  return day <= DaysInMonth(year, static_cast<unsigned>(month));
+}
+
 std::string BirthDateText(std::int64_t year, std::int64_t month, std::int64_t day) {
   return std::to_string(year) + "-" + TwoDigits(month) + "-" + TwoDigits(day);
 }

@@ -17,6 +17,11 @@ inline constexpr double kSecondsPerAgeYear = 31207680.0;  // 361.2 days
 // that is not a valid date counts as 0001-01-01, which gives 295.
 std::int64_t CalculateAge(std::string_view birthString);
 
+// Whether day/month/year is a date of the (proleptic Gregorian) calendar: month 1 to 12, day
+// 1 to the month's length, 29 February only in a leap year.
+bool DateExists(std::int64_t year, std::int64_t month, std::int64_t day);
+inline constexpr std::string_view kDateMessage = "This date does not exist";
+
 // The birth text the form builds: year in decimal, month and day with a "0" in front when
 // below 10 (so 7 gives 07, 0 gives 00 and -3 gives 0-3).
 std::string BirthDateText(std::int64_t year, std::int64_t month, std::int64_t day);

@@ -6,6 +6,7 @@
 
 #include "format/char_map.h"
 #include "format/code_tables.h"
+#include "format/hex.h"
 #include "format/player_fields.h"
 #include "format/reader.h"
 #include "format/record_layout.h"
@@ -20,37 +21,6 @@ using models::CodeTable;
 using models::Player;
 
 namespace {
-
-// The message Go's encoding/hex gives for a bad character.
-Error InvalidHexByte(unsigned char c, bool quote) {
-  char buf[48];
-  std::snprintf(buf, sizeof buf, "invalid byte: U+%04X", c);
-  std::string msg = buf;
-  if (quote && c >= 0x20 && c < 0x7F) msg += std::string(" '") + static_cast<char>(c) + "'";
-  return Errorf("encoding/hex: %s", {std::string_view(msg)});
-}
-
-Result<Bytes> DecodeHex(std::string_view text) {
-  auto value = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
-  Bytes out;
-  for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
-    for (std::size_t k = i; k < i + 2; ++k) {
-      if (value(text[k]) < 0) return InvalidHexByte(static_cast<unsigned char>(text[k]), true);
-    }
-    out.push_back(static_cast<std::uint8_t>(value(text[i]) * 16 + value(text[i + 1])));
-  }
-  if (text.size() % 2 != 0) {
-    if (value(text.back()) < 0)
-      return InvalidHexByte(static_cast<unsigned char>(text.back()), false);
-    return Errorf("encoding/hex: odd length hex string");
-  }
-  return out;
-}
 
 // Writes a name over its stored bytes when it was edited and is no longer than the stored
 // length; a shorter name is padded at its end with 0x41, the byte of a space, which the reader
@@ -99,44 +69,41 @@ Bytes CreatePlayerBytes(const Player& player) {
   auto put = [&](std::size_t offset, std::int64_t value) {
     if (offset < len) out[offset] = static_cast<std::uint8_t>(static_cast<std::uint64_t>(value));
   };
-  auto putCode = [&](std::size_t offset, const CodeTable& table, const std::string& name) {
-    if (const auto code = table.Search(name)) put(offset, *code);
-  };
   // The stored lengths, not those of the current texts, fix every later offset.
-  const layout::FirstPart f{static_cast<std::uint8_t>(player.SurNameDigits),
-                            static_cast<std::uint8_t>(player.FullNameDigits)};
-
-  put(5, player.Number);
-  WriteName(out, player.SurName, 6, 8, f.n,
-            "Warning: New surname length (%d) differs from original (%d). This may cause issues.");
-  WriteName(
-      out, player.FullName, f.fullNameDigits(), f.fullName(), f.a,
-      "Warning: New full name length (%d) differs from original (%d). This may cause issues.");
-  put(f.position(), player.Position);
-  const std::string* roles[] = {&player.Role1, &player.Role2, &player.Role3,
-                                &player.Role4, &player.Role5, &player.Role6};
-  for (std::size_t i = 0; i < 6; ++i) putCode(f.role(i), models::PlayerTypes, *roles[i]);
-  putCode(f.nationality(), models::Nations, player.Nationality);
-  putCode(f.skin(), models::SkinType, player.SkinColor);
-  putCode(f.hair(), models::HairType, player.HairColor);
-  putCode(f.playerType(), models::Positions, player.PlayerType);
-  put(f.day(), player.DayOfBirth);
-  put(f.month(), player.MonthOfBirth);
-  if (len > f.year() + 1) {
-    const auto year = EncodeBirthYearToBytes(player.Year1OfBirth);
-    put(f.year(), year[0]);
-    put(f.year() + 1, year[1]);
-  }
-  put(f.height(), player.Height);
-  put(f.weight(), player.Weight);
-  putCode(f.nationOfBirth(), models::Nations, player.NationOfBirth);
-
-  if (len >= layout::kEndPartMinLength) {
-    std::size_t at = len - layout::kSkillsFromEnd;
-    for (const std::int64_t* field : layout::Ratings(player)) put(at++, *field);
-    putCode(len - layout::kFootFromEnd, models::FootPreference, player.PreferredFoot);
-    at = len - layout::kSetPiecesFromEnd;
-    for (const std::int64_t* field : layout::SetPieces(player)) put(at++, *field);
+  const std::size_t n = static_cast<std::uint8_t>(player.SurNameDigits);
+  const std::size_t a = static_cast<std::uint8_t>(player.FullNameDigits);
+  for (const PlayerField& field : AllPlayerFields()) {
+    if (field.place == FieldPlace::FromEnd && len < layout::kEndPartMinLength) continue;
+    const std::size_t at = FieldOffset(field, n, a, len);
+    switch (field.kind) {
+      case FieldKind::Hex:
+      case FieldKind::Length:
+        break;  // the key and the stored lengths stay
+      case FieldKind::Number:
+        put(at, player.*field.number);
+        break;
+      case FieldKind::Year:
+        if (len > at + 1) {
+          const auto year = EncodeBirthYearToBytes(player.*field.number);
+          put(at, year[0]);
+          put(at + 1, year[1]);
+        }
+        break;
+      case FieldKind::Code:
+        if (const auto code = field.table()->Search(player.*field.text)) put(at, *code);
+        break;
+      case FieldKind::Name: {
+        // The stored length is the field in front of the name.
+        const std::size_t lengthAt = FieldOffset(*(&field - 1), n, a, len);
+        WriteName(out, player.*field.text, lengthAt, at, FieldWidth(field, n, a),
+                  field.id == FieldId::SurName
+                      ? "Warning: New surname length (%d) differs from original (%d). This may "
+                        "cause issues."
+                      : "Warning: New full name length (%d) differs from original (%d). This may "
+                        "cause issues.");
+        break;
+      }
+    }
   }
   return out;
 }
@@ -208,40 +175,11 @@ Error OutsideRecordError(const Player& player, std::string_view field, std::stri
        static_cast<std::int64_t>(player.RawData.size())});
 }
 
-// The record offset of each first-part field that holds a number or a code.
-struct PlacedField {
-  std::string_view name;
-  std::size_t offset;
-  std::size_t width;
-  const CodeTable* table;  // for a code field
-};
-
-std::vector<PlacedField> FirstPartFields(const layout::FirstPart& f) {
-  return {{"Number", 5, 1, nullptr},
-          {"Position", f.position(), 1, nullptr},
-          {"Role1", f.role(0), 1, &models::PlayerTypes},
-          {"Role2", f.role(1), 1, &models::PlayerTypes},
-          {"Role3", f.role(2), 1, &models::PlayerTypes},
-          {"Role4", f.role(3), 1, &models::PlayerTypes},
-          {"Role5", f.role(4), 1, &models::PlayerTypes},
-          {"Role6", f.role(5), 1, &models::PlayerTypes},
-          {"Nationality", f.nationality(), 1, &models::Nations},
-          {"SkinColor", f.skin(), 1, &models::SkinType},
-          {"HairColor", f.hair(), 1, &models::HairType},
-          {"PlayerType", f.playerType(), 1, &models::Positions},
-          {"DayOfBirth", f.day(), 1, nullptr},
-          {"MonthOfBirth", f.month(), 1, nullptr},
-          {"Year1OfBirth", f.year(), 2, nullptr},
-          {"Height", f.height(), 1, nullptr},
-          {"Weight", f.weight(), 1, nullptr},
-          {"NationOfBirth", f.nationOfBirth(), 1, &models::Nations}};
-}
-
 // Whether `player` holds another value than `stored` in `field`, one the encoder would write.
-bool Edited(const PlayerField& field, const Player& player, const Player& stored,
-            const CodeTable* table) {
+bool Edited(const PlayerField& field, const Player& player, const Player& stored) {
   if (field.number != nullptr) return player.*field.number != stored.*field.number;
   const std::string& text = player.*field.text;
+  const CodeTable* table = field.table();
   return text != stored.*field.text && (table == nullptr || table->Search(text));
 }
 
@@ -261,14 +199,33 @@ struct NamePlace {
   }
 };
 
-std::array<NamePlace, 2> NamePlaces(const Player& player, const layout::FirstPart& f) {
-  return {NamePlace{"SurName", player.SurName, 8, f.n},
-          NamePlace{"FullName", player.FullName, f.fullName(), f.a}};
+std::vector<NamePlace> NamePlaces(const Player& player, std::size_t n, std::size_t a) {
+  std::vector<NamePlace> places;
+  for (const PlayerField& field : AllPlayerFields()) {
+    if (field.kind != FieldKind::Name) continue;
+    places.push_back({field.name, player.*field.text,
+                      FieldOffset(field, n, a, player.RawData.size()), FieldWidth(field, n, a)});
+  }
+  return places;
+}
+
+// Whether every first-part field ends before the end part starts.
+bool PartsApart(std::size_t n, std::size_t a, std::size_t len) {
+  std::size_t firstEnd = 0;
+  std::size_t endStart = len;
+  for (const PlayerField& field : AllPlayerFields()) {
+    if (field.place == FieldPlace::FromEnd) {
+      endStart = std::min(endStart, FieldOffset(field, n, a, len));
+    } else {
+      firstEnd = std::max(firstEnd, FieldOffset(field, n, a, len) + FieldWidth(field, n, a));
+    }
+  }
+  return firstEnd <= endStart;
 }
 
 // Refuses an edited name longer than its stored length, giving the maximum.
-Status CheckNameLengths(const Player& player, const layout::FirstPart& f) {
-  for (const NamePlace& name : NamePlaces(player, f)) {
+Status CheckNameLengths(const Player& player, std::size_t n, std::size_t a) {
+  for (const NamePlace& name : NamePlaces(player, n, a)) {
     const std::size_t characters = DecodeUtf8(name.text).size();
     if (characters <= name.length || name.Unchanged(player)) continue;
     return Errorf(
@@ -285,39 +242,41 @@ Status CheckNameLengths(const Player& player, const layout::FirstPart& f) {
 
 Status CheckEditFits(const Player& player) {
   const std::size_t len = player.RawData.size();
-  const layout::FirstPart f{static_cast<std::uint8_t>(player.SurNameDigits),
-                            static_cast<std::uint8_t>(player.FullNameDigits)};
+  const std::size_t n = static_cast<std::uint8_t>(player.SurNameDigits);
+  const std::size_t a = static_cast<std::uint8_t>(player.FullNameDigits);
+  const bool endPart = len >= layout::kEndPartMinLength;
   // Most records hold their whole first part, names included, before the ratings at their
   // end: then every field has its place and only a name's length can be refused.
-  if (len >= layout::kEndPartMinLength && f.nationOfBirth() < len - layout::kSkillsFromEnd) {
-    return CheckNameLengths(player, f);
-  }
+  if (endPart && PartsApart(n, a, len)) return CheckNameLengths(player, n, a);
   const Player stored = parsePlayerData(player.RawData);
-  for (const PlacedField& placed : FirstPartFields(f)) {
-    if (placed.offset + placed.width <= len) continue;
-    if (Edited(*FindPlayerField(placed.name), player, stored, placed.table)) {
-      return OutsideRecordError(player, placed.name, "lies outside its record");
+  for (const PlayerField& field : AllPlayerFields()) {
+    if (field.place == FieldPlace::FromEnd) {
+      if (endPart) continue;
+    } else if (field.kind != FieldKind::Number && field.kind != FieldKind::Year &&
+               field.kind != FieldKind::Code) {
+      continue;  // the key, the stored lengths and the names are checked apart
+    } else if (RecordHolds(field, n, a, len)) {
+      continue;
     }
-  }
-  if (len < layout::kEndPartMinLength) {
-    bool inEndPart = false;
-    for (const PlayerField& field : AllPlayerFields()) {
-      inEndPart = inEndPart || field.name == "Speed";
-      const CodeTable* table = field.name == "PreferredFoot" ? &models::FootPreference : nullptr;
-      if (inEndPart && Edited(field, player, stored, table)) {
-        return OutsideRecordError(player, field.name, "lies outside its record");
-      }
+    if (Edited(field, player, stored)) {
+      return OutsideRecordError(player, field.name, "lies outside its record");
     }
   }
   // An edited name of the stored length is written over its stored bytes, which must lie in
   // the record and before the ratings at its end.
-  const std::size_t limit = len >= layout::kEndPartMinLength ? len - layout::kSkillsFromEnd : len;
-  for (const NamePlace& name : NamePlaces(player, f)) {
+  std::size_t limit = len;
+  if (endPart) {
+    for (const PlayerField& field : AllPlayerFields()) {
+      if (field.place == FieldPlace::FromEnd)
+        limit = std::min(limit, FieldOffset(field, n, a, len));
+    }
+  }
+  for (const NamePlace& name : NamePlaces(player, n, a)) {
     if (name.from + name.length <= limit || name.text.empty() || name.Unchanged(player)) continue;
     if (DecodeUtf8(name.text).size() > name.length) continue;  // refused below
     return OutsideRecordError(player, name.field, "does not fit in its record");
   }
-  return CheckNameLengths(player, f);
+  return CheckNameLengths(player, n, a);
 }
 
 Error ChangedOnDiskError(const Player& player) {

@@ -1,0 +1,58 @@
+#include "document/edit_check.h"
+
+#include <algorithm>
+#include <array>
+
+#include "document/record_index.h"
+#include "format/player_fields.h"
+#include "format/reader.h"
+#include "format/rules.h"
+#include "format/writer.h"
+
+namespace functions {
+
+namespace {
+
+constexpr std::array<FieldId, 3> kDateFields = {FieldId::DayOfBirth, FieldId::MonthOfBirth,
+                                                FieldId::Year1OfBirth};
+
+// The birth date's three numbers as the record stores them, or nothing when the record does
+// not hold all of them.
+std::optional<std::array<std::int64_t, 3>> StoredDate(std::span<const std::uint8_t> record) {
+  const auto [n, a] = NameLengths(record.data(), record.size());
+  std::array<std::int64_t, 3> date{};
+  for (std::size_t i = 0; i < kDateFields.size(); ++i) {
+    const PlayerField& field = Field(kDateFields[i]);
+    if (!RecordHolds(field, n, a, record.size())) return std::nullopt;
+    const std::size_t at = FieldOffset(field, n, a, record.size());
+    date[i] = field.kind == FieldKind::Year ? DecodeBirthYearFromBytes(record[at], record[at + 1])
+                                            : std::int64_t{record[at]};
+  }
+  return date;
+}
+
+}  // namespace
+
+Status CheckFieldsTogether(std::span<const std::uint8_t> stored,
+                           std::span<const std::uint8_t> updated) {
+  const auto before = StoredDate(stored);
+  const auto after = StoredDate(updated);
+  if (!after || before == after) return std::nullopt;
+  const auto [day, month, year] = *after;
+  if (DateExists(year, month, day)) return std::nullopt;
+  return Errorf("invalid birth date %d/%d/%d: %s",
+                {day, month, year, std::string_view(kDateMessage)});
+}
+
+Result<models::Bytes> CheckEdit(const models::Player& edited) {
+  if (Status refused = detail::CheckEditFits(edited)) return *refused;
+  models::Bytes bytes = CreatePlayerBytes(edited);
+  if (Status refused = CheckFieldsTogether(edited.RawData.span(), bytes)) {
+    return Errorf("player with Begin=%s and Id=%s: %v",
+                  {std::string_view(edited.Begin), std::string_view(edited.Id), *refused});
+  }
+  if (Status refused = detail::CheckNewRecord(edited, bytes)) return *refused;
+  return bytes;
+}
+
+}  // namespace functions
