@@ -22,9 +22,13 @@ struct Edit {
 // Why `name` is not an editable field, pointing at the right name where there is one.
 std::string UnknownFieldMessage(std::string_view name) {
   std::string message = "unknown field \"" + std::string(name) + "\"";
-  if (name == "Year1OfBirth") return message + "; the year is set as YearOfBirth";
   for (const PlayerField& field : AllPlayerFields()) {
-    if (field.name == name) return message + "; " + std::string(name) + " cannot be changed";
+    if (field.name == name && field.editable()) {
+      return message + "; the field is set as " + std::string(field.column);
+    }
+    if (field.name == name || field.column == name) {
+      return message + "; " + std::string(name) + " cannot be changed";
+    }
   }
   return message + " (golvara-cli set --help lists the fields)";
 }

@@ -123,15 +123,14 @@ void PlayerDetailsForm::BuildValidation() {
                 {heightEntry_, &functions::ValidateHeightEntry, "field_name_height"},
                 {weightEntry_, &functions::ValidateWeightEntry, "field_name_weight"}};
   // Names are checked against the player as last saved.
-  using NameEntry = std::tuple<QLineEdit*, const char*, const char*>;
+  using NameEntry = std::tuple<QLineEdit*, functions::FieldId, const char*>;
   for (const auto& [entry, field, nameKey] :
-       {NameEntry{surNameEntry_, "SurName", "surname_label"},
-        NameEntry{fullNameEntry_, "FullName", "full_name_label"}}) {
-    validated_.push_back({entry,
-                          [this, name = field](std::string_view text) {
-                            return CheckNameEntry(name, text, player_);
-                          },
-                          nameKey});
+       {NameEntry{surNameEntry_, functions::FieldId::SurName, "surname_label"},
+        NameEntry{fullNameEntry_, functions::FieldId::FullName, "full_name_label"}}) {
+    validated_.push_back(
+        {entry,
+         [this, id = field](std::string_view text) { return CheckNameEntry(id, text, player_); },
+         nameKey});
   }
   for (const Validated& v : validated_) {
     connect(v.entry, &QLineEdit::textChanged, this, [this, v] { Validate(v); });

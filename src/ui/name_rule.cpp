@@ -28,15 +28,15 @@ functions::Error CharacterMessage(std::string_view name, const std::string& rule
 
 }  // namespace
 
-functions::Status CheckNameEntry(std::string_view fieldName, std::string_view name,
+functions::Status CheckNameEntry(functions::FieldId id, std::string_view name,
                                  const models::Player& player) {
-  const bool surname = fieldName == "SurName";
-  if (name == (surname ? player.SurName : player.FullName)) return std::nullopt;
-  const functions::EditableField* field = functions::FindEditableField(fieldName);
+  const functions::PlayerField& named = functions::Field(id);
+  if (name == player.*named.text) return std::nullopt;
+  const functions::EditableField* field = functions::FindEditableField(named.column);
   if (field == nullptr) return std::nullopt;
   if (auto rule = functions::ValueRule(*field, name)) return CharacterMessage(name, *rule);
   if (functions::ValueRuleForPlayer(*field, name, player)) {
-    const std::int64_t stored = surname ? player.SurNameDigits : player.FullNameDigits;
+    const std::int64_t stored = player.*field->storedLength;
     return Message(LabelText("name_too_long")
                        .arg(stored)
                        .arg(static_cast<qsizetype>(functions::DecodeUtf8(name).size())));

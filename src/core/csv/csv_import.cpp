@@ -28,7 +28,7 @@ constexpr std::size_t kRowsPerReport = 4096;
 // No Id: a missing cell or one that is not four hex digits.
 constexpr std::int32_t kNoId = -1;
 
-enum class Kind { kLength, kPosition, kPlayerType, kEditable };
+enum class Kind { kLength, kFixed, kPlayerType, kEditable };
 
 // A column of the file that the import reads.
 struct Column {
@@ -49,10 +49,11 @@ std::string Quote(std::string_view text) {
   return "\"" + std::string(text) + "\"";
 }
 
-Kind KindOf(std::string_view name) {
-  if (name == "SurNameDigits" || name == "FullNameDigits") return Kind::kLength;
-  if (name == "Position") return Kind::kPosition;
-  if (name == "PlayerType") return Kind::kPlayerType;
+Kind KindOf(const PlayerField& field) {
+  if (field.kind == FieldKind::Length) return Kind::kLength;
+  // The two PlayerType columns are one field, checked together.
+  if (field.id == FieldId::PlayerType) return Kind::kPlayerType;
+  if (!field.editable()) return Kind::kFixed;
   return Kind::kEditable;
 }
 
@@ -63,7 +64,7 @@ Result<Header> ReadHeader(const CsvRecord& record) {
   std::vector<const CsvColumn*> taken;
   for (std::size_t i = 0; i < record.fields.size(); ++i) {
     const std::string_view name = record.fields[i];
-    if (name == "Id" && !id) {
+    if (name == Field(FieldId::Id).column && !id) {
       id = i;
       continue;
     }
@@ -83,13 +84,13 @@ Result<Header> ReadHeader(const CsvRecord& record) {
                                 " is not one of the export's columns; it is ignored");
       continue;
     }
-    if (column == nullptr || name == "Id") {
+    if (column == nullptr || name == Field(FieldId::Id).column) {
       header.warnings.push_back("column " + Quote(name) +
                                 " appears more than once; only the first is read");
       continue;
     }
     taken.push_back(column);
-    const Kind kind = KindOf(name);
+    const Kind kind = KindOf(*column->field);
     header.columns.push_back({i, kind, column, FindEditableField(name)});
   }
   if (!id) return Errorf("the CSV file has no Id column; its header must name the columns");
@@ -185,8 +186,8 @@ class Planner final {
           Refuse(record, column, cell,
                  "must be the stored length " + buffer_ + ", which cannot change");
           break;
-        case Kind::kPosition:
-          Refuse(record, column, cell, "Position cannot be changed");
+        case Kind::kFixed:
+          Refuse(record, column, cell, std::string(column.exported->header) + " cannot be changed");
           break;
         case Kind::kPlayerType:
           playerTypes[playerTypes[0] == nullptr ? 0 : 1] = &column;
