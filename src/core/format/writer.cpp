@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 
 #include "format/char_map.h"
 #include "format/code_tables.h"
@@ -10,8 +9,6 @@
 #include "format/reader.h"
 #include "format/record_layout.h"
 #include "format/utf8.h"
-#include "sys/files.h"
-#include "sys/safe_write.h"
 
 namespace functions {
 
@@ -20,37 +17,6 @@ using models::CodeTable;
 using models::Player;
 
 namespace {
-
-// The message Go's encoding/hex gives for a bad character.
-Error InvalidHexByte(unsigned char c, bool quote) {
-  char buf[48];
-  std::snprintf(buf, sizeof buf, "invalid byte: U+%04X", c);
-  std::string msg = buf;
-  if (quote && c >= 0x20 && c < 0x7F) msg += std::string(" '") + static_cast<char>(c) + "'";
-  return Errorf("encoding/hex: %s", {std::string_view(msg)});
-}
-
-Result<Bytes> DecodeHex(std::string_view text) {
-  auto value = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
-  Bytes out;
-  for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
-    for (std::size_t k = i; k < i + 2; ++k) {
-      if (value(text[k]) < 0) return InvalidHexByte(static_cast<unsigned char>(text[k]), true);
-    }
-    out.push_back(static_cast<std::uint8_t>(value(text[i]) * 16 + value(text[i + 1])));
-  }
-  if (text.size() % 2 != 0) {
-    if (value(text.back()) < 0)
-      return InvalidHexByte(static_cast<unsigned char>(text.back()), false);
-    return Errorf("encoding/hex: odd length hex string");
-  }
-  return out;
-}
 
 // Writes a name over its stored bytes when it was edited and is no longer than the stored
 // length; a shorter name is padded at its end with 0x41, the byte of a space, which the reader
@@ -142,38 +108,6 @@ Bytes CreatePlayerBytes(const Player& player) {
 }
 
 namespace detail {
-
-Result<Bytes> PlayerKey(const Player& player) {
-  auto begin = DecodeHex(player.Begin);
-  if (!begin) return Errorf("error decoding Begin hex string: %v", {begin.error()});
-  auto id = DecodeHex(player.Id);
-  if (!id) return Errorf("error decoding Id hex string: %v", {id.error()});
-  Bytes key = std::move(*begin);
-  key.insert(key.end(), id->begin(), id->end());
-  return key;
-}
-
-Result<std::size_t> FindRecord(std::span<const std::uint8_t> file,
-                               std::span<const std::uint8_t> key, const Player& player) {
-  auto matchesAt = [&](std::size_t at) {
-    return at + key.size() <= file.size() &&
-           std::equal(key.begin(), key.end(), file.begin() + static_cast<std::ptrdiff_t>(at));
-  };
-  if (player.Offset >= 0 && matchesAt(static_cast<std::size_t>(player.Offset))) {
-    return static_cast<std::size_t>(player.Offset);
-  }
-  const std::vector<std::size_t> hits = FindAllIndices(file, key);
-  if (hits.size() == 1) return hits.front();
-  if (hits.empty()) {
-    return Errorf("player with Begin=%s and Id=%s not found in file",
-                  {std::string_view(player.Begin), std::string_view(player.Id)});
-  }
-  return Errorf(
-      "player with Begin=%s and Id=%s occurs %d times in file and none of them is the record it "
-      "was loaded from; nothing was saved",
-      {std::string_view(player.Begin), std::string_view(player.Id),
-       static_cast<std::int64_t>(hits.size())});
-}
 
 Status CheckNewRecord(const Player& player, std::span<const std::uint8_t> record) {
   if (record.size() != player.RawData.size()) {
@@ -327,45 +261,6 @@ Error ChangedOnDiskError(const Player& player) {
       {std::string_view(player.Begin), std::string_view(player.Id)});
 }
 
-Result<WrittenRecord> RewriteRecord(const std::string& path, const Player& player,
-                                    const std::optional<std::span<const std::uint8_t>>& expected) {
-  if (auto refused = CheckEditFits(player)) return *refused;
-  // Writers of one file take turns from reading it to replacing it.
-  auto lock = FileLock::Acquire(path);
-  if (!lock) return Errorf("error writing updated file: %v", {lock.error()});
-  auto file = ReadWholeFile(path);
-  if (!file) return Errorf("error reading original file: %v", {file.error()});
-  auto key = PlayerKey(player);
-  if (!key) return key.error();
-  auto start = FindRecord(*file, *key, player);
-  if (!start) return start.error();
-  // The record must still be what the caller loaded: another writer's edit is not
-  // overwritten.
-  if (expected) {
-    const bool same = *start + expected->size() <= file->size() &&
-                      std::equal(expected->begin(), expected->end(),
-                                 file->begin() + static_cast<std::ptrdiff_t>(*start));
-    if (!same) return ChangedOnDiskError(player);
-  }
-
-  WrittenRecord written{*start, CreatePlayerBytes(player)};
-  if (auto refused = CheckNewRecord(player, written.bytes)) return *refused;
-
-  Bytes updated = std::move(*file);
-  const std::size_t count = std::min(written.bytes.size(), updated.size() - *start);
-  std::copy_n(written.bytes.begin(), count, updated.begin() + static_cast<std::ptrdiff_t>(*start));
-  if (auto err = WriteFileAtomic(path, updated)) {
-    return Errorf("error writing updated file: %v", {*err});
-  }
-  return written;
-}
-
 }  // namespace detail
-
-Status UpdatePlayerInFile(const std::string& originalFilePath, const Player& player) {
-  auto written = detail::RewriteRecord(originalFilePath, player, std::nullopt);
-  if (!written) return written.error();
-  return std::nullopt;
-}
 
 }  // namespace functions
