@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "core/rules.h"
+#include "format/rules.h"
 #include "ui/dialogs.h"
 #include "ui/edit_actions.h"
 #include "ui/editor_session.h"
