@@ -13,6 +13,7 @@
 #include "csv/csv.h"
 #include "csv/csv_listed.h"
 #include "document/document.h"
+#include "document/load.h"
 #include "format/reader.h"
 #include "format/writer.h"
 #include "gen/generator.h"

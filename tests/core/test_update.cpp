@@ -175,6 +175,30 @@ TEST_F(UpdateTest, DuplicateIdsWriteTheLoadedRecord) {
   EXPECT_EQ(Slurp(path)[static_cast<std::size_t>(players[1].Offset) + 5], 5);
 }
 
+// The key found by its only occurrence must start a player record: here it starts a record
+// the reader skips (no full name), which a save must not write over.
+TEST_F(UpdateTest, KeyOutsideAPlayerRecordIsRefused) {
+  testgen::RecordSpec nameless = Spec(9);
+  nameless.fullName.clear();
+  Bytes image = testgen::BuildRecord(Spec(1));
+  const Bytes skipped = testgen::BuildRecord(nameless);
+  image.insert(image.end(), skipped.begin(), skipped.end());
+  const Bytes file = testgen::WithHeader(image);
+  ASSERT_TRUE(testgen::WriteDatabase(path, file));
+  const auto loaded = ExtractPlayers(image);
+  ASSERT_EQ(loaded.size(), 1u);
+  Player p = loaded[0];
+  p.Id = "0009";
+  p.Offset = -1;
+  p.Speed = 1;
+  const auto err = UpdatePlayerInFile(path, p);
+  ASSERT_TRUE(err.has_value());
+  EXPECT_EQ(err->message,
+            "player with Begin=BC0200 and Id=0009 is not a player record of the file; nothing "
+            "was saved");
+  EXPECT_EQ(Slurp(path), file);
+}
+
 #if !defined(_WIN32)
 // A save that cannot write its bytes (no room: a file-size limit of 0) fails and leaves the
 // working copy and its mode as they were, both where it is replaced and where its folder is

@@ -23,8 +23,9 @@
 #include "child_process.h"
 #include "cli/cli.h"
 #include "document/document.h"
-#include "document/function.h"
+#include "format/writer.h"
 #include "gen/generator.h"
+#include "sys/safe_write.h"
 
 using models::Bytes;
 using models::Player;
@@ -181,15 +182,17 @@ void KillWritesBetween(const char* what, const ScratchDir& dir, const std::strin
 
 TEST(CrashSafety, KilledSavesLeaveOldOrNewContent) {
   ScratchDir dir;
+  const std::string chosen = dir.File("league.fdi");
   const std::string path = dir.File("league_updated.fdi");
   const auto db = testgen::Generate({.seed = 11, .players = 300});
-  auto image = std::make_shared<const Bytes>(db.bytes);
-  const std::vector<Player> players = functions::ExtractPlayersFromFile(image);
-  ASSERT_GT(players.size(), 150u);
+  ASSERT_TRUE(reliability::WriteFile(chosen, db.bytes));
+  auto read = functions::PlayerDatabase::Read(chosen);
+  ASSERT_TRUE(read.ok()) << read.error().message;
+  ASSERT_GT((*read)->Count(), 150u);
 
   // Two edits of the same player that touch the name, codes and ratings, so that "old" and
   // "new" differ in many bytes of the record.
-  Player edits[2] = {players[150], players[150]};
+  Player edits[2] = {(*read)->PlayerAt(150), (*read)->PlayerAt(150)};
   edits[0].Speed = 11;
   edits[0].Number = 7;
   edits[0].Nationality = "ITALIA";
@@ -202,12 +205,19 @@ TEST(CrashSafety, KilledSavesLeaveOldOrNewContent) {
       WithRecord(db.bytes, edits[1], functions::CreatePlayerBytes(edits[1]))};
   ASSERT_FALSE(functions::WriteFileAtomic(path, contents[0]));
 
-  // The lock file that serialises the writers stays; it is not a leftover.
-  const std::vector<std::string> kept = {".league_updated.fdi.lock", "league_updated.fdi"};
+  // Each writing child opens the file once, as the editor does, and saves into that document
+  // again and again; the parent restores through a document of its own.
+  std::unique_ptr<functions::PlayerDatabase> document;
+  const auto save = [&](functions::PlayerDatabase* into, const Player& edit) {
+    return into != nullptr && !into->SavePlayer(150, edit);
+  };
   KillWritesBetween(
-      "core saves", dir, path, kept, contents[0], contents[1], KillsWanted(),
-      [&](std::size_t i) { return !functions::UpdatePlayerInFile(path, edits[i % 2]); },
-      [&] { return !functions::UpdatePlayerInFile(path, edits[0]); });
+      "core saves", dir, path, kKeptBesideChosen, contents[0], contents[1], KillsWanted(),
+      [&](std::size_t i) {
+        if (!document) document = functions::PlayerDatabase::Open(chosen).database;
+        return save(document.get(), edits[i % 2]);
+      },
+      [&] { return save(functions::PlayerDatabase::Open(chosen).database.get(), edits[0]); });
 }
 
 // golvara-cli set killed while it saves: the same, with the tool's own opening, lock and

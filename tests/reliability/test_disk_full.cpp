@@ -8,8 +8,8 @@
 
 #include "child_process.h"
 #include "csv/csv.h"
-#include "document/function.h"
-#include "document/load.h"
+#include "csv/csv_listed.h"
+#include "document/document.h"
 #include "gen/generator.h"
 
 using models::Bytes;
@@ -47,26 +47,30 @@ rlim_t LimitFor(const Limit& l, std::size_t needed) {
 
 TEST(DiskFull, SaveFailsAndKeepsTheWorkingCopy) {
   const auto db = testgen::Generate({.seed = 21, .players = 60});
-  const std::vector<Player> players =
-      functions::ExtractPlayersFromFile(std::make_shared<const Bytes>(db.bytes));
-  Player edited = players.at(10);
-  edited.Speed = 1;
-  edited.FullName = std::string(static_cast<std::size_t>(edited.FullNameDigits), 'Z');
 
   for (const Limit& l : kLimits) {
     SCOPED_TRACE(l.name);
     ScratchDir dir;
+    const std::string chosen = dir.File("db.fdi");
     const std::string path = dir.File("db_updated.fdi");
-    ASSERT_TRUE(reliability::WriteFile(path, db.bytes));
+    ASSERT_TRUE(reliability::WriteFile(chosen, db.bytes));
+    // Opened as the editor opens it, with room to spare: the working copy is made here.
+    auto opened = functions::PlayerDatabase::Open(chosen);
+    ASSERT_FALSE(opened.error.has_value()) << opened.error->message;
+    functions::PlayerDatabase& database = *opened.database;
+    Player edited = database.PlayerAt(10);
+    edited.Speed = 1;
+    edited.FullName = std::string(static_cast<std::size_t>(edited.FullNameDigits), 'Z');
     const Snapshot before = Snapshot::Of(path);
 
     const ChildResult r = reliability::RunInChild(FileSizeLimit(LimitFor(l, db.bytes.size())), [&] {
-      const auto err = functions::UpdatePlayerInFile(path, edited);
+      const auto err = database.SavePlayer(10, edited);
       return err ? err->message : std::string("saved");
     });
     ASSERT_TRUE(r.exited && r.status == 0) << "child status " << r.status << "\n" << r.log;
-    // The working copy, and the lock file that serialises its writers.
-    EXPECT_EQ(dir.Names(), (std::vector<std::string>{".db_updated.fdi.lock", "db_updated.fdi"}));
+    // The chosen file, the working copy, and the lock file that serialises its writers.
+    EXPECT_EQ(dir.Names(),
+              (std::vector<std::string>{".db_updated.fdi.lock", "db.fdi", "db_updated.fdi"}));
     if (l.fits) {
       EXPECT_EQ(r.text, "saved");
       EXPECT_NE(Snapshot::Of(path).bytes, before.bytes);
@@ -80,11 +84,20 @@ TEST(DiskFull, SaveFailsAndKeepsTheWorkingCopy) {
 
 TEST(DiskFull, CsvExportFailsVisiblyAndKeepsThePreviousFile) {
   const auto db = testgen::Generate({.seed = 22, .players = 60});
-  std::vector<Player> players =
-      functions::ExtractPlayersFromFile(std::make_shared<const Bytes>(db.bytes));
-  const std::string previous = functions::CsvText(players);
-  players[0].Speed = 1;  // the new export differs from the previous one
-  const std::size_t needed = functions::CsvText(players).size();
+  ScratchDir source;
+  const std::string path = source.File("league.fdi");
+  ASSERT_TRUE(reliability::WriteFile(path, db.bytes));
+  auto database = functions::PlayerDatabase::Read(path);
+  ASSERT_TRUE(database.ok()) << database.error().message;
+  std::string text;
+  ASSERT_FALSE(functions::WriteCsv(**database, [&text](std::string_view piece) {
+    text += piece;
+    return functions::Status{};
+  }));
+  const std::size_t needed = text.size();
+  // The previous export differs from the new one.
+  std::string previous = text;
+  previous.back() = ' ';
 
   for (const Limit& l : kLimits) {
     SCOPED_TRACE(l.name);
@@ -95,7 +108,7 @@ TEST(DiskFull, CsvExportFailsVisiblyAndKeepsThePreviousFile) {
     const Snapshot before = Snapshot::Of(csv);
 
     const ChildResult r = reliability::RunInChild(FileSizeLimit(LimitFor(l, needed)), [&] {
-      const auto err = functions::ExportToCsv(players, csv);
+      const auto err = functions::ExportToCsv((*database)->Players(), csv);
       return err ? err->message : std::string("exported");
     });
     ASSERT_TRUE(r.exited && r.status == 0) << "child status " << r.status << "\n" << r.log;
@@ -124,7 +137,7 @@ TEST(DiskFull, WorkingCopyIsMadeWholeOrNotAtAll) {
     const Snapshot before = Snapshot::Of(chosen);
 
     const ChildResult r = reliability::RunInChild(FileSizeLimit(LimitFor(l, db.bytes.size())), [&] {
-      const auto outcome = functions::LoadPlayerFile(chosen);
+      const auto outcome = functions::PlayerDatabase::Open(chosen);
       return outcome.error ? outcome.error->message : std::string("loaded");
     });
     ASSERT_TRUE(r.exited && r.status == 0) << "child status " << r.status << "\n" << r.log;
@@ -138,10 +151,10 @@ TEST(DiskFull, WorkingCopyIsMadeWholeOrNotAtAll) {
     // The chosen file, and the lock file of the working copy's writers.
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{".league_updated.fdi.lock", "league.fdi"}));
     // With room again, the next opening makes the copy and loads every player.
-    const auto retry = functions::LoadPlayerFile(chosen);
+    const auto retry = functions::PlayerDatabase::Open(chosen);
     EXPECT_FALSE(retry.error.has_value());
-    ASSERT_TRUE(retry.players.has_value());
-    EXPECT_EQ(retry.players->size(), db.expected.size());
+    ASSERT_NE(retry.database, nullptr);
+    EXPECT_EQ(retry.database->Count(), db.expected.size());
   }
 }
 

@@ -8,8 +8,7 @@
 #include <fstream>
 
 #include "child_process.h"
-#include "document/function.h"
-#include "document/load.h"
+#include "document/document.h"
 #include "gen/generator.h"
 
 using models::Bytes;
@@ -64,9 +63,9 @@ class Malformed : public testing::Test {
  protected:
   // Opens `chosen` and checks the message (exact, or only its start with a trailing "*") and
   // that the chosen file came through untouched.
-  functions::LoadOutcome Open(const std::string& path, const std::string& message) {
+  functions::PlayerDatabase::OpenOutcome Open(const std::string& path, const std::string& message) {
     const Snapshot before = Snapshot::Of(path);
-    functions::LoadOutcome outcome = functions::LoadPlayerFile(path);
+    functions::PlayerDatabase::OpenOutcome outcome = functions::PlayerDatabase::Open(path);
     Check(outcome.error ? outcome.error->message : "", message);
     EXPECT_TRUE(Snapshot::Of(path) == before) << "the chosen file was written";
     return outcome;
@@ -128,7 +127,7 @@ TEST_F(Malformed, FileContents) {
     const auto outcome = Open(chosen, c.message);
     // No working copy is made of a file that is not a database holding a player.
     EXPECT_EQ(reliability::Bytes(working), std::nullopt);
-    EXPECT_FALSE(outcome.players.has_value());
+    EXPECT_EQ(outcome.database, nullptr);
   }
 }
 
@@ -143,12 +142,12 @@ TEST_F(Malformed, LastRecordTruncated) {
     const Bytes bytes(db.bytes.begin(), db.bytes.end() - static_cast<std::ptrdiff_t>(cut));
     ASSERT_TRUE(reliability::WriteFile(chosen, bytes));
     const auto outcome = Open(chosen, "");
-    ASSERT_TRUE(outcome.players.has_value());
+    ASSERT_NE(outcome.database, nullptr);
     const std::vector<models::Player> want = testgen::ExpectedPlayers(bytes, db.markerOffsets);
-    ASSERT_EQ(outcome.players->size(), want.size());
+    ASSERT_EQ(outcome.database->Count(), want.size());
     EXPECT_EQ(want.size(), lastLength - cut >= 50 ? 2u : 1u);
     for (std::size_t i = 0; i < want.size(); ++i) {
-      const auto diff = testgen::DiffPlayers(want[i], (*outcome.players)[i]);
+      const auto diff = testgen::DiffPlayers(want[i], outcome.database->PlayerAt(i));
       EXPECT_TRUE(diff.empty()) << diff.front();
     }
   }
@@ -176,10 +175,10 @@ TEST_F(Malformed, HugeFileWithoutMarkers) {
   struct stat st {};
   ASSERT_EQ(::stat(chosen.c_str(), &st), 0);
   const timespec mtime = st.st_mtim;
-  const auto outcome = functions::LoadPlayerFile(chosen);
+  const auto outcome = functions::PlayerDatabase::Open(chosen);
   ASSERT_TRUE(outcome.error.has_value());
   EXPECT_EQ(outcome.error->message, kNoPlayers);
-  EXPECT_FALSE(outcome.players.has_value());
+  EXPECT_EQ(outcome.database, nullptr);
   struct stat after {};
   ASSERT_EQ(::stat(chosen.c_str(), &after), 0);
   EXPECT_EQ(after.st_size, 8 + 200 * (1 << 20));
@@ -212,7 +211,7 @@ TEST_F(Malformed, FileLargerThanMemory) {
         return reliability::AddressSpaceInUse() > 0 && ::setrlimit(RLIMIT_AS, &rl) == 0;
       },
       [&] {
-        const auto outcome = functions::LoadPlayerFile(chosen);
+        const auto outcome = functions::PlayerDatabase::Open(chosen);
         return outcome.error ? outcome.error->message : std::string("loaded");
       });
   ASSERT_TRUE(r.exited && r.status == 0)
@@ -287,7 +286,7 @@ TEST_F(Malformed, PathsAndPermissions) {
     if (c.unprivileged) {
       // Root reads and writes anything: the load runs as an unprivileged user instead.
       const auto r = reliability::RunInChild(reliability::DropRoot, [&] {
-        const auto outcome = functions::LoadPlayerFile(chosen);
+        const auto outcome = functions::PlayerDatabase::Open(chosen);
         return outcome.error ? outcome.error->message : std::string();
       });
       if (r.exited && r.status == 77) {
@@ -297,7 +296,7 @@ TEST_F(Malformed, PathsAndPermissions) {
       ASSERT_TRUE(r.exited && r.status == 0) << r.log;
       message = r.text;
     } else {
-      const auto outcome = functions::LoadPlayerFile(chosen);
+      const auto outcome = functions::PlayerDatabase::Open(chosen);
       message = outcome.error ? outcome.error->message : "";
     }
     Check(message, c.message);

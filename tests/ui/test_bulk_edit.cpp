@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "document/load.h"
 #include "form_fixture.h"
 #include "format/reader.h"
 #include "ui/bulk_edit_dialog.h"

@@ -7,6 +7,7 @@
 #include <QSpinBox>
 #include <QTest>
 
+#include "document/load.h"
 #include "form_fixture.h"
 #include "format/reader.h"
 #include "ui/details_form.h"

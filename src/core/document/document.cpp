@@ -8,7 +8,7 @@
 
 #include <cstring>
 
-#include "document/load.h"
+#include "document/record_index.h"
 #include "format/reader.h"
 #include "format/record_layout.h"
 #include "format/writer.h"
@@ -42,7 +42,64 @@ Error ReadOnly() {
   return Errorf("this database was opened to read only; nothing was saved");
 }
 
+// The working copy's whole file once it passed the header test, made from the chosen file
+// the first time that is opened. Sets the outcome's working copy name as soon as the chosen
+// file was read, and its error when there is no file to return.
+std::optional<Bytes> ReadWorkingCopyOrThrow(const std::string& chosenPath,
+                                            PlayerDatabase::OpenOutcome& outcome) {
+  const std::string workingCopy = WorkingCopyPath(chosenPath);
+  if (PathExists(workingCopy)) {
+    // Later openings read the working copy and its edits; the chosen file must still be
+    // readable, but its bytes are not needed.
+    if (auto err = CheckReadable(chosenPath)) {
+      outcome.error = Errorf("Error reading file: %v", {*err});
+      return std::nullopt;
+    }
+    outcome.toModifyFilename = workingCopy;
+  } else {
+    auto chosen = ReadWholeFile(chosenPath);
+    if (!chosen) {
+      outcome.error = Errorf("Error reading file: %v", {chosen.error()});
+      return std::nullopt;
+    }
+    outcome.toModifyFilename = workingCopy;
+    // A file that is not a database holding a player gets no working copy.
+    if (!HasValidHeader(*chosen)) {
+      outcome.error = Error{std::string(kInvalidHeaderMessage), nullptr};
+      return std::nullopt;
+    }
+    if (!HoldsAPlayer(*chosen)) {
+      outcome.error = Error{std::string(kNoPlayersMessage), nullptr};
+      return std::nullopt;
+    }
+    // The chosen file is copied once, the first time it is opened: under the writers' lock
+    // and only if no other process made the copy meanwhile, whose saves it would drop.
+    const auto lock = FileLock::Acquire(workingCopy);
+    if (PathExists(workingCopy)) {
+      // Made by another process since the test above: read as a later opening reads it.
+    } else if (auto err = WriteFileAtomic(workingCopy, *chosen)) {
+      outcome.error = Errorf("Error reading file: %v", {*err});
+      return std::nullopt;
+    }
+  }
+
+  auto working = ReadWholeFile(workingCopy);
+  if (!working) {
+    outcome.error = Errorf("Error reading file: %v", {working.error()});
+    return std::nullopt;
+  }
+  if (!HasValidHeader(*working)) {
+    outcome.error = Error{std::string(kInvalidHeaderMessage), nullptr};
+    return std::nullopt;
+  }
+  return std::move(*working);
+}
+
 }  // namespace
+
+Error OutOfMemoryError(const std::string& path) {
+  return Errorf("Error reading file: read %s: cannot allocate memory", {std::string_view(path)});
+}
 
 PlayerDatabase::PlayerDatabase(std::string chosenPath, std::string workingPath, Bytes file)
     : chosenPath_(std::move(chosenPath)),
@@ -51,15 +108,15 @@ PlayerDatabase::PlayerDatabase(std::string chosenPath, std::string workingPath, 
       entries_(BuildRecordIndex(*image_)) {}
 
 PlayerDatabase::OpenOutcome PlayerDatabase::Open(const std::string& chosenPath) {
-  WorkingCopyOutcome opened = OpenWorkingCopy(chosenPath);
   OpenOutcome outcome;
-  outcome.toModifyFilename = std::move(opened.toModifyFilename);
-  outcome.error = std::move(opened.error);
-  if (!opened.file) return outcome;
   try {
+    std::optional<Bytes> file = ReadWorkingCopyOrThrow(chosenPath, outcome);
+    if (!file) return outcome;
     outcome.database.reset(
-        new PlayerDatabase(chosenPath, outcome.toModifyFilename, std::move(*opened.file)));
+        new PlayerDatabase(chosenPath, outcome.toModifyFilename, std::move(*file)));
   } catch (const std::bad_alloc&) {
+    outcome = OpenOutcome{};
+    outcome.toModifyFilename = WorkingCopyPath(chosenPath);
     outcome.error = OutOfMemoryError(outcome.toModifyFilename);
     return outcome;
   }
@@ -100,6 +157,16 @@ Result<std::unique_ptr<PlayerDatabase>> PlayerDatabase::Read(const std::string& 
   }
   if (database->empty()) return Error{std::string(kNoPlayersMessage), nullptr};
   return database;
+}
+
+Result<std::unique_ptr<PlayerDatabase>> PlayerDatabase::ReadToSaveInPlace(const std::string& path) {
+  Result<Bytes> file = ReadWholeFile(path);
+  if (!file) return Errorf("error reading original file: %v", {file.error()});
+  try {
+    return std::unique_ptr<PlayerDatabase>(new PlayerDatabase(path, path, std::move(*file)));
+  } catch (const std::bad_alloc&) {
+    return OutOfMemoryError(path);
+  }
 }
 
 std::span<const std::uint8_t> PlayerDatabase::Record(std::size_t position) const {

@@ -17,6 +17,13 @@
 
 namespace functions {
 
+inline constexpr std::string_view kInvalidHeaderMessage =
+    "Invalid file format - expected DMFIv1.0 header";
+inline constexpr std::string_view kNoPlayersMessage = "No players found in file";
+
+// The message of a file too large for this machine's memory.
+Error OutOfMemoryError(const std::string& path);
+
 // New bytes for the record at a list position; as long as the stored record.
 struct RecordWrite {
   std::size_t position = 0;
@@ -53,6 +60,11 @@ class PlayerDatabase final {
   // refuse). Fails with "Error reading file: %v", the header message, or "No players found in
   // file".
   static Result<std::unique_ptr<PlayerDatabase>> Read(const std::string& path);
+
+  // Reads the database at `path` to save into that file itself, with no working copy, as
+  // UpdatePlayerInFile writes any file it is given: neither the header nor a player is
+  // required. Fails with "error reading original file: %v".
+  static Result<std::unique_ptr<PlayerDatabase>> ReadToSaveInPlace(const std::string& path);
 
   // The file the user chose, and the working copy that saves write (empty when read only).
   const std::string& ChosenPath() const { return chosenPath_; }

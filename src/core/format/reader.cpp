@@ -5,11 +5,9 @@
 #include "format/char_map.h"
 #include "format/code_tables.h"
 #include "format/player_fields.h"
-#include "sys/files.h"
 
 namespace functions {
 
-using models::Bytes;
 using models::CodeTable;
 using models::Player;
 using models::RawBytes;
@@ -91,40 +89,6 @@ void DecodeEndPart(Player& p, const std::uint8_t* r, std::size_t len) {
   }
 }
 
-// Decodes the players of `image[from..]`; RawData views into `image`, Offset is
-// `offsetBase` plus the record's position in `image`.
-std::vector<Player> Extract(const std::shared_ptr<const Bytes>& image, std::size_t from,
-                            std::int64_t offsetBase) {
-  const std::span<const std::uint8_t> data(image->data() + from, image->size() - from);
-  std::vector<std::size_t> markers;
-  for (std::size_t m = layout::NextMarker(data, 0); m < data.size();
-       m = layout::NextMarker(data, m + 1)) {
-    markers.push_back(m);
-  }
-  std::vector<Player> players;
-  players.reserve(markers.size());
-  AdviseHugePages(players.data(), players.capacity() * sizeof(Player));
-  // Start-marker records first, then alternate-marker ones, each in file order; a record runs
-  // to the next marker of either kind.
-  for (const std::uint8_t kind : {std::uint8_t{0x00}, std::uint8_t{0x01}}) {
-    for (std::size_t m = 0; m < markers.size(); ++m) {
-      const std::size_t start = markers[m];
-      if (data[start + 2] != kind) continue;
-      const std::size_t end = m + 1 < markers.size() ? markers[m + 1] : data.size();
-      if (end - start < kMinRecordSize) continue;
-      // Decoded in place: a Player is large, and most candidates are kept.
-      Player& player = players.emplace_back();
-      detail::DecodeRecordInto(player, RawBytes(image, from + start, end - start));
-      if (player.FullNameDigits == 0) {
-        players.pop_back();
-        continue;
-      }
-      player.Offset = offsetBase + static_cast<std::int64_t>(from + start);
-    }
-  }
-  return players;
-}
-
 }  // namespace
 
 bool HasValidHeader(std::span<const std::uint8_t> file) {
@@ -146,19 +110,6 @@ std::vector<std::size_t> FindAllIndices(std::span<const std::uint8_t> data,
     ++i;
   }
   return out;
-}
-
-std::vector<Player> ExtractPlayers(std::span<const std::uint8_t> data) {
-  auto copy = std::make_shared<Bytes>();
-  copy->reserve(data.size());
-  AdviseHugePages(copy->data(), data.size());
-  copy->assign(data.begin(), data.end());
-  return Extract(copy, 0, static_cast<std::int64_t>(kHeaderSize));
-}
-
-std::vector<Player> ExtractPlayersFromFile(std::shared_ptr<const Bytes> file) {
-  if (!file || file->size() < kHeaderSize) return {};
-  return Extract(file, kHeaderSize, 0);
 }
 
 std::string HexUpper(std::span<const std::uint8_t> bytes) {

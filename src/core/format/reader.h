@@ -20,15 +20,6 @@ bool HasValidHeader(std::span<const std::uint8_t> file);
 std::vector<std::size_t> FindAllIndices(std::span<const std::uint8_t> data,
                                         std::span<const std::uint8_t> pattern);
 
-// The players of a database image (the file's bytes after the header). Never fails. The
-// players' RawData share one copy of `data`; Offset is the record's offset in the file, that
-// is 8 plus its offset in `data`.
-std::vector<models::Player> ExtractPlayers(std::span<const std::uint8_t> data);
-
-// The players of a whole database file (header included, already tested). RawData views into
-// `file` without copying; Offset is the record's offset in `file`.
-std::vector<models::Player> ExtractPlayersFromFile(std::shared_ptr<const models::Bytes> file);
-
 // Each byte through CharMap, then leading and trailing spaces removed.
 std::string decodePlayerName(std::span<const std::uint8_t> name);
 

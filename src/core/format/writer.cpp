@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 
 #include "format/char_map.h"
 #include "format/code_tables.h"
@@ -11,8 +10,6 @@
 #include "format/reader.h"
 #include "format/record_layout.h"
 #include "format/utf8.h"
-#include "sys/files.h"
-#include "sys/safe_write.h"
 
 namespace functions {
 
@@ -109,38 +106,6 @@ Bytes CreatePlayerBytes(const Player& player) {
 }
 
 namespace detail {
-
-Result<Bytes> PlayerKey(const Player& player) {
-  auto begin = DecodeHex(player.Begin);
-  if (!begin) return Errorf("error decoding Begin hex string: %v", {begin.error()});
-  auto id = DecodeHex(player.Id);
-  if (!id) return Errorf("error decoding Id hex string: %v", {id.error()});
-  Bytes key = std::move(*begin);
-  key.insert(key.end(), id->begin(), id->end());
-  return key;
-}
-
-Result<std::size_t> FindRecord(std::span<const std::uint8_t> file,
-                               std::span<const std::uint8_t> key, const Player& player) {
-  auto matchesAt = [&](std::size_t at) {
-    return at + key.size() <= file.size() &&
-           std::equal(key.begin(), key.end(), file.begin() + static_cast<std::ptrdiff_t>(at));
-  };
-  if (player.Offset >= 0 && matchesAt(static_cast<std::size_t>(player.Offset))) {
-    return static_cast<std::size_t>(player.Offset);
-  }
-  const std::vector<std::size_t> hits = FindAllIndices(file, key);
-  if (hits.size() == 1) return hits.front();
-  if (hits.empty()) {
-    return Errorf("player with Begin=%s and Id=%s not found in file",
-                  {std::string_view(player.Begin), std::string_view(player.Id)});
-  }
-  return Errorf(
-      "player with Begin=%s and Id=%s occurs %d times in file and none of them is the record it "
-      "was loaded from; nothing was saved",
-      {std::string_view(player.Begin), std::string_view(player.Id),
-       static_cast<std::int64_t>(hits.size())});
-}
 
 Status CheckNewRecord(const Player& player, std::span<const std::uint8_t> record) {
   if (record.size() != player.RawData.size()) {
@@ -286,45 +251,6 @@ Error ChangedOnDiskError(const Player& player) {
       {std::string_view(player.Begin), std::string_view(player.Id)});
 }
 
-Result<WrittenRecord> RewriteRecord(const std::string& path, const Player& player,
-                                    const std::optional<std::span<const std::uint8_t>>& expected) {
-  if (auto refused = CheckEditFits(player)) return *refused;
-  // Writers of one file take turns from reading it to replacing it.
-  auto lock = FileLock::Acquire(path);
-  if (!lock) return Errorf("error writing updated file: %v", {lock.error()});
-  auto file = ReadWholeFile(path);
-  if (!file) return Errorf("error reading original file: %v", {file.error()});
-  auto key = PlayerKey(player);
-  if (!key) return key.error();
-  auto start = FindRecord(*file, *key, player);
-  if (!start) return start.error();
-  // The record must still be what the caller loaded: another writer's edit is not
-  // overwritten.
-  if (expected) {
-    const bool same = *start + expected->size() <= file->size() &&
-                      std::equal(expected->begin(), expected->end(),
-                                 file->begin() + static_cast<std::ptrdiff_t>(*start));
-    if (!same) return ChangedOnDiskError(player);
-  }
-
-  WrittenRecord written{*start, CreatePlayerBytes(player)};
-  if (auto refused = CheckNewRecord(player, written.bytes)) return *refused;
-
-  Bytes updated = std::move(*file);
-  const std::size_t count = std::min(written.bytes.size(), updated.size() - *start);
-  std::copy_n(written.bytes.begin(), count, updated.begin() + static_cast<std::ptrdiff_t>(*start));
-  if (auto err = WriteFileAtomic(path, updated)) {
-    return Errorf("error writing updated file: %v", {*err});
-  }
-  return written;
-}
-
 }  // namespace detail
-
-Status UpdatePlayerInFile(const std::string& originalFilePath, const Player& player) {
-  auto written = detail::RewriteRecord(originalFilePath, player, std::nullopt);
-  if (!written) return written.error();
-  return std::nullopt;
-}
 
 }  // namespace functions

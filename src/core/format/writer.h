@@ -3,7 +3,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -32,20 +31,7 @@ std::uint8_t getByteFromRune(char32_t ch);
 // The year's low 8 bits, then the next 8 bits.
 std::array<std::uint8_t, 2> EncodeBirthYearToBytes(std::int64_t year);
 
-// Rewrites the player's record in the file at `originalFilePath` with CreatePlayerBytes,
-// in place and at the same length, through WriteFileAtomic. Only the record the player was
-// loaded from is written (see Player::Offset); an edit that would put a record marker inside
-// the record is refused. Nothing is written on any error.
-Status UpdatePlayerInFile(const std::string& originalFilePath, const models::Player& player);
-
 namespace detail {
-// The five-byte key of a player (its Begin and Id decoded from hex), with the messages of
-// UpdatePlayerInFile for texts that are not hex.
-Result<models::Bytes> PlayerKey(const models::Player& player);
-// Where the record to rewrite starts in `file`: the occurrence of `key` at the player's
-// loaded offset, else its only occurrence; the not-found and ambiguous messages otherwise.
-Result<std::size_t> FindRecord(std::span<const std::uint8_t> file,
-                               std::span<const std::uint8_t> key, const models::Player& player);
 // Refuses new record bytes of another length than the stored ones, or with a marker inside.
 Status CheckNewRecord(const models::Player& player, std::span<const std::uint8_t> record);
 // Refuses an edit that would not be stored where the record can hold it: a field whose place
@@ -56,15 +42,6 @@ Status CheckEditFits(const models::Player& player);
 // The message for a record that the file no longer holds as it was loaded.
 Error ChangedOnDiskError(const models::Player& player);
 
-// What UpdatePlayerInFile wrote: where the record starts in the file and its new bytes.
-struct WrittenRecord {
-  std::size_t start = 0;
-  models::Bytes bytes;
-};
-// UpdatePlayerInFile, reporting what it wrote. With `expected` given, the file must still hold
-// exactly those bytes where the record starts, or nothing is written.
-Result<WrittenRecord> RewriteRecord(const std::string& path, const models::Player& player,
-                                    const std::optional<std::span<const std::uint8_t>>& expected);
 }  // namespace detail
 
 }  // namespace functions
