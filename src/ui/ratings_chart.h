@@ -8,9 +8,12 @@
 #include <optional>
 #include <span>
 
-namespace functions {
+namespace golvara::document {
 class PlayerDatabase;
-}
+}  // namespace golvara::document
+namespace functions {
+using golvara::document::PlayerDatabase;
+}  // namespace functions
 
 namespace ui {
 

@@ -101,7 +101,7 @@ TEST(CsvText, Quoting) {
       {"O\"Neil", "\"O\"\"Neil\""}, {" spaced ; semi ", " spaced ; semi "},
       {"two\nlines", "two\nlines"},
   };
-  for (const auto& [in, out] : cases) EXPECT_EQ(detail::sanitizeCsvField(in), out) << in;
+  for (const auto& [in, out] : cases) EXPECT_EQ(functions::detail::sanitizeCsvField(in), out) << in;
 
   Player p = Sample();
   p.SurName = "De, \"Bo\"";
@@ -202,10 +202,10 @@ class ExportTest : public testing::Test {
                           << "\"\n";
     ::chmod(script.c_str(), 0755);
 #endif
-    detail::SetFileBrowserProgram(script);
+    functions::detail::SetFileBrowserProgram(script);
   }
   void TearDown() override {
-    detail::SetFileBrowserProgram("xdg-open");
+    functions::detail::SetFileBrowserProgram("xdg-open");
   }
 
   std::string WaitForArgs() {
@@ -248,7 +248,7 @@ TEST_F(ExportTest, WriteFailureIsReportedAndOpensNothing) {
 }
 
 TEST_F(ExportTest, MissingBrowserStillCountsAsExported) {
-  detail::SetFileBrowserProgram("golvara-no-such-browser");
+  functions::detail::SetFileBrowserProgram("golvara-no-such-browser");
   const std::string csv = dir.File("players.fdi.csv");
   testing::internal::CaptureStderr();
   EXPECT_FALSE(ExportToCsvAndOpen(std::vector<models::Player>{}, csv));
@@ -280,7 +280,7 @@ TEST(OpenFileLocation, FolderOfThePath) {
   };
 #endif
   for (const auto& [in, out] : cases) {
-    const auto folder = detail::FolderToOpen(in);
+    const auto folder = functions::detail::FolderToOpen(in);
     ASSERT_TRUE(folder.ok()) << in;
     EXPECT_EQ(*folder, out) << in;
   }

@@ -224,7 +224,7 @@ TEST_F(DocumentTest, AFailedSaveLeavesTheLoadedDataAsItIsOnDisk) {
       << status->message;
   EXPECT_EQ(doc->PlayerAt(0).Speed, before.Speed);
   std::string csv;
-  ASSERT_FALSE(WriteCsv(*doc, [&csv](std::string_view piece) {
+  ASSERT_FALSE(functions::WriteCsv(*doc, [&csv](std::string_view piece) {
     csv += piece;
     return functions::Status();
   }));
@@ -374,7 +374,7 @@ TEST_F(DocumentTest, CsvIsByteForByteTheListExport) {
   auto doc = OpenOrFail(chosen_);
   const auto players = functions::ExtractPlayersFromFile(std::make_shared<const Bytes>(db_.bytes));
   const std::string csv = dir_.File("players.fdi.csv");
-  ASSERT_FALSE(ExportCsv(*doc, csv));
+  ASSERT_FALSE(functions::ExportCsv(*doc, csv));
   const Bytes written = Slurp(csv);
   const std::string want = functions::CsvText(players);
   EXPECT_EQ(std::string(written.begin(), written.end()), want);
@@ -394,7 +394,7 @@ TEST(DocumentCsvTest, PiecesJoinToTheWholeText) {
   ASSERT_TRUE(doc);
   std::string joined;
   std::size_t pieces = 0;
-  ASSERT_FALSE(WriteCsv(**doc, [&](std::string_view piece) {
+  ASSERT_FALSE(functions::WriteCsv(**doc, [&](std::string_view piece) {
     joined += piece;
     ++pieces;
     return functions::Status();
@@ -404,7 +404,7 @@ TEST(DocumentCsvTest, PiecesJoinToTheWholeText) {
                         functions::ExtractPlayersFromFile(std::make_shared<const Bytes>(bytes))));
   // The first failure of the sink ends the export and is its result.
   pieces = 0;
-  const functions::Status failed = WriteCsv(**doc, [&](std::string_view) {
+  const functions::Status failed = functions::WriteCsv(**doc, [&](std::string_view) {
     ++pieces;
     return functions::Status(functions::Errorf("disk full"));
   });

@@ -8,7 +8,7 @@
 #include "sys/files.h"
 #include "sys/paths.h"
 
-namespace functions {
+namespace golvara::csv {
 
 using models::Player;
 
@@ -176,4 +176,4 @@ Status ExportToCsvAndOpen(const std::vector<Player>& players, const std::string&
   return ExportToCsvAndOpen(PlayersOf(players), filename);
 }
 
-}  // namespace functions
+}  // namespace golvara::csv

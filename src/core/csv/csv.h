@@ -5,12 +5,13 @@
 #include <string_view>
 #include <vector>
 
+#include "csv/namespace.h"
 #include "document/player_source.h"
 #include "format/player.h"
 #include "sys/error.h"
 #include "sys/file_browser.h"
 
-namespace functions {
+namespace golvara::csv {
 
 // Appends the player's CSV line: 40 fields and a "\n".
 void AppendCsvRow(std::string& out, const models::Player& player);
@@ -53,4 +54,4 @@ bool LooksLikeFormula(std::string_view field);
 std::string sanitizeCsvField(std::string_view field);
 }  // namespace detail
 
-}  // namespace functions
+}  // namespace golvara::csv

@@ -16,7 +16,7 @@
 #include "format/writer.h"
 #include "sys/files.h"
 
-namespace functions {
+namespace golvara::csv {
 
 using models::Bytes;
 using models::Player;
@@ -175,7 +175,7 @@ class Planner final {
   // Checks the row `record` against the player at `position` and keeps its changes.
   void Row(const CsvRecord& record, std::size_t position) {
     if (!FieldCountFits(record)) return;
-    detail::DecodeRecordInto(stored_, models::RawBytes(database_.Record(position)));
+    format::detail::DecodeRecordInto(stored_, models::RawBytes(database_.Record(position)));
     edits_.clear();
     std::array<const Column*, 2> playerTypes{};
     for (const Column& column : header_.columns) {
@@ -285,7 +285,7 @@ class Planner final {
 
   // The first edit of the row that, with those before it, makes the record refuse.
   std::size_t Culprit() const {
-    Player edited = detail::parsePlayerData(stored_.RawData);
+    Player edited = format::detail::parsePlayerData(stored_.RawData);
     for (std::size_t i = 0; i < edits_.size(); ++i) {
       ApplyValue(*edits_[i].column->editable, edits_[i].value, edited);
       if (WriteRefusal(edited, CreatePlayerBytes(edited))) return i;
@@ -494,4 +494,4 @@ Result<ImportPlan> PlanCsvImportFile(const PlayerDatabase& database, const std::
   return PlanCsvImport(database, *csv, progress);
 }
 
-}  // namespace functions
+}  // namespace golvara::csv

@@ -8,11 +8,12 @@
 #include <string_view>
 #include <vector>
 
+#include "csv/namespace.h"
 #include "document/document.h"
 #include "document/record_diff.h"
 #include "sys/error.h"
 
-namespace functions {
+namespace golvara::csv {
 
 // A value of an imported row that is refused, and the rule it breaks. A row with any refusal
 // is not applied. Problems of the whole row (its Id, its number of fields) name the Id column.
@@ -92,4 +93,4 @@ Result<ImportPlan> PlanCsvImport(const PlayerDatabase& database, std::span<const
 Result<ImportPlan> PlanCsvImportFile(const PlayerDatabase& database, const std::string& csvPath,
                                      const ImportProgress& progress = {});
 
-}  // namespace functions
+}  // namespace golvara::csv

@@ -3,7 +3,7 @@
 #include <memory>
 #include <utility>
 
-namespace functions {
+namespace golvara::csv {
 
 PlayerSource PlayersAt(const PlayerDatabase& database, std::vector<std::uint32_t> positions) {
   auto shared = std::make_shared<const std::vector<std::uint32_t>>(std::move(positions));
@@ -30,4 +30,4 @@ Status ExportCsvOf(const PlayerDatabase& database, std::vector<std::uint32_t> po
   return ExportToCsv(PlayersAt(database, std::move(positions)), filename);
 }
 
-}  // namespace functions
+}  // namespace golvara::csv

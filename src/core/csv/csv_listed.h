@@ -5,10 +5,11 @@
 #include <vector>
 
 #include "csv/csv.h"
+#include "csv/namespace.h"
 #include "document/document.h"
 #include "sys/error.h"
 
-namespace functions {
+namespace golvara::csv {
 
 // The CSV of every player of `database` in list order, to `filename` (ExportToCsv's logs and
 // safety); refuses to write over a database (CheckCsvTarget).
@@ -26,4 +27,4 @@ PlayerSource PlayersAt(const PlayerDatabase& database, std::vector<std::uint32_t
 Status ExportCsvOf(const PlayerDatabase& database, std::vector<std::uint32_t> positions,
                    const std::string& filename);
 
-}  // namespace functions
+}  // namespace golvara::csv

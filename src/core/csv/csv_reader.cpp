@@ -6,7 +6,7 @@
 #include "format/char_map.h"
 #include "format/utf8.h"
 
-namespace functions {
+namespace golvara::csv {
 
 namespace {
 
@@ -212,4 +212,4 @@ bool CsvReader::ReadQuoted(CsvRecord& record, Ranges& ranges) {
   return true;
 }
 
-}  // namespace functions
+}  // namespace golvara::csv

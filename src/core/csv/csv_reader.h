@@ -8,9 +8,10 @@
 #include <string_view>
 #include <vector>
 
+#include "csv/namespace.h"
 #include "sys/error.h"
 
-namespace functions {
+namespace golvara::csv {
 
 // One record of a CSV file: its fields, already unquoted, and where it stands in the file.
 // The fields view storage of the reader and of the record; they live until the next read.
@@ -79,4 +80,4 @@ bool IsValidUtf8(std::string_view text);
 // the same number.
 std::string Windows1252ToUtf8(std::string_view bytes);
 
-}  // namespace functions
+}  // namespace golvara::csv

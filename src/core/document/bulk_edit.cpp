@@ -4,7 +4,7 @@
 
 #include "document/edit_check.h"
 
-namespace functions {
+namespace golvara::document {
 
 namespace {
 
@@ -60,4 +60,4 @@ BulkPlan PlanBulkEdit(const PlayerDatabase& players, std::span<const std::size_t
   return plan;
 }
 
-}  // namespace functions
+}  // namespace golvara::document

@@ -8,9 +8,10 @@
 #include <vector>
 
 #include "document/document.h"
+#include "document/namespace.h"
 #include "format/player_fields.h"
 
-namespace functions {
+namespace golvara::document {
 
 // One change applied to many players: a field set to a value, or a number added to a rating
 // (negative to subtract), the result kept within 0 to 99.
@@ -36,4 +37,4 @@ struct BulkPlan {
 BulkPlan PlanBulkEdit(const PlayerDatabase& players, std::span<const std::size_t> positions,
                       const BulkEdit& edit);
 
-}  // namespace functions
+}  // namespace golvara::document

@@ -16,7 +16,7 @@
 #include "sys/paths.h"
 #include "sys/safe_write.h"
 
-namespace functions {
+namespace golvara::document {
 
 using models::Bytes;
 using models::Player;
@@ -176,7 +176,7 @@ std::span<const std::uint8_t> PlayerDatabase::Record(std::size_t position) const
 
 Player PlayerDatabase::PlayerAt(std::size_t position) const {
   Player player;
-  detail::DecodeRecordInto(player, models::RawBytes(Record(position)));
+  format::detail::DecodeRecordInto(player, models::RawBytes(Record(position)));
   player.Offset = static_cast<std::int64_t>(entries_[position].Start());
   return player;
 }
@@ -206,7 +206,7 @@ void PlayerDatabase::ForEachPlayer(const PlayerVisitor& visit) const {
   // buffer instead of copying each record.
   Player player;
   for (const RecordIndexEntry& e : entries_) {
-    detail::DecodeRecordInto(player, models::RawBytes(image_, e.Start(), e.length));
+    format::detail::DecodeRecordInto(player, models::RawBytes(image_, e.Start(), e.length));
     player.Offset = static_cast<std::int64_t>(e.Start());
     visit(player);
   }
@@ -248,7 +248,8 @@ Status PlayerDatabase::WriteRecords(std::span<const RecordWrite> writes) {
     const bool plain = w.bytes.size() == entries_[w.position].length &&
                        layout::NextMarker(w.bytes, 1) == w.bytes.size();
     if (plain) continue;
-    if (auto refused = detail::CheckNewRecord(PlayerAt(w.position), w.bytes)) return refused;
+    if (auto refused = format::detail::CheckNewRecord(PlayerAt(w.position), w.bytes))
+      return refused;
   }
   return WriteLocked(writes);
 }
@@ -297,7 +298,7 @@ Status PlayerDatabase::TakeChangesFromDisk(std::span<const RecordWrite> writes) 
       const std::uint64_t to = std::min<std::uint64_t>(e.Start() + e.length, seen);
       if (from < to && std::memcmp(mine + (from - offset), piece.data() + (from - offset),
                                    static_cast<std::size_t>(to - from)) != 0) {
-        refusal = detail::ChangedOnDiskError(PlayerAt(w.position));
+        refusal = format::detail::ChangedOnDiskError(PlayerAt(w.position));
         return refusal;
       }
     }
@@ -345,4 +346,4 @@ void PlayerDatabase::Reindex(std::size_t position) {
   if (names_) names_->Update(position, *image_, e);
 }
 
-}  // namespace functions
+}  // namespace golvara::document

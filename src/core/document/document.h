@@ -9,13 +9,14 @@
 #include <string_view>
 #include <vector>
 
+#include "document/namespace.h"
 #include "document/player_names.h"
 #include "document/player_source.h"
 #include "document/record_index.h"
 #include "format/player.h"
 #include "sys/error.h"
 
-namespace functions {
+namespace golvara::document {
 
 inline constexpr std::string_view kInvalidHeaderMessage =
     "Invalid file format - expected DMFIv1.0 header";
@@ -159,4 +160,4 @@ class PlayerDatabase final {
   bool changesKnown_ = false;
 };
 
-}  // namespace functions
+}  // namespace golvara::document

@@ -6,7 +6,7 @@
 #include "document/document.h"
 #include "sys/files.h"
 
-namespace functions {
+namespace golvara::document {
 
 using models::Bytes;
 
@@ -83,4 +83,4 @@ void PlayerDatabase::MarkChange(std::size_t position) {
   changedCount_ = changed ? changedCount_ + 1 : changedCount_ - 1;
 }
 
-}  // namespace functions
+}  // namespace golvara::document

@@ -9,7 +9,7 @@
 #include "format/rules.h"
 #include "format/writer.h"
 
-namespace functions {
+namespace golvara::document {
 
 namespace {
 
@@ -45,14 +45,14 @@ Status CheckFieldsTogether(std::span<const std::uint8_t> stored,
 }
 
 Result<models::Bytes> CheckEdit(const models::Player& edited) {
-  if (Status refused = detail::CheckEditFits(edited)) return *refused;
+  if (Status refused = format::detail::CheckEditFits(edited)) return *refused;
   models::Bytes bytes = CreatePlayerBytes(edited);
   if (Status refused = CheckFieldsTogether(edited.RawData.span(), bytes)) {
     return Errorf("player with Begin=%s and Id=%s: %v",
                   {std::string_view(edited.Begin), std::string_view(edited.Id), *refused});
   }
-  if (Status refused = detail::CheckNewRecord(edited, bytes)) return *refused;
+  if (Status refused = format::detail::CheckNewRecord(edited, bytes)) return *refused;
   return bytes;
 }
 
-}  // namespace functions
+}  // namespace golvara::document

@@ -8,10 +8,11 @@
 #include <cstdint>
 #include <span>
 
+#include "document/namespace.h"
 #include "format/player.h"
 #include "sys/error.h"
 
-namespace functions {
+namespace golvara::document {
 
 // The rules across fields, on a record's bytes before and after an edit: when the edit
 // changes the birth day, month or year, the date they give must exist. A stored date the edit
@@ -24,4 +25,4 @@ Status CheckFieldsTogether(std::span<const std::uint8_t> stored,
 // no record marker created inside it (CheckNewRecord). Gives the record's new bytes.
 Result<models::Bytes> CheckEdit(const models::Player& edited);
 
-}  // namespace functions
+}  // namespace golvara::document

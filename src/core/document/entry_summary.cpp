@@ -6,7 +6,7 @@
 
 #include "format/rules.h"
 
-namespace functions {
+namespace golvara::document {
 
 namespace {
 
@@ -69,4 +69,4 @@ std::int64_t MaxAverageOf(const RecordIndexEntry& entry) {
   return CalcMaxAvg(AgeOf(entry), AverageOf(entry), discarded);
 }
 
-}  // namespace functions
+}  // namespace golvara::document

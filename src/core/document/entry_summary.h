@@ -7,10 +7,11 @@
 #include <cstdint>
 #include <string_view>
 
+#include "document/namespace.h"
 #include "document/record_index.h"
 #include "format/code_tables.h"
 
-namespace functions {
+namespace golvara::document {
 
 // The fifteen ratings in record order: the ten skills, then the five set pieces.
 inline constexpr std::array<IndexedField, 15> kRatingFields = [] {
@@ -42,4 +43,4 @@ std::int64_t AverageOf(const RecordIndexEntry& entry);
 // CalcMaxAvg of that age and average, without its trace.
 std::int64_t MaxAverageOf(const RecordIndexEntry& entry);
 
-}  // namespace functions
+}  // namespace golvara::document

@@ -10,7 +10,7 @@
 #include "format/writer.h"
 #include "sys/files.h"
 
-namespace functions {
+namespace golvara::document {
 
 using models::Bytes;
 using models::Player;
@@ -26,7 +26,7 @@ std::vector<Player> DecodeIndexed(const std::shared_ptr<const Bytes>& file) {
   AdviseHugePages(players.data(), players.capacity() * sizeof(Player));
   for (const RecordIndexEntry& e : entries) {
     Player& player = players.emplace_back();
-    detail::DecodeRecordInto(player, models::RawBytes(file, e.Start(), e.length));
+    format::detail::DecodeRecordInto(player, models::RawBytes(file, e.Start(), e.length));
     player.Offset = static_cast<std::int64_t>(e.Start());
   }
   return players;
@@ -116,7 +116,7 @@ std::vector<Player> ExtractPlayersFromFile(std::shared_ptr<const Bytes> file) {
 
 Status UpdatePlayerInFile(const std::string& originalFilePath, const Player& player) {
   // An edit the record cannot hold is refused before the file is read.
-  if (auto refused = detail::CheckEditFits(player)) return refused;
+  if (auto refused = format::detail::CheckEditFits(player)) return refused;
   auto database = PlayerDatabase::ReadToSaveInPlace(originalFilePath);
   if (!database) return database.error();
   auto key = PlayerKey(player);
@@ -134,4 +134,4 @@ Status UpdatePlayerInFile(const std::string& originalFilePath, const Player& pla
   return (*database)->SavePlayer(*position, player);
 }
 
-}  // namespace functions
+}  // namespace golvara::document

@@ -12,11 +12,12 @@
 #include <vector>
 
 #include "document/document.h"
+#include "document/namespace.h"
 #include "format/player.h"
 #include "sys/error.h"
 #include "sys/paths.h"
 
-namespace functions {
+namespace golvara::document {
 
 // What opening a chosen file produced.
 struct LoadOutcome {
@@ -50,4 +51,4 @@ std::vector<models::Player> ExtractPlayersFromFile(std::shared_ptr<const models:
 // not fit in it is refused. Nothing is written on any error.
 Status UpdatePlayerInFile(const std::string& originalFilePath, const models::Player& player);
 
-}  // namespace functions
+}  // namespace golvara::document

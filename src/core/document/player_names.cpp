@@ -3,7 +3,7 @@
 #include "format/reader.h"
 #include "format/record_layout.h"
 
-namespace functions {
+namespace golvara::document {
 
 namespace {
 
@@ -12,7 +12,7 @@ namespace {
 void AppendName(std::string& out, const std::uint8_t* record, const RecordIndexEntry& entry,
                 FieldId name) {
   if (const auto place = NamePlace(entry, name)) {
-    detail::AppendDecodedName(out, {record + place->first, place->second});
+    format::detail::AppendDecodedName(out, {record + place->first, place->second});
   }
 }
 
@@ -75,4 +75,4 @@ void PlayerNames::Update(std::size_t i, std::span<const std::uint8_t> file,
   }
 }
 
-}  // namespace functions
+}  // namespace golvara::document

@@ -7,9 +7,10 @@
 #include <string_view>
 #include <vector>
 
+#include "document/namespace.h"
 #include "document/record_index.h"
 
-namespace functions {
+namespace golvara::document {
 
 // The decoded surnames and full names of every indexed player, laid end to end in one buffer
 // (per player: surname, 0xFF, full name, 0xFF), so that a search scans one block of memory.
@@ -39,4 +40,4 @@ class PlayerNames final {
 // The separator after each name in PlayerNames::Text(); it never occurs in UTF-8.
 inline constexpr char kNameEnd = '\xFF';
 
-}  // namespace functions
+}  // namespace golvara::document

@@ -3,9 +3,10 @@
 #include <functional>
 #include <vector>
 
+#include "document/namespace.h"
 #include "format/player.h"
 
-namespace functions {
+namespace golvara::document {
 
 // Hands players one at a time to a visitor, in list order. The Player passed in lives only
 // for the call.
@@ -19,4 +20,4 @@ inline PlayerSource PlayersOf(const std::vector<models::Player>& players) {
   };
 }
 
-}  // namespace functions
+}  // namespace golvara::document

@@ -6,7 +6,7 @@
 #include "format/player_fields.h"
 #include "format/reader.h"
 
-namespace functions {
+namespace golvara::document {
 
 namespace {
 
@@ -52,8 +52,8 @@ std::vector<FieldChange> DiffRecords(std::span<const std::uint8_t> before,
   // import diffs every record it changes, up to a million.
   thread_local models::Player old;
   thread_local models::Player now;
-  detail::DecodeRecordInto(old, models::RawBytes(before));
-  detail::DecodeRecordInto(now, models::RawBytes(after));
+  format::detail::DecodeRecordInto(old, models::RawBytes(before));
+  format::detail::DecodeRecordInto(now, models::RawBytes(after));
   for (const CsvColumn* column : DiffColumns()) {
     const PlayerField& field = *column->field;
     const bool same = field.number != nullptr ? old.*field.number == now.*field.number
@@ -107,4 +107,4 @@ std::vector<std::string> DiffLines(const PlayerDatabase& original, const PlayerD
   return lines;
 }
 
-}  // namespace functions
+}  // namespace golvara::document

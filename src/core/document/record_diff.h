@@ -7,10 +7,11 @@
 #include <string_view>
 #include <vector>
 
+#include "document/namespace.h"
 #include "format/player.h"
 #include "sys/error.h"
 
-namespace functions {
+namespace golvara::document {
 
 class PlayerDatabase;
 
@@ -40,4 +41,4 @@ Status CheckListsPair(const PlayerDatabase& original, const PlayerDatabase& edit
 // Every change line from `original` to `edited` (lists that pair up), players in list order.
 std::vector<std::string> DiffLines(const PlayerDatabase& original, const PlayerDatabase& edited);
 
-}  // namespace functions
+}  // namespace golvara::document

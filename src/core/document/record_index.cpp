@@ -6,7 +6,7 @@
 #include "format/record_layout.h"
 #include "sys/files.h"
 
-namespace functions {
+namespace golvara::document {
 
 namespace {
 
@@ -159,4 +159,4 @@ std::vector<RecordIndexEntry> BuildRecordIndex(std::span<const std::uint8_t> fil
   return entries;
 }
 
-}  // namespace functions
+}  // namespace golvara::document

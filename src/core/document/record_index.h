@@ -12,9 +12,10 @@
 #include <utility>
 #include <vector>
 
+#include "document/namespace.h"
 #include "format/player_fields.h"
 
-namespace functions {
+namespace golvara::document {
 
 // The one-byte fields an index entry copies out of its record, in record order: every field
 // but the key and the names, the year as its two bytes.
@@ -108,4 +109,4 @@ bool HoldsAPlayer(std::span<const std::uint8_t> file);
 RecordIndexEntry IndexRecord(std::span<const std::uint8_t> file, std::size_t start,
                              std::size_t length);
 
-}  // namespace functions
+}  // namespace golvara::document

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-namespace functions {
+namespace golvara::format {
 
 namespace {
 
@@ -53,4 +53,4 @@ Result<models::Bytes> DecodeHex(std::string_view text) {
   return out;
 }
 
-}  // namespace functions
+}  // namespace golvara::format

@@ -3,10 +3,11 @@
 #include <cstddef>
 #include <string_view>
 
+#include "format/namespace.h"
 #include "sys/bytes.h"
 #include "sys/error.h"
 
-namespace functions {
+namespace golvara::format {
 
 // The value of one hexadecimal digit in either case, or -1 for any other character.
 int HexDigitValue(char c);
@@ -18,4 +19,4 @@ bool IsHexText(std::string_view text, std::size_t digits);
 // gives them ("encoding/hex: invalid byte: U+0047 'G'", "encoding/hex: odd length hex string").
 Result<models::Bytes> DecodeHex(std::string_view text);
 
-}  // namespace functions
+}  // namespace golvara::format

@@ -11,7 +11,7 @@
 #include "format/rules.h"
 #include "format/utf8.h"
 
-namespace functions {
+namespace golvara::format {
 
 namespace {
 
@@ -323,4 +323,4 @@ void ApplyValue(const EditableField& field, std::string_view value, models::Play
   }
 }
 
-}  // namespace functions
+}  // namespace golvara::format

@@ -8,9 +8,10 @@
 #include <vector>
 
 #include "format/code_tables.h"
+#include "format/namespace.h"
 #include "format/player.h"
 
-namespace functions {
+namespace golvara::format {
 
 // Identifies one of the record's fields; the order is the record's own.
 enum class FieldId : std::uint8_t {
@@ -158,4 +159,4 @@ std::optional<std::string> CheckValueForPlayer(const EditableField& field, std::
 // Stores an accepted `value` into `player`.
 void ApplyValue(const EditableField& field, std::string_view value, models::Player& player);
 
-}  // namespace functions
+}  // namespace golvara::format

@@ -6,7 +6,7 @@
 #include "format/code_tables.h"
 #include "format/player_fields.h"
 
-namespace functions {
+namespace golvara::format {
 
 using models::CodeTable;
 using models::Player;
@@ -182,4 +182,4 @@ void DecodeRecordInto(Player& p, RawBytes record) {
 
 }  // namespace detail
 
-}  // namespace functions
+}  // namespace golvara::format

@@ -8,10 +8,11 @@
 #include <string_view>
 #include <vector>
 
+#include "format/namespace.h"
 #include "format/player.h"
 #include "format/record_layout.h"
 
-namespace functions {
+namespace golvara::format {
 
 // True when `file` holds at least 8 bytes and starts with "DMFIv1.0" exactly.
 bool HasValidHeader(std::span<const std::uint8_t> file);
@@ -43,4 +44,4 @@ models::Player parsePlayerData(models::RawBytes record);
 void DecodeRecordInto(models::Player& p, models::RawBytes record);
 }  // namespace detail
 
-}  // namespace functions
+}  // namespace golvara::format

@@ -10,7 +10,9 @@
 #include <span>
 #include <string_view>
 
-namespace functions {
+#include "format/namespace.h"
+
+namespace golvara::format {
 
 inline constexpr std::string_view kHeader = "DMFIv1.0";
 inline constexpr std::size_t kHeaderSize = 8;
@@ -48,4 +50,4 @@ inline std::size_t NextMarker(std::span<const std::uint8_t> data, std::size_t fr
 
 }  // namespace layout
 
-}  // namespace functions
+}  // namespace golvara::format

@@ -4,7 +4,7 @@
 #include <iostream>
 #include <limits>
 
-namespace functions {
+namespace golvara::format {
 
 namespace {
 
@@ -193,4 +193,4 @@ std::optional<std::int64_t> ParseWholeNumber(std::string_view text) {
   return value;
 }
 
-}  // namespace functions
+}  // namespace golvara::format

@@ -6,9 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "format/namespace.h"
 #include "sys/error.h"
 
-namespace functions {
+namespace golvara::format {
 
 inline constexpr std::string_view kReferenceDate = "1999-07-01";
 inline constexpr double kSecondsPerAgeYear = 31207680.0;  // 361.2 days
@@ -61,4 +62,4 @@ Status ValidateNumberEntry(std::string_view text);
 // A base-10 whole number (optional sign, digits only) within the signed 64-bit range.
 std::optional<std::int64_t> ParseWholeNumber(std::string_view text);
 
-}  // namespace functions
+}  // namespace golvara::format

@@ -1,6 +1,6 @@
 #include "format/utf8.h"
 
-namespace functions {
+namespace golvara::format {
 
 Utf8Step DecodeUtf8Step(const char* in, const char* end) {
   const auto lead = static_cast<unsigned char>(*in);
@@ -77,4 +77,4 @@ std::string EncodeUtf8(std::u32string_view text) {
   return out;
 }
 
-}  // namespace functions
+}  // namespace golvara::format

@@ -4,7 +4,9 @@
 #include <string>
 #include <string_view>
 
-namespace functions {
+#include "format/namespace.h"
+
+namespace golvara::format {
 
 // The one UTF-8 codec of the program.
 
@@ -28,4 +30,4 @@ char* WriteUtf8(char* out, char32_t cp);
 // Appends `cp` as UTF-8.
 void AppendUtf8(std::string& out, char32_t cp);
 
-}  // namespace functions
+}  // namespace golvara::format

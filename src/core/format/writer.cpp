@@ -5,13 +5,12 @@
 
 #include "format/char_map.h"
 #include "format/code_tables.h"
-#include "format/hex.h"
 #include "format/player_fields.h"
 #include "format/reader.h"
 #include "format/record_layout.h"
 #include "format/utf8.h"
 
-namespace functions {
+namespace golvara::format {
 
 using models::Bytes;
 using models::CodeTable;
@@ -253,4 +252,4 @@ Error ChangedOnDiskError(const Player& player) {
 
 }  // namespace detail
 
-}  // namespace functions
+}  // namespace golvara::format

@@ -7,10 +7,11 @@
 #include <string>
 #include <string_view>
 
+#include "format/namespace.h"
 #include "format/player.h"
 #include "sys/error.h"
 
-namespace functions {
+namespace golvara::format {
 
 // The byte a name shorter than its stored length is padded with at its end: the space of the
 // character table's rule, which the reader trims.
@@ -44,4 +45,4 @@ Error ChangedOnDiskError(const models::Player& player);
 
 }  // namespace detail
 
-}  // namespace functions
+}  // namespace golvara::format

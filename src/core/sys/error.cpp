@@ -7,7 +7,7 @@
 
 #include "sys/platform.h"
 
-namespace functions {
+namespace golvara::sys {
 
 namespace {
 
@@ -84,4 +84,4 @@ void LogLine(std::string_view message) {
   std::cerr << line << std::flush;
 }
 
-}  // namespace functions
+}  // namespace golvara::sys

@@ -9,7 +9,9 @@
 #include <variant>
 #include <vector>
 
-namespace functions {
+#include "sys/namespace.h"
+
+namespace golvara::sys {
 
 // A failure with a readable message and, for "%w" wrapping, the error it was built from.
 struct Error {
@@ -61,4 +63,4 @@ Error PathError(std::string_view op, const std::string& path, int err);
 // Writes "YYYY/MM/DD HH:MM:SS message" (local time) as one line on standard error.
 void LogLine(std::string_view message);
 
-}  // namespace functions
+}  // namespace golvara::sys

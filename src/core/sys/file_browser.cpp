@@ -2,7 +2,7 @@
 
 #include "sys/platform.h"
 
-namespace functions {
+namespace golvara::sys {
 
 namespace {
 
@@ -47,4 +47,4 @@ Status OpenFileLocation(const std::string& filePath) {
   return platform::StartDetached(*program, *folder);
 }
 
-}  // namespace functions
+}  // namespace golvara::sys

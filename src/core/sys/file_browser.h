@@ -3,8 +3,9 @@
 #include <string>
 
 #include "sys/error.h"
+#include "sys/namespace.h"
 
-namespace functions {
+namespace golvara::sys {
 
 // Starts the system file browser (explorer, xdg-open or open) on the folder part of
 // `filePath`, without a shell and without waiting; no zombie is left behind.
@@ -18,4 +19,4 @@ void SetFileBrowserProgram(std::string program);
 const std::string& FileBrowserProgram();
 }  // namespace detail
 
-}  // namespace functions
+}  // namespace golvara::sys

@@ -11,7 +11,7 @@
 
 #include "sys/platform.h"
 
-namespace functions {
+namespace golvara::sys {
 
 namespace {
 
@@ -133,4 +133,4 @@ void AdviseHugePages(const void* data, std::size_t size) {
   platform::AdviseHugePages(data, size);
 }
 
-}  // namespace functions
+}  // namespace golvara::sys

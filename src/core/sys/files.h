@@ -8,9 +8,10 @@
 
 #include "sys/bytes.h"
 #include "sys/error.h"
+#include "sys/namespace.h"
 #include "sys/safe_write.h"
 
-namespace functions {
+namespace golvara::sys {
 
 // The whole file. Errors read like "open PATH: no such file or directory".
 Result<models::Bytes> ReadWholeFile(const std::string& path);
@@ -37,4 +38,4 @@ bool PathExists(const std::string& path);
 // worth it: first touching a gigabyte of 4 KB pages can cost more than filling it.
 void AdviseHugePages(const void* data, std::size_t size);
 
-}  // namespace functions
+}  // namespace golvara::sys

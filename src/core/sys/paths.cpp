@@ -2,7 +2,7 @@
 
 #include <vector>
 
-namespace functions {
+namespace golvara::sys {
 
 std::string DirectoryPart(const std::string& path) {
   const std::size_t sep = path.find_last_of("/\\");
@@ -75,4 +75,4 @@ std::string CleanAbsolute(const std::string& path) {
   return out.empty() ? "/" : out;
 }
 
-}  // namespace functions
+}  // namespace golvara::sys

@@ -4,7 +4,9 @@
 #include <string>
 #include <utility>
 
-namespace functions {
+#include "sys/namespace.h"
+
+namespace golvara::sys {
 
 // The directory part of `path`: everything up to and including its last "/" or "\\", or "" if
 // it has none.
@@ -40,4 +42,4 @@ std::string JoinPath(const std::string& folder, const std::string& name,
 // elements dropped, ".." resolved, "/" between the elements, "/" alone for the root.
 std::string CleanAbsolute(const std::string& path);
 
-}  // namespace functions
+}  // namespace golvara::sys

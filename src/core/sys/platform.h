@@ -13,8 +13,9 @@
 #include <vector>
 
 #include "sys/error.h"
+#include "sys/namespace.h"
 
-namespace functions::platform {
+namespace golvara::sys::platform {
 
 // An open file or folder: a descriptor on POSIX, a HANDLE on Windows.
 using Handle = std::intptr_t;
@@ -108,4 +109,4 @@ Status StartDetached(const std::string& program, const std::string& folder);
 std::vector<std::string> CommandLineArguments(int argc, char** argv);
 void UseBinaryStandardStreams();
 
-}  // namespace functions::platform
+}  // namespace golvara::sys::platform

@@ -17,7 +17,7 @@
 #include "sys/paths.h"
 #include "sys/platform.h"
 
-namespace functions::platform {
+namespace golvara::sys::platform {
 
 namespace {
 
@@ -344,4 +344,4 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv) {
 
 void UseBinaryStandardStreams() {}
 
-}  // namespace functions::platform
+}  // namespace golvara::sys::platform

@@ -9,7 +9,7 @@
 #include "sys/paths.h"
 #include "sys/platform.h"
 
-namespace functions::platform {
+namespace golvara::sys::platform {
 
 using win32::ErrnoOf;
 using win32::LastErrno;
@@ -302,4 +302,4 @@ int LockExclusive(Handle file) {
   return ::LockFileEx(H(file), LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at) ? 0 : LastErrno();
 }
 
-}  // namespace functions::platform
+}  // namespace golvara::sys::platform

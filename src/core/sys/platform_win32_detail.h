@@ -12,7 +12,9 @@
 
 #include <string>
 
-namespace functions::platform::win32 {
+#include "sys/namespace.h"
+
+namespace golvara::sys::platform::win32 {
 
 // The errno value that says what a Win32 error code says.
 int ErrnoOf(DWORD code);
@@ -22,4 +24,4 @@ int LastErrno();
 std::wstring Wide(const std::string& text);
 std::string Narrow(const std::wstring& text);
 
-}  // namespace functions::platform::win32
+}  // namespace golvara::sys::platform::win32

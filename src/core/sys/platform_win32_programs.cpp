@@ -12,7 +12,7 @@
 
 #include "sys/platform.h"
 
-namespace functions::platform {
+namespace golvara::sys::platform {
 
 using win32::LastErrno;
 using win32::Narrow;
@@ -147,4 +147,4 @@ void UseBinaryStandardStreams() {
   }
 }
 
-}  // namespace functions::platform
+}  // namespace golvara::sys::platform

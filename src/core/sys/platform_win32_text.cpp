@@ -4,7 +4,7 @@
 
 #include "sys/platform_win32_detail.h"
 
-namespace functions::platform::win32 {
+namespace golvara::sys::platform::win32 {
 
 int ErrnoOf(DWORD code) {
   switch (code) {
@@ -74,4 +74,4 @@ int LastErrno() {
   return ErrnoOf(::GetLastError());
 }
 
-}  // namespace functions::platform::win32
+}  // namespace golvara::sys::platform::win32

@@ -8,7 +8,7 @@
 #include "sys/paths.h"
 #include "sys/platform.h"
 
-namespace functions {
+namespace golvara::sys {
 
 namespace {
 
@@ -210,4 +210,4 @@ FileLock::~FileLock() {
   if (fd_ != kNoHandle) platform::Close(fd_);
 }
 
-}  // namespace functions
+}  // namespace golvara::sys

@@ -6,8 +6,9 @@
 #include <string_view>
 
 #include "sys/error.h"
+#include "sys/namespace.h"
 
-namespace functions {
+namespace golvara::sys {
 
 // Replaces the contents of the file at `path` with `data`, as safely as the file allows:
 // - a regular file (or a new one) is written to a temporary file in its folder, every write's
@@ -86,4 +87,4 @@ class FileLock final {
   std::intptr_t fd_;
 };
 
-}  // namespace functions
+}  // namespace golvara::sys

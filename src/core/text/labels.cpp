@@ -1,6 +1,6 @@
 #include "text/labels.h"
 
-namespace functions {
+namespace golvara::text {
 
 namespace {
 
@@ -39,4 +39,4 @@ std::string GetLabel(std::string_view key) {
   return k;
 }
 
-}  // namespace functions
+}  // namespace golvara::text

@@ -4,9 +4,10 @@
 #include <string_view>
 
 #include "format/model.h"
+#include "text/namespace.h"
 #include "text/translations.h"
 
-namespace functions {
+namespace golvara::text {
 
 // The active translation table (LangIT at start) and its language code ("IT" at start).
 const models::LabelTable& CurrentLabels();
@@ -19,4 +20,4 @@ bool SetLanguage(const std::string& code);
 // The text of `key` in the active language, else in English, else `key` itself.
 std::string GetLabel(std::string_view key);
 
-}  // namespace functions
+}  // namespace golvara::text
