@@ -15,6 +15,7 @@
 #include <fstream>
 #include <limits>
 
+#include "document/edit_check.h"
 #include "document/function.h"
 #include "fuzz_support.h"
 #include "sys/files.h"
@@ -245,14 +246,16 @@ void CheckUpdate(const Bytes& file, const Player& edited, const Bytes& record) {
               static_cast<std::streamsize>(file.size()));
     FUZZ_CHECK(out.good(), "cannot write the scratch file");
   }
-  // Refused: a marker inside the new record, or an edit the record cannot hold.
-  const bool refuse =
-      fuzzsupport::HasInnerMarker(record) || functions::detail::CheckEditFits(edited).has_value();
+  // Refused: a marker inside the new record, an edit the record cannot hold, or a changed
+  // birth date the calendar lacks.
+  const bool refuse = fuzzsupport::HasInnerMarker(record) ||
+                      functions::detail::CheckEditFits(edited).has_value() ||
+                      functions::CheckFieldsTogether(edited.RawData.span(), record).has_value();
   const functions::Status err = functions::UpdatePlayerInFile(path, edited);
   const auto after = functions::ReadWholeFile(path);
   FUZZ_CHECK(after.ok(), "cannot read the scratch file back");
   if (refuse) {
-    FUZZ_CHECK(err.has_value(), "a record marker was written inside a record");
+    FUZZ_CHECK(err.has_value(), "a save that must be refused was written");
     FUZZ_CHECK(*after == file, "a refused save changed the file");
   } else {
     FUZZ_CHECK(!err.has_value(), "save failed: " + err->message);

@@ -175,15 +175,22 @@ QWidget* FilterBar::Build() {
 
 QGridLayout* FilterBar::BuildCodeSelects() {
   auto* grid = new QGridLayout;
-  AddCodeSelect(grid, 0, "nationality_label", "nationalityFilter", models::Nations,
-                &PlayerFilter::nationality);
-  AddCodeSelect(grid, 1, "nation_of_birth_label", "nationOfBirthFilter", models::Nations,
-                &PlayerFilter::nationOfBirth);
-  AddCodeSelect(grid, 2, "filter_role", "roleFilter", models::PlayerTypes, &PlayerFilter::role);
-  AddCodeSelect(grid, 3, "player_type_label", "playerTypeFilter", models::Positions,
-                &PlayerFilter::playerType);
-  AddCodeSelect(grid, 4, "preferred_foot_label", "footFilter", models::FootPreference,
-                &PlayerFilter::preferredFoot);
+  using functions::FieldId;
+  // A select per code field, under the field's caption and with its table; the role select
+  // stands for all six roles.
+  const auto field = [](FieldId id) -> const functions::PlayerField& {
+    return functions::Field(id);
+  };
+  AddCodeSelect(grid, 0, field(FieldId::Nationality).captionKey, "nationalityFilter",
+                *field(FieldId::Nationality).table(), &PlayerFilter::nationality);
+  AddCodeSelect(grid, 1, field(FieldId::NationOfBirth).captionKey, "nationOfBirthFilter",
+                *field(FieldId::NationOfBirth).table(), &PlayerFilter::nationOfBirth);
+  AddCodeSelect(grid, 2, "filter_role", "roleFilter", *field(FieldId::Role1).table(),
+                &PlayerFilter::role);
+  AddCodeSelect(grid, 3, field(FieldId::PlayerType).captionKey, "playerTypeFilter",
+                *field(FieldId::PlayerType).table(), &PlayerFilter::playerType);
+  AddCodeSelect(grid, 4, field(FieldId::PreferredFoot).captionKey, "footFilter",
+                *field(FieldId::PreferredFoot).table(), &PlayerFilter::preferredFoot);
   return grid;
 }
 

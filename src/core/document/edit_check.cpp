@@ -6,6 +6,7 @@
 #include "document/record_index.h"
 #include "format/player_fields.h"
 #include "format/reader.h"
+#include "format/record_layout.h"
 #include "format/rules.h"
 #include "format/writer.h"
 
@@ -44,14 +45,29 @@ Status CheckFieldsTogether(std::span<const std::uint8_t> stored,
                 {day, month, year, std::string_view(kDateMessage)});
 }
 
+Status CheckRecordEdit(std::span<const std::uint8_t> stored,
+                       std::span<const std::uint8_t> updated) {
+  const bool sameLength = updated.size() == stored.size();
+  const Status together = sameLength ? CheckFieldsTogether(stored, updated) : std::nullopt;
+  if (sameLength && !together && layout::NextMarker(updated, 1) == updated.size()) {
+    return std::nullopt;
+  }
+  // The player as its key names it, for the messages.
+  models::Player named;
+  named.Begin = HexUpper(stored.first(std::min<std::size_t>(stored.size(), 3)));
+  if (stored.size() >= 5) named.Id = HexUpper(stored.subspan(3, 2));
+  named.RawData = models::RawBytes(stored);
+  if (together) {
+    return Errorf("player with Begin=%s and Id=%s: %v",
+                  {std::string_view(named.Begin), std::string_view(named.Id), *together});
+  }
+  return format::detail::CheckNewRecord(named, updated);
+}
+
 Result<models::Bytes> CheckEdit(const models::Player& edited) {
   if (Status refused = format::detail::CheckEditFits(edited)) return *refused;
   models::Bytes bytes = CreatePlayerBytes(edited);
-  if (Status refused = CheckFieldsTogether(edited.RawData.span(), bytes)) {
-    return Errorf("player with Begin=%s and Id=%s: %v",
-                  {std::string_view(edited.Begin), std::string_view(edited.Id), *refused});
-  }
-  if (Status refused = format::detail::CheckNewRecord(edited, bytes)) return *refused;
+  if (Status refused = CheckRecordEdit(edited.RawData.span(), bytes)) return *refused;
   return bytes;
 }
 

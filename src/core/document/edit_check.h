@@ -20,9 +20,15 @@ namespace golvara::document {
 Status CheckFieldsTogether(std::span<const std::uint8_t> stored,
                            std::span<const std::uint8_t> updated);
 
+// The check of new bytes for a record, for a planner that builds them without decoding a
+// Player: the same length as the stored record, the rules across fields, and no record marker
+// inside. The messages name the player by the key in `stored`.
+Status CheckRecordEdit(std::span<const std::uint8_t> stored, std::span<const std::uint8_t> updated);
+
 // The whole check of `edited`, a player decoded from its record (RawData) and then changed:
 // the rules across fields, the room for every edited value in the record (CheckEditFits) and
-// no record marker created inside it (CheckNewRecord). Gives the record's new bytes.
+// no record marker created inside it (CheckRecordEdit of the bytes it encodes to). Gives the
+// record's new bytes.
 Result<models::Bytes> CheckEdit(const models::Player& edited);
 
 }  // namespace golvara::document
