@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "format/record_layout.h"
 #include "sys/files.h"
@@ -12,7 +13,8 @@ namespace {
 
 // The record offset of an indexed byte, for a record with the given name lengths; the end
 // part's from the record's end.
-std::size_t FieldOffset(IndexedField field, std::size_t n, std::size_t a, std::size_t length) {
+constexpr std::size_t FieldOffset(IndexedField field, std::size_t n, std::size_t a,
+                                  std::size_t length) {
   const IndexedPlace place = kIndexedPlaces[static_cast<std::size_t>(field)];
   switch (place.place) {
     case FieldPlace::Start:
@@ -26,6 +28,35 @@ std::size_t FieldOffset(IndexedField field, std::size_t n, std::size_t a, std::s
   }
   return length;
 }
+
+// A run of indexed bytes that lie one after the other in the record.
+struct IndexRun {
+  std::size_t first;  // the first slot
+  std::size_t count;
+};
+struct IndexRuns {
+  std::array<IndexRun, kIndexedFieldCount> runs{};
+  std::size_t count = 0;
+};
+constexpr IndexRuns kIndexRuns = [] {
+  IndexRuns out;
+  for (std::size_t i = 0; i < kIndexedFieldCount; ++i) {
+    const IndexedPlace place = kIndexedPlaces[i];
+    if (out.count > 0) {
+      IndexRun& last = out.runs[out.count - 1];
+      const IndexedPlace lastPlace = kIndexedPlaces[last.first];
+      // Offsets from the end shrink as the bytes go forward.
+      const int step = place.place == FieldPlace::FromEnd ? -1 : 1;
+      if (lastPlace.place == place.place &&
+          place.offset == lastPlace.offset + step * static_cast<int>(last.count)) {
+        ++last.count;
+        continue;
+      }
+    }
+    out.runs[out.count++] = {i, 1};
+  }
+  return out;
+}();
 
 // The index slot of each field, -1 for those the index leaves out.
 constexpr std::array<int, kFieldCount> kSlots = [] {
@@ -98,10 +129,23 @@ RecordIndexEntry IndexRecord(std::span<const std::uint8_t> file, std::size_t sta
   e.id = {r[3], r[4]};
   // Records are at least 50 bytes long: the bytes up to the surname length are there.
   const auto [n, a] = NameLengths(r, length);
-  for (std::size_t i = 0; i < kIndexedFieldCount; ++i) {
-    const std::size_t offset = FieldOffset(static_cast<IndexedField>(i), n, a, length);
-    if (offset < length) e.fields[i] = r[offset];
+  // The indexed bytes lie in a few runs (the roles to the nation of birth, the end part), each
+  // copied at once.
+  [&]<std::size_t... K>(std::index_sequence<K...>) {
+    (
+        [&] {
+          constexpr IndexRun run = kIndexRuns.runs[K];
+          const std::size_t from = FieldOffset(static_cast<IndexedField>(run.first), n, a, length);
+          if (from >= length) return;
+          if (length - from >= run.count) {
+            std::memcpy(e.fields.data() + run.first, r + from, run.count);
+          } else {
+            std::memcpy(e.fields.data() + run.first, r + from, length - from);
+          }
+        }(),
+        ...);
   }
+  (std::make_index_sequence<kIndexRuns.count>{});
   if (!e.Has(IndexedField::YearLow)) {
     e.fields[static_cast<std::size_t>(IndexedField::YearLow)] = 0;
     e.fields[static_cast<std::size_t>(IndexedField::YearHigh)] = 0;

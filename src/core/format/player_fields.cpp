@@ -17,37 +17,6 @@ namespace {
 
 using models::Player;
 
-// The member pointer when the member has type T, else nullptr.
-template <typename T, typename M>
-constexpr T Player::*MemberIf(M Player::*member) {
-  if constexpr (std::is_same_v<T, M>) {
-    return member;
-  } else {
-    return nullptr;
-  }
-}
-
-constexpr std::array<PlayerField, kFieldCount> kPlayerFields = {{
-#define GOLVARA_FIELD(member, column, csv, quote, place, offset, width, kind, table, rule, \
-                      caption)                                                             \
-  PlayerField{FieldId::member,                                                             \
-              #member,                                                                     \
-              column,                                                                      \
-              csv,                                                                         \
-              quote,                                                                       \
-              FieldPlace::place,                                                           \
-              offset,                                                                      \
-              width,                                                                       \
-              FieldKind::kind,                                                             \
-              CodeTableId::table,                                                          \
-              EditRule::rule,                                                              \
-              caption,                                                                     \
-              MemberIf<std::string>(&Player::member),                                      \
-              MemberIf<std::int64_t>(&Player::member)},
-#include "format/fields.def"
-#undef GOLVARA_FIELD
-}};
-
 // The column where the export also shows the player type, in front of the roles.
 constexpr int kPlayerTypeFrontColumn = 6;
 constexpr std::size_t kCsvColumnCount = 40;
@@ -55,7 +24,7 @@ constexpr std::size_t kCsvColumnCount = 40;
 // The editable fields in CSV column order, under their column names.
 std::vector<EditableField> BuildEditableFields() {
   std::vector<const PlayerField*> fields;
-  for (const PlayerField& f : kPlayerFields) {
+  for (const PlayerField& f : detail::kPlayerFields) {
     if (f.editable()) fields.push_back(&f);
   }
   auto firstColumn = [](const PlayerField* f) {
@@ -133,7 +102,7 @@ std::string CodePointText(char32_t ch) {
 // front of the roles.
 std::vector<CsvColumn> BuildCsvColumns() {
   std::vector<CsvColumn> columns(kCsvColumnCount);
-  for (const PlayerField& field : kPlayerFields) {
+  for (const PlayerField& field : detail::kPlayerFields) {
     if (field.csvColumn < 0) continue;
     columns[static_cast<std::size_t>(field.csvColumn)] = {field.column, &field, field.csvQuote};
     if (field.id == FieldId::PlayerType) {
@@ -144,10 +113,6 @@ std::vector<CsvColumn> BuildCsvColumns() {
 }
 
 }  // namespace
-
-std::span<const PlayerField> AllPlayerFields() {
-  return kPlayerFields;
-}
 
 std::string FieldValue(const models::Player& player, const PlayerField& field) {
   if (field.text != nullptr) return player.*field.text;
@@ -171,40 +136,16 @@ const std::string& CsvHeader() {
   return header;
 }
 
-const PlayerField& Field(FieldId id) {
-  return kPlayerFields[static_cast<std::size_t>(id)];
-}
-
 const PlayerField* FindPlayerField(std::string_view name) {
-  for (const PlayerField& f : kPlayerFields) {
+  for (const PlayerField& f : detail::kPlayerFields) {
     if (f.name == name) return &f;
   }
   return nullptr;
 }
 
 const PlayerField* FindFieldByColumn(std::string_view column) {
-  for (const PlayerField& f : kPlayerFields) {
+  for (const PlayerField& f : detail::kPlayerFields) {
     if (f.column == column) return &f;
-  }
-  return nullptr;
-}
-
-const models::CodeTable* PlayerField::table() const {
-  switch (tableId) {
-    case CodeTableId::None:
-      return nullptr;
-    case CodeTableId::Positions:
-      return &models::Positions;
-    case CodeTableId::PlayerTypes:
-      return &models::PlayerTypes;
-    case CodeTableId::Nations:
-      return &models::Nations;
-    case CodeTableId::SkinType:
-      return &models::SkinType;
-    case CodeTableId::HairType:
-      return &models::HairType;
-    case CodeTableId::FootPreference:
-      return &models::FootPreference;
   }
   return nullptr;
 }
@@ -213,31 +154,6 @@ std::string_view PlayerField::tableName() const {
   static constexpr std::string_view kNames[] = {"",         "Positions", "PlayerTypes",   "Nations",
                                                 "SkinType", "HairType",  "FootPreference"};
   return kNames[static_cast<std::size_t>(tableId)];
-}
-
-std::size_t FieldOffset(const PlayerField& field, std::size_t n, std::size_t a,
-                        std::size_t length) {
-  switch (field.place) {
-    case FieldPlace::Start:
-      return field.offset;
-    case FieldPlace::AfterSurname:
-      return 8 + n + field.offset;
-    case FieldPlace::AfterNames:
-      return 10 + n + a + field.offset;
-    case FieldPlace::FromEnd:
-      return length - field.offset;
-  }
-  return length;
-}
-
-std::size_t FieldWidth(const PlayerField& field, std::size_t n, std::size_t a) {
-  if (field.kind != FieldKind::Name) return field.width;
-  return field.place == FieldPlace::Start ? n : a;
-}
-
-bool RecordHolds(const PlayerField& field, std::size_t n, std::size_t a, std::size_t length) {
-  if (field.place == FieldPlace::FromEnd) return length >= layout::kEndPartMinLength;
-  return FieldOffset(field, n, a, length) + FieldWidth(field, n, a) <= length;
 }
 
 std::span<const EditableField> EditableFields() {

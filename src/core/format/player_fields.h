@@ -1,15 +1,19 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "format/code_tables.h"
 #include "format/namespace.h"
 #include "format/player.h"
+#include "format/record_layout.h"
 
 namespace golvara::format {
 
@@ -79,17 +83,86 @@ struct PlayerField {
 
   bool editable() const { return rule != EditRule::None; }
   // The code table of a Code field, else nullptr.
-  const models::CodeTable* table() const;
+  constexpr const models::CodeTable* table() const {
+    switch (tableId) {
+      case CodeTableId::None:
+        return nullptr;
+      case CodeTableId::Positions:
+        return &models::Positions;
+      case CodeTableId::PlayerTypes:
+        return &models::PlayerTypes;
+      case CodeTableId::Nations:
+        return &models::Nations;
+      case CodeTableId::SkinType:
+        return &models::SkinType;
+      case CodeTableId::HairType:
+        return &models::HairType;
+      case CodeTableId::FootPreference:
+        return &models::FootPreference;
+    }
+    return nullptr;
+  }
   // The name of that table ("Nations"), empty for other fields.
   std::string_view tableName() const;
 };
 
+namespace detail {
+// The member pointer when the member has type T, else nullptr.
+template <typename T, typename M>
+constexpr T models::Player::*MemberIf(M models::Player::*member) {
+  if constexpr (std::is_same_v<T, M>) {
+    return member;
+  } else {
+    return nullptr;
+  }
+}
+
+inline constexpr std::array<PlayerField, kFieldCount> kPlayerFields = {{
+#define GOLVARA_FIELD(member, column, csv, quote, place, offset, width, kind, table, rule, \
+                      caption)                                                             \
+  PlayerField{FieldId::member,                                                             \
+              #member,                                                                     \
+              column,                                                                      \
+              csv,                                                                         \
+              quote,                                                                       \
+              FieldPlace::place,                                                           \
+              offset,                                                                      \
+              width,                                                                       \
+              FieldKind::kind,                                                             \
+              CodeTableId::table,                                                          \
+              EditRule::rule,                                                              \
+              caption,                                                                     \
+              MemberIf<std::string>(&models::Player::member),                              \
+              MemberIf<std::int64_t>(&models::Player::member)},
+#include "format/fields.def"
+#undef GOLVARA_FIELD
+}};
+
+}  // namespace detail
+
 // The 40 fields of Player in record order (Begin to the last set piece; RawData and Offset left
 // out).
-std::span<const PlayerField> AllPlayerFields();
+inline std::span<const PlayerField> AllPlayerFields() {
+  return detail::kPlayerFields;
+}
 
 // The field `id`.
-const PlayerField& Field(FieldId id);
+inline const PlayerField& Field(FieldId id) {
+  return detail::kPlayerFields[static_cast<std::size_t>(id)];
+}
+
+// Calls `visit` with the index of each field in record order, as a compile-time constant
+// (std::integral_constant), until a call returns false; returns whether none did. Code that
+// runs per record (the reader, the writer, the index) expands the table through this, so the
+// table costs nothing at run time: `constexpr const PlayerField& f = detail::kPlayerFields[i];`
+// and `if constexpr` on its kind and place.
+template <typename Visit>
+constexpr bool ForEachFieldStatic(Visit&& visit) {
+  return [&]<std::size_t... I>(std::index_sequence<I...>) {
+    return (visit(std::integral_constant<std::size_t, I>{}) && ...);
+  }
+  (std::make_index_sequence<kFieldCount>{});
+}
 
 // The value of `field` in `player` as text: a text field as it stands, a number in decimal.
 std::string FieldValue(const models::Player& player, const PlayerField& field);
@@ -103,11 +176,31 @@ const PlayerField* FindFieldByColumn(std::string_view column);
 // The first byte of `field` in a record of `length` bytes whose names are `n` and `a` bytes
 // long. The field lies in the record when offset + width (the name's length for a name) is at
 // most `length`; an end-part field only in records of at least kEndPartMinLength bytes.
-std::size_t FieldOffset(const PlayerField& field, std::size_t n, std::size_t a, std::size_t length);
+constexpr std::size_t FieldOffset(const PlayerField& field, std::size_t n, std::size_t a,
+                                  std::size_t length) {
+  switch (field.place) {
+    case FieldPlace::Start:
+      return field.offset;
+    case FieldPlace::AfterSurname:
+      return 8 + n + field.offset;
+    case FieldPlace::AfterNames:
+      return 10 + n + a + field.offset;
+    case FieldPlace::FromEnd:
+      return length - field.offset;
+  }
+  return length;
+}
 // The number of bytes `field` takes in such a record.
-std::size_t FieldWidth(const PlayerField& field, std::size_t n, std::size_t a);
+constexpr std::size_t FieldWidth(const PlayerField& field, std::size_t n, std::size_t a) {
+  if (field.kind != FieldKind::Name) return field.width;
+  return field.place == FieldPlace::Start ? n : a;
+}
 // Whether a record of `length` bytes with names of `n` and `a` bytes holds all of `field`.
-bool RecordHolds(const PlayerField& field, std::size_t n, std::size_t a, std::size_t length);
+inline bool RecordHolds(const PlayerField& field, std::size_t n, std::size_t a,
+                        std::size_t length) {
+  if (field.place == FieldPlace::FromEnd) return length >= layout::kEndPartMinLength;
+  return FieldOffset(field, n, a, length) + FieldWidth(field, n, a) <= length;
+}
 
 // One column of the CSV export: its header, the field it shows, and whether a text passes
 // through sanitizeCsvField (the three code-name columns go out unchanged).

@@ -35,58 +35,63 @@ void AssignHex(std::string& out, std::span<const std::uint8_t> bytes) {
 
 // Back to the values of a default Player, keeping the texts' storage.
 void Clear(Player& p) {
-  for (const PlayerField& field : AllPlayerFields()) {
-    if (field.text != nullptr) {
+  ForEachFieldStatic([&](auto i) {
+    constexpr const PlayerField& field = detail::kPlayerFields[i];
+    if constexpr (field.text != nullptr) {
       (p.*field.text).clear();
     } else {
       p.*field.number = 0;
     }
-  }
+    return true;
+  });
 }
 
-// Decodes `field`, which lies at `r[at, at + width)`.
-void DecodeField(Player& p, const PlayerField& field, const std::uint8_t* r, std::size_t at,
-                 std::size_t width) {
-  switch (field.kind) {
-    case FieldKind::Hex:
-      AssignHex(p.*field.text, {r + at, width});
-      break;
-    case FieldKind::Length:
-    case FieldKind::Number:
-      p.*field.number = r[at];
-      break;
-    case FieldKind::Year:
-      p.*field.number = DecodeBirthYearFromBytes(r[at], r[at + 1]);
-      break;
-    case FieldKind::Name:
-      detail::DecodeNameInto(p.*field.text, {r + at, width});
-      break;
-    case FieldKind::Code:
-      SetCode(p.*field.text, *field.table(), r[at]);
-      break;
+// Decodes field `I`, which lies at `r[at, at + width)`.
+template <std::size_t I>
+void DecodeField(Player& p, const std::uint8_t* r, std::size_t at, std::size_t width) {
+  constexpr const PlayerField& field = detail::kPlayerFields[I];
+  if constexpr (field.kind == FieldKind::Hex) {
+    AssignHex(p.*field.text, {r + at, width});
+  } else if constexpr (field.kind == FieldKind::Length || field.kind == FieldKind::Number) {
+    p.*field.number = r[at];
+  } else if constexpr (field.kind == FieldKind::Year) {
+    p.*field.number = DecodeBirthYearFromBytes(r[at], r[at + 1]);
+  } else if constexpr (field.kind == FieldKind::Name) {
+    detail::DecodeNameInto(p.*field.text, {r + at, width});
+  } else {
+    SetCode(p.*field.text, *field.table(), r[at]);
   }
 }
 
 // The first part lies field after field from the record's start; the fields a short record
-// lacks are left empty, and so are all those after them.
-void DecodeFirstPart(Player& p, const std::uint8_t* r, std::size_t len) {
+// lacks are left empty, and so are all those after them. The end part is read only from
+// records long enough to hold it.
+void DecodeFields(Player& p, const std::uint8_t* r, std::size_t len) {
   std::size_t n = 0;
   std::size_t a = 0;
-  for (const PlayerField& field : AllPlayerFields()) {
-    if (field.place == FieldPlace::FromEnd) continue;
-    const std::size_t at = FieldOffset(field, n, a, len);
-    const std::size_t width = FieldWidth(field, n, a);
-    if (at + width > len) return;
-    DecodeField(p, field, r, at, width);
-    if (field.kind == FieldKind::Length) (field.place == FieldPlace::Start ? n : a) = r[at];
-  }
-}
-
-void DecodeEndPart(Player& p, const std::uint8_t* r, std::size_t len) {
+  ForEachFieldStatic([&](auto i) {
+    constexpr const PlayerField& field = detail::kPlayerFields[i];
+    if constexpr (field.place == FieldPlace::FromEnd) {
+      return true;
+    } else {
+      const std::size_t at = FieldOffset(field, n, a, len);
+      const std::size_t width = FieldWidth(field, n, a);
+      if (at + width > len) return false;
+      DecodeField<i>(p, r, at, width);
+      if constexpr (field.kind == FieldKind::Length) {
+        (field.place == FieldPlace::Start ? n : a) = r[at];
+      }
+      return true;
+    }
+  });
   if (len < layout::kEndPartMinLength) return;
-  for (const PlayerField& field : AllPlayerFields()) {
-    if (field.place == FieldPlace::FromEnd) DecodeField(p, field, r, len - field.offset, 1);
-  }
+  ForEachFieldStatic([&](auto i) {
+    constexpr const PlayerField& field = detail::kPlayerFields[i];
+    if constexpr (field.place == FieldPlace::FromEnd) {
+      DecodeField<i>(p, r, len - field.offset, 1);
+    }
+    return true;
+  });
 }
 
 }  // namespace
@@ -175,8 +180,7 @@ Player parsePlayerData(RawBytes record) {
 
 void DecodeRecordInto(Player& p, RawBytes record) {
   Clear(p);
-  DecodeFirstPart(p, record.data(), record.size());
-  DecodeEndPart(p, record.data(), record.size());
+  DecodeFields(p, record.data(), record.size());
   p.RawData = std::move(record);
 }
 

@@ -68,39 +68,34 @@ Bytes CreatePlayerBytes(const Player& player) {
   // The stored lengths, not those of the current texts, fix every later offset.
   const std::size_t n = static_cast<std::uint8_t>(player.SurNameDigits);
   const std::size_t a = static_cast<std::uint8_t>(player.FullNameDigits);
-  for (const PlayerField& field : AllPlayerFields()) {
-    if (field.place == FieldPlace::FromEnd && len < layout::kEndPartMinLength) continue;
+  const bool endPart = len >= layout::kEndPartMinLength;
+  ForEachFieldStatic([&](auto i) {
+    constexpr const PlayerField& field = detail::kPlayerFields[i];
+    if (field.place == FieldPlace::FromEnd && !endPart) return true;
     const std::size_t at = FieldOffset(field, n, a, len);
-    switch (field.kind) {
-      case FieldKind::Hex:
-      case FieldKind::Length:
-        break;  // the key and the stored lengths stay
-      case FieldKind::Number:
-        put(at, player.*field.number);
-        break;
-      case FieldKind::Year:
-        if (len > at + 1) {
-          const auto year = EncodeBirthYearToBytes(player.*field.number);
-          put(at, year[0]);
-          put(at + 1, year[1]);
-        }
-        break;
-      case FieldKind::Code:
-        if (const auto code = field.table()->Search(player.*field.text)) put(at, *code);
-        break;
-      case FieldKind::Name: {
-        // The stored length is the field in front of the name.
-        const std::size_t lengthAt = FieldOffset(*(&field - 1), n, a, len);
-        WriteName(out, player.*field.text, lengthAt, at, FieldWidth(field, n, a),
-                  field.id == FieldId::SurName
-                      ? "Warning: New surname length (%d) differs from original (%d). This may "
-                        "cause issues."
-                      : "Warning: New full name length (%d) differs from original (%d). This may "
-                        "cause issues.");
-        break;
+    if constexpr (field.kind == FieldKind::Number) {
+      put(at, player.*field.number);
+    } else if constexpr (field.kind == FieldKind::Year) {
+      if (len > at + 1) {
+        const auto year = EncodeBirthYearToBytes(player.*field.number);
+        put(at, year[0]);
+        put(at + 1, year[1]);
       }
+    } else if constexpr (field.kind == FieldKind::Code) {
+      if (const auto code = field.table()->Search(player.*field.text)) put(at, *code);
+    } else if constexpr (field.kind == FieldKind::Name) {
+      // The stored length is the field in front of the name.
+      const std::size_t lengthAt = FieldOffset(detail::kPlayerFields[i - 1], n, a, len);
+      WriteName(out, player.*field.text, lengthAt, at, FieldWidth(field, n, a),
+                field.id == FieldId::SurName
+                    ? "Warning: New surname length (%d) differs from original (%d). This may "
+                      "cause issues."
+                    : "Warning: New full name length (%d) differs from original (%d). This may "
+                      "cause issues.");
     }
-  }
+    // The key and the stored lengths stay as they are.
+    return true;
+  });
   return out;
 }
 
@@ -173,18 +168,32 @@ std::vector<NamePlace> NamePlaces(const Player& player, std::size_t n, std::size
   return places;
 }
 
-// Whether every first-part field ends before the end part starts.
-bool PartsApart(std::size_t n, std::size_t a, std::size_t len) {
-  std::size_t firstEnd = 0;
-  std::size_t endStart = len;
-  for (const PlayerField& field : AllPlayerFields()) {
-    if (field.place == FieldPlace::FromEnd) {
-      endStart = std::min(endStart, FieldOffset(field, n, a, len));
-    } else {
-      firstEnd = std::max(firstEnd, FieldOffset(field, n, a, len) + FieldWidth(field, n, a));
+// The first-part field that lies furthest into the record, and the end-part field that lies
+// nearest its start.
+constexpr std::size_t kLastOfFirstPart = [] {
+  std::size_t last = 0;
+  for (std::size_t i = 0; i < kFieldCount; ++i) {
+    if (detail::kPlayerFields[i].place != FieldPlace::FromEnd) last = i;
+  }
+  return last;
+}();
+constexpr std::size_t kFirstOfEndPart = [] {
+  std::size_t first = kFieldCount;
+  for (std::size_t i = 0; i < kFieldCount; ++i) {
+    const PlayerField& f = detail::kPlayerFields[i];
+    if (f.place == FieldPlace::FromEnd &&
+        (first == kFieldCount || f.offset > detail::kPlayerFields[first].offset)) {
+      first = i;
     }
   }
-  return firstEnd <= endStart;
+  return first;
+}();
+
+// Whether every first-part field ends before the end part starts.
+bool PartsApart(std::size_t n, std::size_t a, std::size_t len) {
+  const PlayerField& last = detail::kPlayerFields[kLastOfFirstPart];
+  const PlayerField& first = detail::kPlayerFields[kFirstOfEndPart];
+  return FieldOffset(last, n, a, len) + FieldWidth(last, n, a) <= FieldOffset(first, n, a, len);
 }
 
 // Refuses an edited name longer than its stored length, giving the maximum.
