@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks the core's layering: each sub-library of src/core includes only itself and those
-# below it (sys <- format <- document <- csv, and text on format), and no source in the tree
+# below it (sys <- format <- document <- csv), and no source in the tree
 # reaches another file through "..". Prints every offending line; exits 1 when there is one.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -9,7 +9,6 @@ declare -A allowed=(
   [format]="sys format"
   [document]="sys format document"
   [csv]="sys format document csv"
-  [text]="sys format text"
 )
 status=0
 for lib in "${!allowed[@]}"; do

@@ -7,7 +7,7 @@
 #include <numeric>
 #include <utility>
 
-#include "text/labels.h"
+#include "ui/text/labels.h"
 #include "ui/editor_session.h"
 #include "ui/player_sort.h"
 #include "ui/player_table_columns.h"

@@ -13,7 +13,7 @@
 
 #include <algorithm>
 
-#include "text/labels.h"
+#include "ui/text/labels.h"
 #include "ui/edit_actions.h"
 #include "ui/editor_session.h"
 #include "ui/editor_tab.h"

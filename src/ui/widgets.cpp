@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QPainter>
 
-#include "text/labels.h"
+#include "ui/text/labels.h"
 
 namespace ui {
 

@@ -4,7 +4,6 @@
 #include <set>
 
 #include "format/model.h"
-#include "text/labels.h"
 
 using namespace models;
 
@@ -104,27 +103,6 @@ TEST(OptionLists, OrderAndSize) {
   EXPECT_EQ(RoleOptions[9], "Centravanti");
   EXPECT_EQ(RoleOptions.back(), "Interno sinistro");
   EXPECT_EQ(FootOptions, (std::vector<std::string>{"Destro", "Sinistro", "Ambidestro"}));
-}
-
-TEST(TranslationTables, SameKeysAndLookupFallback) {
-  EXPECT_EQ(LangEN.size(), 225u);
-  EXPECT_EQ(LangIT.size(), 225u);
-  for (const auto& [key, text] : LangEN) EXPECT_TRUE(LangIT.count(key)) << key;
-  EXPECT_EQ(LangEN.at("title"), "Golvara Player Editor - ");
-  EXPECT_EQ(LangIT.at("age_label"), "Età:");
-  EXPECT_TRUE(LangEN.count("rightContent_lable"));
-
-  using functions::GetLabel;
-  EXPECT_EQ(functions::CurrentLanguage(), "IT");
-  EXPECT_EQ(GetLabel("speed_label"), "Velocità");
-  EXPECT_EQ(GetLabel("no_such_key"), "no_such_key");
-  EXPECT_FALSE(functions::SetLanguage("IT"));
-  EXPECT_TRUE(functions::SetLanguage("EN"));
-  EXPECT_EQ(GetLabel("speed_label"), "Speed");
-  EXPECT_TRUE(functions::SetLanguage("FR"));  // anything else reads English
-  EXPECT_EQ(GetLabel("placeholder_label"), "Coming soon...");
-  EXPECT_TRUE(functions::SetLanguage("IT"));
-  EXPECT_EQ(GetLabel("placeholder_label"), "In arrivo...");
 }
 
 }  // namespace

@@ -16,7 +16,7 @@
 #include <functional>
 
 #include "form_fixture.h"
-#include "text/translations.h"
+#include "ui/text/translations.h"
 #include "ui/details_form.h"
 
 namespace uitest {

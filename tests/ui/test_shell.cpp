@@ -10,7 +10,7 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 
-#include "text/labels.h"
+#include "ui/text/labels.h"
 #include "ui/player_table_model.h"
 #include "ui_fixture.h"
 

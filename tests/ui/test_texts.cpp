@@ -16,10 +16,10 @@
 
 #include "form_fixture.h"
 #include "sys/file_browser.h"
-#include "text/labels.h"
-#include "text/translations.h"
 #include "ui/dialogs.h"
 #include "ui/messages.h"
+#include "ui/text/labels.h"
+#include "ui/text/translations.h"
 
 namespace uitest {
 namespace {
@@ -125,6 +125,33 @@ class TextsTest : public FormTest {
     Click(Get<QAbstractButton>("downloadButton"));
   }
 };
+
+TEST(TranslationTables, SameKeysAndLookupFallback) {
+  EXPECT_EQ(models::LangEN.size(), 225u);
+  EXPECT_EQ(models::LangIT.size(), 225u);
+  for (const auto& [key, text] : models::LangEN) EXPECT_TRUE(models::LangIT.count(key)) << key;
+  EXPECT_EQ(models::LangEN.at("title"), "Golvara Player Editor - ");
+  EXPECT_EQ(models::LangIT.at("age_label"), "Età:");
+  EXPECT_TRUE(models::LangEN.count("rightContent_lable"));
+  // One row per text, each key once.
+  std::set<std::string_view> keys;
+  for (const models::TextRow& row : models::TextRows()) {
+    EXPECT_TRUE(keys.insert(row.key).second) << row.key;
+  }
+  EXPECT_EQ(keys.size(), models::LangEN.size());
+
+  using functions::GetLabel;
+  EXPECT_EQ(functions::CurrentLanguage(), "IT");
+  EXPECT_EQ(GetLabel("speed_label"), "Velocità");
+  EXPECT_EQ(GetLabel("no_such_key"), "no_such_key");
+  EXPECT_FALSE(functions::SetLanguage("IT"));
+  EXPECT_TRUE(functions::SetLanguage("EN"));
+  EXPECT_EQ(GetLabel("speed_label"), "Speed");
+  EXPECT_TRUE(functions::SetLanguage("FR"));  // anything else reads English
+  EXPECT_EQ(GetLabel("placeholder_label"), "Coming soon...");
+  EXPECT_TRUE(functions::SetLanguage("IT"));
+  EXPECT_EQ(GetLabel("placeholder_label"), "In arrivo...");
+}
 
 TEST_F(TextsTest, EveryTextTheTablesTranslateShowsInTheChosenLanguage) {
   ShowEverything();

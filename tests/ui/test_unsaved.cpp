@@ -12,7 +12,7 @@
 #include <functional>
 
 #include "form_fixture.h"
-#include "text/labels.h"
+#include "ui/text/labels.h"
 #include "ui/details_form.h"
 
 namespace uitest {

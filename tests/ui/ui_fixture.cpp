@@ -6,7 +6,7 @@
 
 #include "csv/csv.h"
 #include "sys/files.h"
-#include "text/labels.h"
+#include "ui/text/labels.h"
 #include "ui/shell.h"
 
 namespace uitest {

@@ -31,7 +31,7 @@
 #include <string>
 #include <utility>
 
-#include "text/labels.h"
+#include "ui/text/labels.h"
 #include "ui/csv_dialogs.h"
 #include "ui/csv_transfer.h"
 #include "ui/editor_session.h"

@@ -1,6 +1,6 @@
-#include "text/labels.h"
+#include "ui/text/labels.h"
 
-namespace golvara::text {
+namespace ui::text {
 
 namespace {
 
@@ -39,4 +39,4 @@ std::string GetLabel(std::string_view key) {
   return k;
 }
 
-}  // namespace golvara::text
+}  // namespace ui::text

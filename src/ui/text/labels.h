@@ -3,11 +3,9 @@
 #include <string>
 #include <string_view>
 
-#include "format/model.h"
-#include "text/namespace.h"
-#include "text/translations.h"
+#include "ui/text/translations.h"
 
-namespace golvara::text {
+namespace ui::text {
 
 // The active translation table (LangIT at start) and its language code ("IT" at start).
 const models::LabelTable& CurrentLabels();
@@ -20,4 +18,9 @@ bool SetLanguage(const std::string& code);
 // The text of `key` in the active language, else in English, else `key` itself.
 std::string GetLabel(std::string_view key);
 
-}  // namespace golvara::text
+}  // namespace ui::text
+
+// Where the rest of the program and the tests look these names up.
+namespace functions {
+using namespace ui::text;
+}  // namespace functions
