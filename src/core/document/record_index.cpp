@@ -128,7 +128,10 @@ RecordIndexEntry IndexRecord(std::span<const std::uint8_t> file, std::size_t sta
   e.alternate = r[2];
   e.id = {r[3], r[4]};
   // Records are at least 50 bytes long: the bytes up to the surname length are there.
-  const auto [n, a] = NameLengths(r, length);
+  // Not a structured binding: the lambdas below capture them, which clang 14 refuses.
+  const std::pair<std::size_t, std::size_t> lengths = NameLengths(r, length);
+  const std::size_t n = lengths.first;
+  const std::size_t a = lengths.second;
   // The indexed bytes lie in a few runs (the roles to the nation of birth, the end part), each
   // copied at once.
   [&]<std::size_t... K>(std::index_sequence<K...>) {
