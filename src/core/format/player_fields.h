@@ -23,7 +23,13 @@ enum class FieldId : std::uint8_t {
 #include "format/fields.def"
 #undef GOLVARA_FIELD
 };
-inline constexpr std::size_t kFieldCount = 40;
+// The number of fields, counted off the table.
+inline constexpr std::size_t kFieldCount = 0
+#define GOLVARA_FIELD(...) +1
+#include "format/fields.def"
+#undef GOLVARA_FIELD
+    ;
+static_assert(kFieldCount == 40, "the record has 40 fields");
 
 // Where a field's offset counts from (see fields.def).
 enum class FieldPlace : std::uint8_t { Start, AfterSurname, AfterNames, FromEnd };
