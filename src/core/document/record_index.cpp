@@ -16,17 +16,7 @@ namespace {
 constexpr std::size_t FieldOffset(IndexedField field, std::size_t n, std::size_t a,
                                   std::size_t length) {
   const IndexedPlace place = kIndexedPlaces[static_cast<std::size_t>(field)];
-  switch (place.place) {
-    case FieldPlace::Start:
-      return place.offset;
-    case FieldPlace::AfterSurname:
-      return 8 + n + place.offset;
-    case FieldPlace::AfterNames:
-      return 10 + n + a + place.offset;
-    case FieldPlace::FromEnd:
-      return length - place.offset;
-  }
-  return length;
+  return PlaceOffset(place.place, place.offset, n, a, length);
 }
 
 // A run of indexed bytes that lie one after the other in the record.

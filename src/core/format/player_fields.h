@@ -179,22 +179,28 @@ const PlayerField* FindPlayerField(std::string_view name);
 // The field whose CSV column is called `column` (YearOfBirth), or nullptr.
 const PlayerField* FindFieldByColumn(std::string_view column);
 
+// The byte `offset` bytes from `place` in a record of `length` bytes whose names are `n` and
+// `a` bytes long.
+constexpr std::size_t PlaceOffset(FieldPlace place, std::size_t offset, std::size_t n,
+                                  std::size_t a, std::size_t length) {
+  switch (place) {
+    case FieldPlace::Start:
+      return offset;
+    case FieldPlace::AfterSurname:
+      return 8 + n + offset;
+    case FieldPlace::AfterNames:
+      return 10 + n + a + offset;
+    case FieldPlace::FromEnd:
+      return length - offset;
+  }
+  return length;
+}
 // The first byte of `field` in a record of `length` bytes whose names are `n` and `a` bytes
 // long. The field lies in the record when offset + width (the name's length for a name) is at
 // most `length`; an end-part field only in records of at least kEndPartMinLength bytes.
 constexpr std::size_t FieldOffset(const PlayerField& field, std::size_t n, std::size_t a,
                                   std::size_t length) {
-  switch (field.place) {
-    case FieldPlace::Start:
-      return field.offset;
-    case FieldPlace::AfterSurname:
-      return 8 + n + field.offset;
-    case FieldPlace::AfterNames:
-      return 10 + n + a + field.offset;
-    case FieldPlace::FromEnd:
-      return length - field.offset;
-  }
-  return length;
+  return PlaceOffset(field.place, field.offset, n, a, length);
 }
 // The number of bytes `field` takes in such a record.
 constexpr std::size_t FieldWidth(const PlayerField& field, std::size_t n, std::size_t a) {
