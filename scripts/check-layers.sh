@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks the core's layering: each sub-library of src/core includes only itself and those
-# below it (sys <- format <- document <- csv), and no source in the tree
+# below it (sys <- format <- document <- csv), the window's library includes only itself and
+# the core, and no source in the tree
 # reaches another file through "..". Prints every offending line; exits 1 when there is one.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -30,6 +31,15 @@ for lib in "${!allowed[@]}"; do
     status=1
   done < <(grep -HnE '#include[[:space:]]*"[^"/]*"' "src/core/$lib"/*.h "src/core/$lib"/*.cpp 2>/dev/null)
 done
+# The window's library sits on the core: it includes itself and the core's sub-libraries,
+# never the application, the command-line tool or the tools.
+while IFS= read -r line; do
+  target=$(sed -E 's/.*#include[[:space:]]*"([^/"]+)\/.*/\1/' <<<"$line")
+  if [[ "$target" != ui && -z "${allowed[$target]+x}" ]]; then
+    echo "$line: the window's library may include only ui and the core"
+    status=1
+  fi
+done < <(grep -rHnE '#include[[:space:]]*"[^"]*/' src/ui)
 while IFS= read -r line; do
   echo "$line: no include goes through \"..\""
   status=1

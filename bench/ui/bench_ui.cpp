@@ -36,9 +36,9 @@
 #include "document/document.h"
 #include "gen/generator.h"
 #include "sys/paths.h"
-#include "ui/editor_session.h"
-#include "ui/player_table_model.h"
-#include "ui/shell.h"
+#include "ui/table/player_table_model.h"
+#include "ui/window/editor_session.h"
+#include "ui/window/shell.h"
 
 namespace {
 

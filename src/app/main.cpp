@@ -5,7 +5,7 @@
 #include <QMainWindow>
 #include <QStyleFactory>
 
-#include "ui/shell.h"
+#include "ui/window/shell.h"
 
 int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("golvara-editor"));

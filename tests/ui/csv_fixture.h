@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "csv/csv.h"
-#include "ui/csv_dialogs.h"
+#include "ui/dialogs/csv_dialogs.h"
 #include "ui_fixture.h"
 
 namespace uitest {

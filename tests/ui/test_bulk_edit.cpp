@@ -11,7 +11,7 @@
 #include "document/load.h"
 #include "form_fixture.h"
 #include "format/reader.h"
-#include "ui/bulk_edit_dialog.h"
+#include "ui/dialogs/bulk_edit_dialog.h"
 
 namespace uitest {
 namespace {

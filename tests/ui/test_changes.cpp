@@ -14,7 +14,7 @@
 #include <cstdio>
 
 #include "form_fixture.h"
-#include "ui/player_table_model.h"
+#include "ui/table/player_table_model.h"
 
 namespace uitest {
 namespace {

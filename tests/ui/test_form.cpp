@@ -15,7 +15,7 @@
 #include <functional>
 
 #include "form_fixture.h"
-#include "ui/details_form.h"
+#include "ui/form/details_form.h"
 
 namespace uitest {
 namespace {

@@ -10,8 +10,8 @@
 #include "document/load.h"
 #include "form_fixture.h"
 #include "format/reader.h"
-#include "ui/details_form.h"
-#include "ui/ratings_chart.h"
+#include "ui/form/details_form.h"
+#include "ui/form/ratings_chart.h"
 
 namespace uitest {
 namespace {

@@ -16,8 +16,8 @@
 #include <functional>
 
 #include "form_fixture.h"
+#include "ui/form/details_form.h"
 #include "ui/text/translations.h"
-#include "ui/details_form.h"
 
 namespace uitest {
 namespace {

@@ -14,9 +14,9 @@
 
 #include "csv/csv_import.h"
 #include "csv_fixture.h"
-#include "ui/player_table_model.h"
-#include "ui/progress_runner.h"
-#include "ui/step_names.h"
+#include "ui/table/player_table_model.h"
+#include "ui/text/step_names.h"
+#include "ui/window/progress_runner.h"
 
 namespace uitest {
 namespace {

@@ -10,7 +10,7 @@
 #include <QStackedWidget>
 #include <QTest>
 
-#include "ui/player_table_model.h"
+#include "ui/table/player_table_model.h"
 #include "ui_fixture.h"
 
 namespace uitest {

@@ -19,7 +19,7 @@
 #include "csv/csv.h"
 #include "sys/files.h"
 #include "sys/paths.h"
-#include "ui/messages.h"
+#include "ui/text/messages.h"
 #include "ui_fixture.h"
 
 namespace uitest {

@@ -14,7 +14,7 @@
 
 #include "document/document.h"
 #include "gen/generator.h"
-#include "ui/name_order.h"
+#include "ui/table/name_order.h"
 
 namespace uitest {
 namespace {

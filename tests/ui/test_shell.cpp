@@ -10,8 +10,8 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 
+#include "ui/table/player_table_model.h"
 #include "ui/text/labels.h"
-#include "ui/player_table_model.h"
 #include "ui_fixture.h"
 
 namespace uitest {

@@ -17,9 +17,9 @@
 #include "form_fixture.h"
 #include "format/code_tables.h"
 #include "format/rules.h"
-#include "ui/player_table_columns.h"
-#include "ui/player_table_model.h"
-#include "ui/shell.h"
+#include "ui/table/player_table_columns.h"
+#include "ui/table/player_table_model.h"
+#include "ui/window/shell.h"
 
 namespace uitest {
 namespace {

@@ -16,9 +16,9 @@
 
 #include "form_fixture.h"
 #include "sys/file_browser.h"
-#include "ui/dialogs.h"
-#include "ui/messages.h"
+#include "ui/dialogs/dialogs.h"
 #include "ui/text/labels.h"
+#include "ui/text/messages.h"
 #include "ui/text/translations.h"
 
 namespace uitest {

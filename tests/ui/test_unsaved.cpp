@@ -12,8 +12,8 @@
 #include <functional>
 
 #include "form_fixture.h"
+#include "ui/form/details_form.h"
 #include "ui/text/labels.h"
-#include "ui/details_form.h"
 
 namespace uitest {
 namespace {

@@ -14,9 +14,9 @@
 
 #include "form_fixture.h"
 #include "sys/file_browser.h"
-#include "ui/details_form.h"
-#include "ui/ratings_chart.h"
-#include "ui/shell.h"
+#include "ui/form/details_form.h"
+#include "ui/form/ratings_chart.h"
+#include "ui/window/shell.h"
 
 namespace uitest {
 namespace {

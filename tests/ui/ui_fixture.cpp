@@ -7,7 +7,7 @@
 #include "csv/csv.h"
 #include "sys/files.h"
 #include "ui/text/labels.h"
-#include "ui/shell.h"
+#include "ui/window/shell.h"
 
 namespace uitest {
 

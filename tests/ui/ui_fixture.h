@@ -20,8 +20,8 @@
 
 #include "format/model.h"
 #include "gen/generator.h"
-#include "ui/dialogs.h"
-#include "ui/editor_session.h"
+#include "ui/dialogs/dialogs.h"
+#include "ui/window/editor_session.h"
 
 namespace uitest {
 

@@ -31,12 +31,12 @@
 #include <string>
 #include <utility>
 
+#include "ui/dialogs/csv_dialogs.h"
+#include "ui/form/widgets.h"
 #include "ui/text/labels.h"
-#include "ui/csv_dialogs.h"
-#include "ui/csv_transfer.h"
-#include "ui/editor_session.h"
-#include "ui/shell.h"
-#include "ui/widgets.h"
+#include "ui/window/csv_transfer.h"
+#include "ui/window/editor_session.h"
+#include "ui/window/shell.h"
 
 namespace {
 

@@ -1,0 +1,168 @@
+#include "ui/dialogs/bulk_edit_dialog.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "format/rules.h"
+#include "ui/dialogs/dialogs.h"
+#include "ui/form/widgets.h"
+#include "ui/text/messages.h"
+#include "ui/text/step_names.h"
+#include "ui/window/edit_actions.h"
+#include "ui/window/editor_session.h"
+#include "ui/window/progress_runner.h"
+#include "ui/window/unsaved_edits.h"
+
+namespace ui {
+
+namespace {
+
+enum ScopeChoice { kSelected = 0, kShown = 1 };
+enum ModeChoice { kSet = 0, kAdd = 1 };
+
+}  // namespace
+
+BulkEditDialog::BulkEditDialog(EditorSession& session, std::vector<std::size_t> selected,
+                               std::vector<std::size_t> shown, QWidget* mainWindow)
+    : QDialog(mainWindow),
+      session_(session),
+      mainWindow_(mainWindow),
+      selected_(std::move(selected)),
+      shown_(std::move(shown)) {
+  setObjectName(QStringLiteral("bulkEditDialog"));
+  setWindowTitle(LabelText("bulk_edit_title"));
+  setAttribute(Qt::WA_DeleteOnClose);
+  Build();
+  // With one row selected (the open player), the rows shown are what is meant.
+  scope_->setCurrentIndex(selected_.size() > 1 ? kSelected : kShown);
+  Replan();
+}
+
+void BulkEditDialog::Build() {
+  scope_ = new QComboBox;
+  scope_->setObjectName(QStringLiteral("bulkScope"));
+  scope_->addItem(LabelText("bulk_scope_selected").arg(static_cast<qulonglong>(selected_.size())));
+  scope_->addItem(LabelText("bulk_scope_shown").arg(static_cast<qulonglong>(shown_.size())));
+  field_ = new QComboBox;
+  field_->setObjectName(QStringLiteral("bulkField"));
+  for (const functions::EditableField& field : functions::EditableFields()) {
+    field_->addItem(FieldCaption(field.name), ToQString(field.name));
+  }
+  mode_ = new QComboBox;
+  mode_->setObjectName(QStringLiteral("bulkMode"));
+  mode_->addItems({LabelText("bulk_mode_set"), LabelText("bulk_mode_add")});
+  value_ = new QLineEdit;
+  value_->setObjectName(QStringLiteral("bulkValue"));
+  preview_ = new QLabel;
+  preview_->setObjectName(QStringLiteral("bulkPreview"));
+  preview_->setWordWrap(true);
+  preview_->setMinimumWidth(360);
+
+  auto* buttons = new QDialogButtonBox;
+  apply_ = buttons->addButton(LabelText("bulk_apply"), QDialogButtonBox::AcceptRole);
+  apply_->setObjectName(QStringLiteral("bulkApply"));
+  QPushButton* cancel =
+      buttons->addButton(LabelText("unsaved_cancel"), QDialogButtonBox::RejectRole);
+  cancel->setObjectName(QStringLiteral("bulkCancel"));
+  connect(apply_, &QPushButton::clicked, this, [this] {
+    if (Apply()) accept();
+  });
+  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+
+  auto* form = new QFormLayout;
+  form->addRow(LabelText("bulk_scope"), scope_);
+  form->addRow(LabelText("bulk_field"), field_);
+  form->addRow(LabelText("bulk_mode"), mode_);
+  form->addRow(LabelText("bulk_value"), value_);
+  auto* column = new QVBoxLayout(this);
+  column->addLayout(form);
+  column->addWidget(preview_);
+  column->addWidget(buttons);
+
+  connect(scope_, &QComboBox::currentIndexChanged, this, &BulkEditDialog::Replan);
+  connect(field_, &QComboBox::currentIndexChanged, this, &BulkEditDialog::Replan);
+  connect(mode_, &QComboBox::currentIndexChanged, this, &BulkEditDialog::Replan);
+  connect(value_, &QLineEdit::textChanged, this, &BulkEditDialog::Replan);
+}
+
+const std::vector<std::size_t>& BulkEditDialog::Scope() const {
+  return scope_->currentIndex() == kSelected ? selected_ : shown_;
+}
+
+functions::BulkEdit BulkEditDialog::Edit(std::optional<QString>& problem) const {
+  functions::BulkEdit edit;
+  edit.field = functions::FindEditableField(ToStdString(field_->currentData().toString()));
+  const std::string text = ToStdString(value_->text());
+  if (mode_->currentIndex() == kAdd) {
+    edit.mode = functions::BulkEdit::Mode::kAdd;
+    if (edit.field != nullptr && edit.field->rule != functions::EditRule::Rating) {
+      problem = LabelText("bulk_add_ratings_only");
+      return edit;
+    }
+    bool ok = false;
+    const qlonglong delta = value_->text().trimmed().toLongLong(&ok);
+    if (!ok || delta < -99 || delta > 99) problem = LabelText("bulk_bad_number");
+    edit.delta = delta;
+  } else {
+    edit.value = text;
+  }
+  return edit;
+}
+
+void BulkEditDialog::Replan() {
+  std::optional<QString> problem;
+  const functions::BulkEdit edit = Edit(problem);
+  plan_ = {};
+  if (!problem && session_.players() != nullptr) {
+    plan_ = functions::PlanBulkEdit(*session_.players(), Scope(), edit);
+    if (plan_.refusal) problem = LabelText("bulk_refused").arg(ToQString(*plan_.refusal));
+  }
+  if (problem) {
+    preview_->setStyleSheet(QStringLiteral("color: #c62828;"));
+    preview_->setText(*problem);
+  } else {
+    preview_->setStyleSheet(QString());
+    preview_->setText(LabelText("bulk_count")
+                          .arg(static_cast<qulonglong>(plan_.writes.size()))
+                          .arg(static_cast<qulonglong>(Scope().size())));
+  }
+  apply_->setEnabled(!problem && !plan_.writes.empty() && session_.ListIsCurrent());
+}
+
+bool BulkEditDialog::Apply() {
+  std::vector<std::size_t> positions;
+  for (const functions::RecordWrite& w : plan_.writes) positions.push_back(w.position);
+  if (!SettleUnsavedEditsOf(mainWindow_, positions)) return false;
+  // A save of the open player in between changed its record: plan on what is there now.
+  Replan();
+  if (!apply_->isEnabled()) return false;
+  std::optional<QString> problem;
+  const functions::BulkEdit edit = Edit(problem);
+  const std::string detail = edit.mode == functions::BulkEdit::Mode::kAdd
+                                 ? (edit.delta >= 0 ? "+" : "") + std::to_string(edit.delta)
+                                 : "= " + edit.value;
+  StepName name{"step_bulk", {}, detail, {}, 0, std::string(edit.field->name)};
+  const BusyNotice busy(mainWindow_, LabelText("bulk_writing"),
+                        plan_.writes.size() >= kManyPlayers);
+  if (functions::Status error = session_.WriteStep(std::move(name), std::move(plan_.writes))) {
+    CurrentDialogs().ShowError(mainWindow_,
+                               LabelText("bulk_failed").arg(ShownMessage(error->message)));
+    Replan();
+    return false;
+  }
+  return true;
+}
+
+void OpenBulkEdit(QWidget* mainWindow, EditorSession& session) {
+  if (session.players() == nullptr) return;
+  auto* dialog = new BulkEditDialog(session, SelectedPositions(mainWindow),
+                                    ShownPositions(mainWindow), mainWindow);
+  dialog->open();
+}
+
+}  // namespace ui

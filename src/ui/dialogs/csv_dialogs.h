@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+#include "ui/dialogs/dialogs.h"
+
+class QDialog;
+class QWidget;
+
+namespace ui {
+
+// The dialogs of the CSV import and of the export of the listed players. Like Dialogs, they
+// go through one replaceable object so that tests answer without a modal loop.
+class CsvDialogs {
+ public:
+  virtual ~CsvDialogs() = default;
+  // Asks over `parent` for a CSV file to read, starting in `directory`.
+  virtual OpenFileAnswer AskCsvToImport(QWidget* parent, const QString& directory) = 0;
+  // Asks over `parent` where to save a CSV file, proposing `suggestedPath`.
+  virtual OpenFileAnswer AskCsvTarget(QWidget* parent, const QString& suggestedPath) = 0;
+  // Shows the built `dialog` modally; true when it was accepted.
+  virtual bool Run(QDialog& dialog) = 0;
+};
+
+// The CSV dialogs in use: QFileDialog and QDialog::exec unless replaced.
+CsvDialogs& CurrentCsvDialogs();
+
+// Puts `dialogs` in use and returns the previous ones; nullptr restores the real dialogs.
+std::unique_ptr<CsvDialogs> SetCsvDialogs(std::unique_ptr<CsvDialogs> dialogs);
+
+// The filter of the CSV file dialogs: .csv in any letter case, or any file.
+QString CsvFileFilter();
+
+}  // namespace ui

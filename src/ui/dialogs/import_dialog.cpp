@@ -1,0 +1,165 @@
+#include "ui/dialogs/import_dialog.h"
+
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QListView>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
+#include "ui/form/widgets.h"
+#include "ui/text/step_names.h"
+
+namespace ui {
+
+namespace {
+
+// The lists show this many rows before they scroll.
+constexpr int kVisibleRows = 12;
+
+QListView* MakeList(const char* objectName, LinesModel* model) {
+  auto* list = new QListView;
+  list->setObjectName(QString::fromLatin1(objectName));
+  list->setModel(model);
+  list->setUniformItemSizes(true);
+  list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  list->setMinimumHeight(list->fontMetrics().height() * kVisibleRows / 2);
+  return list;
+}
+
+// The change lines of `plan`: the first line of each player, so that line k is found by a
+// binary search instead of a table of every line.
+class ChangeIndex {
+ public:
+  explicit ChangeIndex(const functions::ImportPlan& plan) : plan_(plan) {
+    std::size_t lines = 0;
+    for (const functions::ImportedPlayer& player : plan.players) {
+      first_.push_back(lines);
+      lines += player.changes.size();
+    }
+    total_ = lines;
+  }
+  std::size_t Count() const { return total_; }
+  std::pair<const functions::ImportedPlayer*, const functions::FieldChange*> At(
+      std::size_t line) const {
+    const auto next = std::upper_bound(first_.begin(), first_.end(), line);
+    const auto player = static_cast<std::size_t>(next - first_.begin()) - 1;
+    const functions::ImportedPlayer& imported = plan_.players[player];
+    return {&imported, &imported.changes[line - first_[player]]};
+  }
+
+ private:
+  const functions::ImportPlan& plan_;
+  std::vector<std::size_t> first_;
+  std::size_t total_ = 0;
+};
+
+int AsRows(std::size_t count) {
+  return static_cast<int>(std::min<std::size_t>(count, static_cast<std::size_t>(INT32_MAX)));
+}
+
+QString SummaryText(const functions::ImportPlan& plan, std::size_t changes) {
+  QString text = LabelText("import_summary")
+                     .arg(plan.rows)
+                     .arg(plan.players.size())
+                     .arg(changes)
+                     .arg(plan.refusedRows);
+  text += QLatin1Char(' ');
+  text += LabelText(plan.matchedByOrder ? "import_matched_order" : "import_matched_id");
+  return text;
+}
+
+// A caption over a list, with the list's count.
+QLabel* Caption(const char* objectName, const char* key, std::size_t count) {
+  return MakeLabel(QString::fromLatin1(objectName), LabelText(key).arg(count), true);
+}
+
+}  // namespace
+
+LinesModel::LinesModel(int count, std::function<QString(int row)> line, QObject* parent)
+    : QAbstractListModel(parent), count_(count), line_(std::move(line)) {}
+
+int LinesModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : count_;
+}
+
+QVariant LinesModel::data(const QModelIndex& index, int role) const {
+  // A line too long for the list shows whole in its tooltip.
+  if ((role != Qt::DisplayRole && role != Qt::ToolTipRole) || !index.isValid() ||
+      index.row() >= count_) {
+    return {};
+  }
+  return line_(index.row());
+}
+
+QString ChangeText(const functions::PlayerDatabase& database,
+                   const functions::ImportedPlayer& player, const functions::FieldChange& change) {
+  return LabelText("import_change_line")
+      .arg(ToQString(database.FullNameAt(player.position)),
+           ToQString(database.IdAt(player.position)), FieldCaption(change.field),
+           ToQString(change.oldValue), ToQString(change.newValue));
+}
+
+QString RefusalText(const functions::ImportRefusal& refusal) {
+  return LabelText("import_refusal_line")
+      .arg(refusal.row)
+      .arg(refusal.line)
+      .arg(ToQString(refusal.column), ToQString(refusal.value), ToQString(refusal.rule));
+}
+
+ImportPreviewDialog::ImportPreviewDialog(const functions::PlayerDatabase& database,
+                                         const functions::ImportPlan& plan, const QString& fileName,
+                                         QWidget* parent)
+    : QDialog(parent) {
+  setObjectName(QStringLiteral("importPreview"));
+  setWindowTitle(LabelText("import_preview_title").arg(fileName));
+  auto changes = std::make_shared<ChangeIndex>(plan);
+  auto* changeModel = new LinesModel(
+      AsRows(changes->Count()),
+      [&database, changes](int row) {
+        const auto [player, change] = changes->At(static_cast<std::size_t>(row));
+        return ChangeText(database, *player, *change);
+      },
+      this);
+  auto* refusalModel = new LinesModel(
+      AsRows(plan.refusals.size()),
+      [&plan](int row) { return RefusalText(plan.refusals[static_cast<std::size_t>(row)]); }, this);
+  auto* warningModel = new LinesModel(
+      AsRows(plan.warnings.size()),
+      [&plan](int row) { return ToQString(plan.warnings[static_cast<std::size_t>(row)]); }, this);
+
+  auto* summary =
+      MakeLabel(QStringLiteral("importSummary"), SummaryText(plan, changes->Count()), false);
+  summary->setWordWrap(true);
+  auto* column = new QVBoxLayout(this);
+  column->addWidget(summary);
+  column->addWidget(Caption("importChangesCaption", "import_changes", changes->Count()));
+  column->addWidget(MakeList("importChanges", changeModel), 3);
+  if (!plan.refusals.empty()) {
+    column->addWidget(Caption("importRefusalsCaption", "import_refusals", plan.refusedRows));
+    column->addWidget(MakeList("importRefusals", refusalModel), 2);
+  }
+  if (!plan.warnings.empty()) {
+    column->addWidget(Caption("importWarningsCaption", "import_warnings", plan.warnings.size()));
+    column->addWidget(MakeList("importWarnings", warningModel), 1);
+  }
+
+  auto* buttons = new QDialogButtonBox;
+  QPushButton* apply = buttons->addButton(LabelText("import_apply"), QDialogButtonBox::AcceptRole);
+  apply->setObjectName(QStringLiteral("importApplyButton"));
+  apply->setEnabled(!plan.writes.empty());
+  apply->setDefault(!plan.writes.empty());
+  QPushButton* cancel =
+      buttons->addButton(LabelText("import_cancel"), QDialogButtonBox::RejectRole);
+  cancel->setObjectName(QStringLiteral("importCancelButton"));
+  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  column->addWidget(buttons);
+  resize(900, 560);
+}
+
+}  // namespace ui

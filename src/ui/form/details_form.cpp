@@ -1,0 +1,268 @@
+#include "ui/form/details_form.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QStyle>
+
+#include <string>
+
+#include "document/function.h"
+#include "format/rules.h"
+#include "ui/dialogs/dialogs.h"
+#include "ui/form/form_fields.h"
+#include "ui/form/ratings_chart.h"
+#include "ui/form/widgets.h"
+#include "ui/text/messages.h"
+#include "ui/window/editor_session.h"
+
+namespace ui {
+
+namespace {
+
+constexpr const char* kFormStyle =
+    "QLabel[changed=\"true\"], QLineEdit[changed=\"true\"], QComboBox[changed=\"true\"]"
+    " { background-color: #ffe7a3; border-radius: 3px; }"
+    "QLabel#changedBytesNote { color: #8a5a00; }"
+    "QLineEdit[invalid=\"true\"] { border: 2px solid #d32f2f; border-radius: 3px;"
+    " background-color: #fff3f3; }"
+    "QPushButton#saveButton { background-color: #1f6fd1; color: white; font-weight: bold;"
+    " padding: 7px 22px; border: 1px solid #18589f; border-radius: 4px; }"
+    "QPushButton#saveButton:hover { background-color: #2b7de4; }"
+    "QPushButton#saveButton:pressed { background-color: #18589f; }"
+    "QPushButton#saveButton:disabled { background-color: #a9b8c9; border-color: #a9b8c9;"
+    " color: #eef2f6; }"
+    "QWidget#saveBar { border-top: 1px solid palette(mid); }";
+
+// The number an entry stands for: its text when that is a number, else `stored` (an empty
+// entry keeps the stored value).
+std::int64_t NumberOr(const QLineEdit* entry, std::int64_t stored) {
+  return functions::ParseWholeNumber(ToStdString(entry->text())).value_or(stored);
+}
+
+// An entry's number into `field`; an empty entry leaves the field as it was.
+void TakeNumber(const QLineEdit* entry, std::int64_t& field) {
+  if (auto value = functions::ParseWholeNumber(ToStdString(entry->text()))) field = *value;
+}
+
+// A select's choice into `field`; a select with nothing chosen, or showing a stored code the
+// tables do not know, leaves the field as it was.
+void TakeChoice(const QComboBox* select, std::string& field) {
+  if (select->currentIndex() >= 0 && !ChoseUnknownCode(select)) {
+    field = ToStdString(select->currentText());
+  }
+}
+
+}  // namespace
+
+PlayerDetailsForm::PlayerDetailsForm(EditorSession& session, std::size_t position,
+                                     QWidget* mainWindow)
+    : session_(session),
+      position_(position),
+      mainWindow_(mainWindow),
+      player_(session.players()->PlayerAt(position)),
+      generation_(session.loadGeneration()) {
+  setObjectName(QStringLiteral("playerDetailsForm"));
+  setWidgetResizable(true);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  setFrameShape(QFrame::NoFrame);
+  setStyleSheet(QString::fromLatin1(kFormStyle));
+  BuildTopFields();
+  BuildSelects();
+  BuildBirthAndBody();
+  BuildValidation();
+  BuildRatings();
+  BuildSummary();
+  BuildSaveButton();
+  Assemble();
+  TrackEdits();
+  PassWheelToScrolling();
+  ShowChanges();
+}
+
+// Runs the entry's rule on its text, marks the entry and puts the message in its tooltip
+// while the text fails.
+functions::Status PlayerDetailsForm::Validate(const Validated& v) {
+  functions::Status status = v.rule(ToStdString(v.entry->text()));
+  const bool datePart =
+      v.entry == dayOfBirthEntry_ || v.entry == monthOfBirthEntry_ || v.entry == year1OfBirthEntry_;
+  if (!status && datePart) status = DateStatus();
+  const bool invalid = status.has_value();
+  if (v.entry->property("invalid").toBool() != invalid) {
+    v.entry->setProperty("invalid", invalid);
+    v.entry->style()->unpolish(v.entry);
+    v.entry->style()->polish(v.entry);
+  }
+  // A valid entry shows its original value, if it was changed.
+  v.entry->setToolTip(invalid ? ShownMessage(status->message)
+                              : v.entry->property("originalTip").toString());
+  return status;
+}
+
+bool PlayerDetailsForm::DateTouched() const {
+  return dayOfBirthEntry_->text() != QString::number(player_.DayOfBirth) ||
+         monthOfBirthEntry_->text() != QString::number(player_.MonthOfBirth) ||
+         year1OfBirthEntry_->text() != QString::number(player_.Year1OfBirth);
+}
+
+// A date the user did not touch is kept as stored, even one the calendar lacks; once any
+// part changed, the three parts (an empty one stands for its stored value) must make a day
+// that exists. A part that breaks its own rule shows that rule instead.
+functions::Status PlayerDetailsForm::DateStatus() const {
+  if (!DateTouched()) return std::nullopt;
+  for (const Validated& v : validated_) {
+    const bool datePart = v.entry == dayOfBirthEntry_ || v.entry == monthOfBirthEntry_ ||
+                          v.entry == year1OfBirthEntry_;
+    if (datePart && v.rule(ToStdString(v.entry->text()))) return std::nullopt;
+  }
+  if (functions::DateExists(NumberOr(year1OfBirthEntry_, player_.Year1OfBirth),
+                            NumberOr(monthOfBirthEntry_, player_.MonthOfBirth),
+                            NumberOr(dayOfBirthEntry_, player_.DayOfBirth))) {
+    return std::nullopt;
+  }
+  return functions::Error{std::string(kNoSuchDateMessage), nullptr};
+}
+
+void PlayerDetailsForm::updateAge() {
+  // The typed date once it is a valid one, else the stored date.
+  bool typedValid = DateTouched() && !DateStatus();
+  for (QLineEdit* entry : {dayOfBirthEntry_, monthOfBirthEntry_, year1OfBirthEntry_}) {
+    for (const Validated& v : validated_) {
+      if (v.entry == entry && v.rule(ToStdString(entry->text()))) typedValid = false;
+    }
+  }
+  const std::string birth =
+      typedValid ? functions::BirthDateText(NumberOr(year1OfBirthEntry_, player_.Year1OfBirth),
+                                            NumberOr(monthOfBirthEntry_, player_.MonthOfBirth),
+                                            NumberOr(dayOfBirthEntry_, player_.DayOfBirth))
+                 : functions::BirthDateText(player_.Year1OfBirth, player_.MonthOfBirth,
+                                            player_.DayOfBirth);
+  age_ = functions::CalculateAge(birth);
+  currentAgeLabel_->setText(LabelText("age_label") + QLatin1Char(' ') + QString::number(age_));
+}
+
+// The rating a save would store: the slider's value once moved, the stored value before.
+std::int64_t PlayerDetailsForm::Effective(std::size_t i) const {
+  const Rating& r = ratings_[i];
+  return r.touched ? r.slider->value() : player_.*(r.field);
+}
+
+void PlayerDetailsForm::updateAverageRating() {
+  avg_ = functions::AverageRating(
+      static_cast<double>(Effective(0)), static_cast<double>(Effective(1)),
+      static_cast<double>(Effective(2)), static_cast<double>(Effective(3)));
+  averageRating_->setText(CaptionAndNumber("average_label", avg_));
+}
+
+void PlayerDetailsForm::updatMaxAverage() {
+  maxAverage_->setText(CaptionAndNumber("max_average_label", functions::CalcMaxAvg(age_, avg_)));
+}
+
+// Disables the save for good and says why on the button.
+void PlayerDetailsForm::Retire(std::string_view why) {
+  saveButton_->setEnabled(false);
+  saveButton_->setToolTip(ShownMessage(why));
+}
+
+std::optional<std::string_view> PlayerDetailsForm::Refusal() const {
+  if (generation_ != session_.loadGeneration() || position_ >= session_.PlayerCount()) {
+    return kStaleFormMessage;
+  }
+  if (!session_.ListIsCurrent()) return kListNotCurrentMessage;
+  return std::nullopt;
+}
+
+models::Player PlayerDetailsForm::EditedPlayer() const {
+  models::Player edited = player_;
+  TakeNumber(numberEntry_, edited.Number);
+  TakeNumber(dayOfBirthEntry_, edited.DayOfBirth);
+  TakeNumber(monthOfBirthEntry_, edited.MonthOfBirth);
+  TakeNumber(year1OfBirthEntry_, edited.Year1OfBirth);
+  TakeNumber(heightEntry_, edited.Height);
+  TakeNumber(weightEntry_, edited.Weight);
+  TakeChoice(nationalitySelect_, edited.Nationality);
+  edited.SurName = ToStdString(surNameEntry_->text());
+  edited.FullName = ToStdString(fullNameEntry_->text());
+  TakeChoice(skinColorEntry_, edited.SkinColor);
+  TakeChoice(hairColorEntry_, edited.HairColor);
+  std::string* const roles[] = {&edited.Role1, &edited.Role2, &edited.Role3,
+                                &edited.Role4, &edited.Role5, &edited.Role6};
+  for (std::size_t i = 0; i < roleSelects_.size(); ++i) TakeChoice(roleSelects_[i], *roles[i]);
+  TakeChoice(playerTypeEntry_, edited.PlayerType);
+  TakeChoice(nationOfBirthSelect_, edited.NationOfBirth);
+  TakeChoice(footSelect_, edited.PreferredFoot);
+  // A slider the user never moved keeps the stored rating, even one above 99.
+  for (const Rating& r : ratings_) {
+    if (r.touched) edited.*(r.field) = r.slider->value();
+  }
+  return edited;
+}
+
+bool PlayerDetailsForm::Save() {
+  Dialogs& dialogs = CurrentDialogs();
+  if (const auto refusal = Refusal()) {
+    Retire(*refusal);
+    dialogs.ShowError(mainWindow_, ShownMessage(*refusal));
+    return false;
+  }
+  // The first field that fails is named and gets the focus.
+  for (const Validated& v : validated_) {
+    if (Validate(v)) {
+      ensureWidgetVisible(v.entry);
+      v.entry->setFocus(Qt::OtherFocusReason);
+      dialogs.ShowError(mainWindow_, LabelWith("fix_field", {LabelText(v.nameKey)}));
+      return false;
+    }
+  }
+  // The loaded data changes only once the write succeeded; a failed write leaves it, and the
+  // edits in the form, as they are.
+  saving_ = true;
+  functions::Status error = session_.SavePlayer(position_, EditedPlayer());
+  saving_ = false;
+  if (error) {
+    dialogs.ShowError(mainWindow_, ShownMessage(error->message));
+    return false;
+  }
+  player_ = session_.players()->PlayerAt(position_);
+  saved_ = Current();
+  for (Rating& r : ratings_) r.touched = false;
+  UpdateUnsavedMark();
+  ShowChanges();
+  dialogs.ShowInformation(mainWindow_, LabelText("success_title"),
+                          LabelText("update_player_ok_label"));
+  return true;
+}
+
+void PlayerDetailsForm::ShowListedAverage(const ListedRatings& listed) {
+  chart_->SetListed(listed);
+}
+
+void PlayerDetailsForm::PlaceBar() {
+  const int height = bar_->sizeHint().height();
+  if (viewportMargins().bottom() != height) setViewportMargins(0, 0, 0, height);
+  const QRect view = viewport()->geometry();
+  bar_->setGeometry(view.left(), view.bottom() + 1, view.width(), height);
+  bar_->raise();
+}
+
+void PlayerDetailsForm::resizeEvent(QResizeEvent* event) {
+  QScrollArea::resizeEvent(event);
+  PlaceBar();
+}
+
+bool PlayerDetailsForm::viewportEvent(QEvent* event) {
+  // The viewport narrows when the vertical scroll bar comes; the bar follows it.
+  if (event->type() == QEvent::Resize) PlaceBar();
+  return QScrollArea::viewportEvent(event);
+}
+
+PlayerDetailsForm* CreatePlayerDetailsForm(EditorSession& session, std::size_t position,
+                                           QWidget* mainWindow) {
+  return new PlayerDetailsForm(session, position, mainWindow);
+}
+
+}  // namespace ui

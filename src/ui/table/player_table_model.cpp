@@ -1,0 +1,200 @@
+#include "ui/table/player_table_model.h"
+
+#include <QColor>
+#include <QFont>
+
+#include <algorithm>
+#include <numeric>
+#include <utility>
+
+#include "ui/form/widgets.h"
+#include "ui/table/player_sort.h"
+#include "ui/table/player_table_columns.h"
+#include "ui/text/labels.h"
+#include "ui/window/editor_session.h"
+
+namespace ui {
+
+PlayerTableModel::PlayerTableModel(EditorSession& session, QObject* parent)
+    : QAbstractTableModel(parent), session_(session) {
+  connect(&session_, &EditorSession::loaded, this, &PlayerTableModel::Refresh);
+  connect(&session_, &EditorSession::loadFailed, this, &PlayerTableModel::OnLoadFailed);
+  connect(&session_, &EditorSession::recordsWritten, this, &PlayerTableModel::OnRecordsWritten);
+  Refresh();
+}
+
+int PlayerTableModel::rowCount(const QModelIndex& parent) const {
+  if (parent.isValid()) return 0;
+  return static_cast<int>(filteredPlayers_.size());
+}
+
+int PlayerTableModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : TableColumnCount();
+}
+
+QVariant PlayerTableModel::data(const QModelIndex& index, int role) const {
+  if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) {
+    return {};
+  }
+  const auto position = PlayerIndexAt(index.row());
+  if (!position) return {};
+  const functions::PlayerDatabase& players = *session_.players();
+  switch (role) {
+    case Qt::DisplayRole:
+      return CellValue(players, *position, index.column());
+    case Qt::FontRole:
+      if (selectedId_ && players.IdAt(*position) == *selectedId_) {
+        QFont bold;
+        bold.setBold(true);
+        return bold;
+      }
+      return {};
+    case Qt::TextAlignmentRole:
+      if (IsTextColumn(index.column())) return {};
+      return QVariant::fromValue<int>(Qt::AlignRight | Qt::AlignVCenter);
+    case IdRole:
+      return ToQString(players.IdAt(*position));
+    case ChangedRole:
+      return players.IsChanged(*position);
+    case Qt::BackgroundRole:
+      // Players changed from the original file stand out in every column.
+      if (players.IsChanged(*position)) return QColor(255, 236, 179);
+      return {};
+    case Qt::ToolTipRole:
+      if (players.IsChanged(*position)) return LabelText("changed_row_tip");
+      return {};
+    default:
+      return {};
+  }
+}
+
+QVariant PlayerTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
+      section >= TableColumnCount()) {
+    return QAbstractTableModel::headerData(section, orientation, role);
+  }
+  return ColumnCaption(section);
+}
+
+void PlayerTableModel::sort(int column, Qt::SortOrder order) {
+  sortColumn_ = column >= 0 && column < TableColumnCount() ? column : -1;
+  sortOrder_ = order;
+  Refresh();
+}
+
+std::vector<bool> PlayerTableModel::Passing() const {
+  const functions::PlayerDatabase& players = *session_.players();
+  std::vector<bool> passing(players.Count(), true);
+  if (!session_.currentSearchText().empty()) {
+    std::fill(passing.begin(), passing.end(), false);
+    for (const std::uint32_t position : index_.Matches(session_.currentSearchText())) {
+      passing[position] = true;
+    }
+  }
+  PlayerFilter filter = session_.tableState().filter;
+  const bool changedOnly = std::exchange(filter.changedOnly, false);
+  if (!filter.Empty()) {
+    for (std::size_t i = 0; i < passing.size(); ++i) {
+      if (passing[i] && !filter.Matches(players.Entry(i))) passing[i] = false;
+    }
+  }
+  if (changedOnly) {
+    for (std::size_t i = 0; i < passing.size(); ++i)
+      passing[i] = passing[i] && players.IsChanged(i);
+  }
+  return passing;
+}
+
+const std::vector<std::uint32_t>& PlayerTableModel::SortedPositions() {
+  const functions::PlayerDatabase& players = *session_.players();
+  auto key = std::make_tuple(shownSerial_, players.Revision(), sortColumn_,
+                             static_cast<int>(sortOrder_), functions::CurrentLanguage());
+  if (sortedKey_ != key) {
+    if (sortColumn_ < 0) {
+      sorted_.resize(players.Count());
+      std::iota(sorted_.begin(), sorted_.end(), std::uint32_t{0});
+    } else {
+      sorted_ = SortPositions(players, sortColumn_, sortOrder_, functions::CurrentLanguage());
+    }
+    sortedKey_ = std::move(key);
+  }
+  return sorted_;
+}
+
+void PlayerTableModel::Refresh() {
+  beginResetModel();
+  const functions::PlayerDatabase* players = session_.players();
+  shownSerial_ = session_.documentSerial();
+  filteredPlayers_.clear();
+  if (players != nullptr) {
+    if (!session_.currentSearchText().empty()) {
+      // The names are decoded and lower-cased at the first search over a database, not when
+      // it is opened.
+      const std::pair<std::uint64_t, std::uint64_t> key(shownSerial_, players->Revision());
+      if (indexKey_ != key) {
+        index_ = NameSearchIndex(players->Names());
+        indexKey_ = key;
+      }
+    }
+    const std::vector<bool> passing = Passing();
+    const std::vector<std::uint32_t>& sorted = SortedPositions();
+    filteredPlayers_.reserve(sorted.size());
+    std::copy_if(sorted.begin(), sorted.end(), std::back_inserter(filteredPlayers_),
+                 [&passing](std::uint32_t position) { return passing[position]; });
+  }
+  endResetModel();
+  emit rowsRefreshed();
+}
+
+void PlayerTableModel::OnLoadFailed() {
+  // A file without players empties the list; other failures leave the old one in place.
+  if (session_.documentSerial() != shownSerial_) Refresh();
+}
+
+void PlayerTableModel::OnRecordsWritten(const std::vector<std::size_t>& positions) {
+  // Written players may join or leave the changed ones.
+  if (session_.tableState().filter.changedOnly) {
+    Refresh();
+    return;
+  }
+  // A few written players redraw their own rows; many redraw the rows at once rather than
+  // searching for each.
+  constexpr std::size_t kRowByRow = 32;
+  if (positions.size() > kRowByRow) {
+    if (!filteredPlayers_.empty()) {
+      emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+    }
+    return;
+  }
+  for (const std::size_t position : positions) {
+    if (const auto row = RowOf(position)) {
+      emit dataChanged(index(*row, 0), index(*row, columnCount() - 1));
+    }
+  }
+}
+
+std::optional<std::size_t> PlayerTableModel::PlayerIndexAt(int row) const {
+  if (row < 0 || static_cast<std::size_t>(row) >= filteredPlayers_.size()) return std::nullopt;
+  const std::size_t position = filteredPlayers_[static_cast<std::size_t>(row)];
+  if (position >= session_.PlayerCount()) return std::nullopt;
+  return position;
+}
+
+std::optional<int> PlayerTableModel::RowOf(std::size_t position) const {
+  const auto found = std::find(filteredPlayers_.begin(), filteredPlayers_.end(), position);
+  if (found == filteredPlayers_.end()) return std::nullopt;
+  return static_cast<int>(found - filteredPlayers_.begin());
+}
+
+std::size_t PlayerTableModel::TotalCount() const {
+  return session_.PlayerCount();
+}
+
+void PlayerTableModel::SetSelectedId(std::optional<std::string> id) {
+  selectedId_ = std::move(id);
+  if (!filteredPlayers_.empty()) {
+    emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {Qt::FontRole});
+  }
+}
+
+}  // namespace ui

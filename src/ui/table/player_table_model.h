@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QAbstractTableModel>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "ui/table/name_search.h"
+
+namespace ui {
+
+class EditorSession;
+
+// The editor's player table: rows are the players of the session's database that match the
+// session's search text and filters, in the chosen sort order; columns are TableColumns().
+// Rows hold list positions, not players, and a cell reads only the index entry and the
+// names, so a million rows stay cheap. Bold where the Id equals the selected one. Follows the
+// session's loads and saves by itself.
+class PlayerTableModel final : public QAbstractTableModel {
+  Q_OBJECT
+
+ public:
+  // The row's Id, for tests and tools.
+  static constexpr int IdRole = Qt::UserRole + 1;
+  // Whether the row's record differs from the original file.
+  static constexpr int ChangedRole = Qt::UserRole + 2;
+
+  explicit PlayerTableModel(EditorSession& session, QObject* parent = nullptr);
+
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+  QVariant headerData(int section, Qt::Orientation orientation,
+                      int role = Qt::DisplayRole) const override;
+  // Orders the rows by `column` (-1: list order); equal values keep list order.
+  void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
+  // Filters the database by the session's search text and filters again and resets the rows.
+  void Refresh();
+
+  // The list position shown at `row`, if the row exists.
+  std::optional<std::size_t> PlayerIndexAt(int row) const;
+  // The row showing list position `position`, if it is shown.
+  std::optional<int> RowOf(std::size_t position) const;
+
+  // Makes rows whose Id equals `id` bold (none when empty) and redraws the rows.
+  void SetSelectedId(std::optional<std::string> id);
+  const std::optional<std::string>& SelectedId() const { return selectedId_; }
+
+  // The list positions currently shown, top to bottom.
+  const std::vector<std::uint32_t>& filteredPlayers() const { return filteredPlayers_; }
+  // How many players the database holds.
+  std::size_t TotalCount() const;
+
+ signals:
+  // The rows were filtered or sorted again.
+  void rowsRefreshed();
+
+ private:
+  void OnLoadFailed();
+  void OnRecordsWritten(const std::vector<std::size_t>& positions);
+  // Which players pass the search text and the filters, by list position.
+  std::vector<bool> Passing() const;
+  // Every list position in the sort order, made again only when it is out of date.
+  const std::vector<std::uint32_t>& SortedPositions();
+
+  EditorSession& session_;
+  std::vector<std::uint32_t> filteredPlayers_;
+  std::optional<std::string> selectedId_;
+  int sortColumn_ = -1;
+  Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
+  // The database the rows were last filtered from.
+  std::uint64_t shownSerial_ = 0;
+  // Built at the first search over a database and kept until its data changes.
+  NameSearchIndex index_;
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> indexKey_;
+  // The sorted positions and what they were made for: database, revision, column, order and
+  // language.
+  std::vector<std::uint32_t> sorted_;
+  std::optional<std::tuple<std::uint64_t, std::uint64_t, int, int, std::string>> sortedKey_;
+};
+
+}  // namespace ui

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QByteArray>
+
+#include "ui/table/player_filter.h"
+
+namespace ui {
+
+// What the player table of a window remembers across rebuilds of the window's content: the
+// header (columns shown, widths, sort) and the filters. The session owns it.
+struct TableState {
+  // QHeaderView::saveState of the table's header; empty until the table was first built.
+  QByteArray header;
+  PlayerFilter filter;
+};
+
+}  // namespace ui

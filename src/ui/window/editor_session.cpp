@@ -1,0 +1,234 @@
+#include "ui/window/editor_session.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMainWindow>
+#include <QMetaMethod>
+#include <QStatusBar>
+#include <QWidget>
+
+#include <algorithm>
+
+#include "csv/csv.h"
+#include "document/load.h"
+#include "document/player_names.h"
+#include "sys/error.h"
+#include "sys/file_browser.h"
+#include "sys/paths.h"
+#include "ui/dialogs/dialogs.h"
+#include "ui/form/widgets.h"
+#include "ui/text/messages.h"
+#include "ui/window/progress_runner.h"
+
+namespace ui {
+
+EditorSession::EditorSession(QWidget* window) : QObject(window) {
+  setObjectName(QStringLiteral("editorSession"));
+}
+
+EditorSession::~EditorSession() = default;
+
+QWidget* EditorSession::window() const {
+  return qobject_cast<QWidget*>(parent());
+}
+
+bool EditorSession::ListIsCurrent() const {
+  return PlayerCount() > 0 && loadedFilename_ == currentFilename_;
+}
+
+void EditorSession::LoadChosenFile(const std::string& path) {
+  // A very large file takes a while: the window keeps repainting under a busy bar meanwhile.
+  // The new database is made on its own and touches nothing the window uses.
+  functions::PlayerDatabase::OpenOutcome outcome;
+  RunBusy(window(), LabelText("open_progress").arg(ToQString(path)),
+          [&outcome, &path] { outcome = functions::PlayerDatabase::Open(path); });
+  if (outcome.error || !outcome.database || outcome.database->empty()) {
+    // A failed open keeps the database that was loaded: its paths, title, list and buttons.
+    const QString message = ShownMessage(outcome.error ? outcome.error->message
+                                                       : std::string(functions::kNoPlayersMessage));
+    CurrentDialogs().ShowError(window(), message);
+    emit loadFailed(message);
+    return;
+  }
+  currentFilename_ = path;
+  toModifyFilename_ = outcome.toModifyFilename;
+  // Forms built for the previous list must not save into whatever comes next.
+  ++loadGeneration_;
+  history_.Clear();
+  emit fileChosen();
+  emit historyChanged();
+  players_ = std::move(outcome.database);
+  ++documentSerial_;
+  loadedFilename_ = path;
+  FindChanges();
+  functions::LogLine("Bottoni 'Save CSV' e 'Show saved file' abilitati.");
+  if (isSignalConnected(QMetaMethod::fromSignal(&EditorSession::loaded))) {
+    functions::LogLine(functions::Format(
+        "File caricato con successo. Chiamo refreshPlayerListFunc. Numero giocatori: %d",
+        {static_cast<std::int64_t>(players_->Count())}));
+  } else {
+    functions::LogLine(
+        "Attenzione: refreshPlayerListFunc è nil. La lista giocatori potrebbe non aggiornarsi "
+        "automaticamente.");
+  }
+  emit loaded();
+}
+
+void EditorSession::ReportOpenFailure(const QString& message) {
+  CurrentDialogs().ShowError(window(), message);
+  emit loadFailed(message);
+}
+
+functions::Status EditorSession::SavePlayer(std::size_t position, const models::Player& player) {
+  if (!players_)
+    return functions::Errorf("no player at list position %d",
+                             {static_cast<std::int64_t>(position)});
+  const std::span<const std::uint8_t> record = players_->Record(position);
+  models::Bytes before(record.begin(), record.end());
+  if (functions::Status error = players_->SavePlayer(position, player)) return error;
+  const std::span<const std::uint8_t> now = players_->Record(position);
+  models::Bytes after(now.begin(), now.end());
+  if (before != after) {
+    StepName name{"step_save", functions::DiffRecords(before, after),
+                  {},          players_->PlayerAt(position).SurName,
+                  1,           {}};
+    history_.Push({std::move(name), {position}, {std::move(before)}, {std::move(after)}});
+    emit historyChanged();
+  }
+  emit playerChanged(position);
+  emit recordsWritten({position});
+  return std::nullopt;
+}
+
+functions::Status EditorSession::WriteStep(StepName name,
+                                           std::vector<functions::RecordWrite> writes) {
+  if (!players_) return functions::Errorf("no database is open");
+  HistoryStep step;
+  step.name = std::move(name);
+  for (functions::RecordWrite& w : writes) {
+    if (w.position >= players_->Count()) {
+      return functions::Errorf("no player at list position %d",
+                               {static_cast<std::int64_t>(w.position)});
+    }
+    const std::span<const std::uint8_t> record = players_->Record(w.position);
+    if (std::equal(record.begin(), record.end(), w.bytes.begin(), w.bytes.end())) continue;
+    step.positions.push_back(w.position);
+    step.before.emplace_back(record.begin(), record.end());
+  }
+  if (step.positions.empty()) return std::nullopt;
+  // Only the records that change are written.
+  std::erase_if(writes, [this](const functions::RecordWrite& w) {
+    const std::span<const std::uint8_t> record = players_->Record(w.position);
+    return std::equal(record.begin(), record.end(), w.bytes.begin(), w.bytes.end());
+  });
+  if (functions::Status error = players_->WriteRecords(writes)) return error;
+  for (functions::RecordWrite& w : writes) step.after.push_back(std::move(w.bytes));
+  if (step.positions.size() == 1) step.name.subject = players_->PlayerAt(step.positions[0]).SurName;
+  step.name.players = step.positions.size();
+  const std::vector<std::size_t> positions = step.positions;
+  history_.Push(std::move(step));
+  emit historyChanged();
+  emit recordsWritten(positions);
+  return std::nullopt;
+}
+
+functions::Status EditorSession::Replay(const HistoryStep& step, bool forward) {
+  if (!players_) return functions::Errorf("no database is open");
+  const std::vector<models::Bytes>& from = forward ? step.before : step.after;
+  const std::vector<models::Bytes>& to = forward ? step.after : step.before;
+  std::vector<functions::RecordWrite> writes;
+  for (std::size_t i = 0; i < step.positions.size(); ++i) {
+    const std::size_t position = step.positions[i];
+    const bool same =
+        position < players_->Count() && std::ranges::equal(players_->Record(position), from[i]);
+    if (!same) {
+      return functions::Errorf(
+          "the record of player %s at list position %d is no longer what this step left; "
+          "nothing was written",
+          {std::string_view(position < players_->Count() ? players_->IdAt(position) : "?"),
+           static_cast<std::int64_t>(position)});
+    }
+    writes.push_back({position, to[i]});
+  }
+  return players_->WriteRecords(writes);
+}
+
+functions::Status EditorSession::Undo() {
+  if (!history_.CanUndo()) return std::nullopt;
+  return MoveInHistory(false);
+}
+
+functions::Status EditorSession::Redo() {
+  if (!history_.CanRedo()) return std::nullopt;
+  return MoveInHistory(true);
+}
+
+functions::Status EditorSession::MoveInHistory(bool forward) {
+  const HistoryStep& step = forward ? history_.ToRedo() : history_.ToUndo();
+  if (functions::Status error = Replay(step, forward)) return error;
+  const std::vector<std::size_t> positions = step.positions;
+  if (forward) {
+    history_.StepForward();
+  } else {
+    history_.StepBack();
+  }
+  emit historyChanged();
+  emit recordsWritten(positions);
+  return std::nullopt;
+}
+
+functions::Status EditorSession::RevertToOriginal(const std::vector<std::size_t>& positions) {
+  if (!players_) return functions::Errorf("no database is open");
+  std::vector<functions::RecordWrite> writes;
+  for (const std::size_t position : positions) {
+    functions::Result<models::Bytes> original = players_->OriginalRecord(position);
+    if (!original) return original.error();
+    writes.push_back({position, std::move(*original)});
+  }
+  return WriteStep(StepName{"step_revert", {}, {}, {}, 0, {}}, std::move(writes));
+}
+
+void EditorSession::FindChanges() {
+  if (functions::Status error = players_->FindChanges()) {
+    CurrentDialogs().ShowError(window(),
+                               LabelText("original_unreadable").arg(ShownMessage(error->message)));
+  }
+}
+
+void EditorSession::ExportCsv() {
+  if (!players_) return;
+  const std::string output = currentFilename_ + ".csv";
+  functions::Status error = functions::CheckCsvTarget(output, currentFilename_);
+  if (!error) error = functions::ExportToCsvAndOpen(players_->Players(), output);
+  if (error) {
+    CurrentDialogs().ShowError(window(), ShownMessage(error->message));
+    return;
+  }
+  ShowStatus(LabelWith("csv_saved", {QString::number(players_->Count()), ToQString(output)}));
+}
+
+void EditorSession::ShowSavedFile() {
+  functions::Status error = functions::OpenFileLocation(functions::DirectoryPart(currentFilename_));
+  if (!error) return;
+  // No file browser could be started: say where the file is and offer its path.
+  functions::LogLine(functions::Format("Could not open file location: %v", {*error}));
+  const QString path = ToQString(toModifyFilename_.empty() ? currentFilename_ : toModifyFilename_);
+  if (CurrentDialogs().OfferPathCopy(window(), LabelWith("folder_not_shown", {path}))) {
+    QGuiApplication::clipboard()->setText(path);
+    ShowStatus(LabelWith("path_copied", {path}));
+  }
+}
+
+void EditorSession::ShowStatus(const QString& message) {
+  if (auto* mainWindow = qobject_cast<QMainWindow*>(window())) {
+    mainWindow->statusBar()->showMessage(message);
+  }
+}
+
+EditorSession& SessionOf(QWidget* window) {
+  auto* session = window->findChild<EditorSession*>(QString(), Qt::FindDirectChildrenOnly);
+  if (session == nullptr) session = new EditorSession(window);
+  return *session;
+}
+
+}  // namespace ui
