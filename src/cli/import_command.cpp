@@ -97,8 +97,8 @@ std::optional<functions::ImportPlan> Plan(const functions::PlayerDatabase& datab
 }
 
 void ReportProblems(const functions::ImportPlan& plan, std::ostream& err) {
-  for (const std::string& warning : plan.warnings) {
-    err << "golvara-cli: warning: " << warning << "\n";
+  for (const functions::Error& warning : plan.warnings) {
+    err << "golvara-cli: warning: " << warning.message << "\n";
   }
   for (const functions::ImportRefusal& refusal : plan.refusals) {
     err << functions::RefusalLine(refusal) << "\n";

@@ -16,6 +16,10 @@ namespace cli {
 
 namespace {
 
+// The tool's own message; the window never shows it.
+constexpr functions::MessageFormat kStandardOutputFailed{"StandardOutputFailed",
+                                                         "standard output could not be written"};
+
 // How many re-encoding mismatches check lists.
 constexpr std::size_t kMismatchesListed = 10;
 
@@ -65,7 +69,7 @@ int RunExportCsv(const std::vector<std::string>& args, std::ostream& out, std::o
     if (split.bom) out << functions::kUtf8ByteOrderMark;
     const functions::Status status = functions::WriteCsv(*players, [&out](std::string_view piece) {
       out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
-      if (!out) return functions::Status(functions::Errorf("standard output could not be written"));
+      if (!out) return functions::Status(functions::Errorf(kStandardOutputFailed));
       return functions::Status();
     });
     out.flush();

@@ -38,7 +38,7 @@ bool PlayerProblems(const std::vector<Edit>& edits, const models::Player& player
                     std::vector<std::string>& problems) {
   for (const Edit& edit : edits) {
     if (auto problem = CheckValueForPlayer(*edit.field, edit.value, player)) {
-      problems.push_back(*problem);
+      problems.push_back(problem->message);
     }
   }
   return !problems.empty();
@@ -79,7 +79,7 @@ std::optional<int> ParseEdits(const std::vector<std::string>& args, std::vector<
       problems.push_back("field " + name + " is given more than once");
       continue;
     }
-    if (auto problem = CheckValue(*field, value)) problems.push_back(*problem);
+    if (auto problem = CheckValue(*field, value)) problems.push_back(problem->message);
     edits.push_back(Edit{field, value});
   }
   return std::nullopt;

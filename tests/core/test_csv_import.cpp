@@ -254,7 +254,7 @@ TEST_F(ImportTest, EveryRefusalNamesRowLineColumnValueAndRule) {
     EXPECT_EQ(r.line, c.row + 1);
     EXPECT_EQ(r.column, c.column);
     EXPECT_EQ(r.value, c.value);
-    EXPECT_NE(r.rule.find(c.rule), std::string::npos) << r.rule;
+    EXPECT_NE(r.rule.message.find(c.rule), std::string::npos) << r.rule;
     EXPECT_EQ(plan.refusedRows, 1u);
     ASSERT_EQ(plan.writes.size(), 1u);
     EXPECT_EQ(plan.writes[0].position, 1u);
@@ -271,8 +271,8 @@ TEST_F(ImportTest, ABirthDateTheCalendarLacksIsRefusedNamingThePlayer) {
   ASSERT_EQ(plan.refusals.size(), 1u);
   const ImportRefusal& r = plan.refusals[0];
   EXPECT_EQ(r.row, 1u);
-  EXPECT_NE(r.rule.find("This date does not exist"), std::string::npos) << r.rule;
-  EXPECT_NE(r.rule.find("Id=" + db_->IdAt(0)), std::string::npos) << r.rule;
+  EXPECT_NE(r.rule.message.find("This date does not exist"), std::string::npos) << r.rule;
+  EXPECT_NE(r.rule.message.find("Id=" + db_->IdAt(0)), std::string::npos) << r.rule;
   // A leap day of a leap year is a date.
   ASSERT_EQ(plan.writes.size(), 1u);
   EXPECT_EQ(plan.writes[0].position, 1u);
@@ -372,11 +372,12 @@ TEST_F(ImportTest, ColumnsByNameInAnyOrderUnknownOnesWarned) {
       {"9", "45", "3456", "2", "ITALIA", ""},
   };
   const ImportPlan plan = Plan(Text(table));
-  EXPECT_EQ(plan.warnings,
-            (std::vector<std::string>{
-                "column \"Shoe size\" is not one of the export's columns; it is ignored",
-                "column \"Speed\" appears more than once; only the first is read",
-                "column \"\" is not one of the export's columns; it is ignored"}));
+  std::vector<std::string> warnings;
+  for (const functions::Error& w : plan.warnings) warnings.push_back(w.message);
+  EXPECT_EQ(warnings, (std::vector<std::string>{
+                          "column \"Shoe size\" is not one of the export's columns; it is ignored",
+                          "column \"Speed\" appears more than once; only the first is read",
+                          "column \"\" is not one of the export's columns; it is ignored"}));
   EXPECT_FALSE(plan.matchedByOrder);
   EXPECT_TRUE(plan.refusals.empty());
   EXPECT_EQ(ChangeLines(*db_, plan),

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <cerrno>
 
 #include <algorithm>
 #include <functional>
@@ -406,10 +407,10 @@ TEST(DocumentCsvTest, PiecesJoinToTheWholeText) {
   pieces = 0;
   const functions::Status failed = functions::WriteCsv(**doc, [&](std::string_view) {
     ++pieces;
-    return functions::Status(functions::Errorf("disk full"));
+    return functions::Status(functions::ErrnoError(ENOSPC));
   });
   ASSERT_TRUE(failed);
-  EXPECT_EQ(failed->message, "disk full");
+  EXPECT_TRUE(failed->Is(functions::msg::ReasonNoSpace));
   EXPECT_EQ(pieces, 1u);
 }
 

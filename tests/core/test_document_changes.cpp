@@ -142,7 +142,7 @@ TEST_F(ChangesTest, ABulkPlanWritesOnlyThePlayersItChangesAndNamesARefusal) {
   const functions::BulkPlan notRating =
       functions::PlanBulkEdit(*doc_, all, {number, functions::BulkEdit::Mode::kAdd, {}, 1});
   ASSERT_TRUE(notRating.refusal);
-  EXPECT_EQ(*notRating.refusal, "only a rating can be raised or lowered by a number");
+  EXPECT_EQ(notRating.refusal->message, "only a rating can be raised or lowered by a number");
 }
 
 TEST_F(ChangesTest, ABulkDayThatSomeMonthLacksIsRefusedNamingThePlayer) {
@@ -164,10 +164,12 @@ TEST_F(ChangesTest, ABulkDayThatSomeMonthLacksIsRefusedNamingThePlayer) {
       functions::PlanBulkEdit(*doc_, all, {day, functions::BulkEdit::Mode::kSet, "31", 0});
   ASSERT_TRUE(plan.refusal);
   EXPECT_TRUE(plan.writes.empty());
-  EXPECT_EQ(plan.refusal->rfind("#" + std::to_string(shortMonth) + " " + doc_->IdAt(shortMonth), 0),
+  EXPECT_EQ(plan.refusal->message.rfind(
+                "#" + std::to_string(shortMonth) + " " + doc_->IdAt(shortMonth), 0),
             0u)
       << *plan.refusal;
-  EXPECT_NE(plan.refusal->find("This date does not exist"), std::string::npos) << *plan.refusal;
+  EXPECT_NE(plan.refusal->message.find("This date does not exist"), std::string::npos)
+      << *plan.refusal;
   // Day 28 exists in every month.
   const functions::BulkPlan fine =
       functions::PlanBulkEdit(*doc_, all, {day, functions::BulkEdit::Mode::kSet, "28", 0});

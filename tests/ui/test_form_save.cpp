@@ -210,7 +210,7 @@ TEST_F(FormTest, AFailedWriteChangesNeitherTheLoadedPlayerNorTheFormsEdits) {
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].kind, FakeDialogs::Kind::kError);
   EXPECT_TRUE(
-      shown[0].message.startsWith(QStringLiteral("errore nella lettura del file originale: ")))
+      shown[0].message.startsWith(QStringLiteral("Errore nella lettura del file originale: ")))
       << shown[0].message.toStdString();
   // The loaded player is still the stored one; the form still holds what was typed.
   EXPECT_EQ(Session().players()->PlayerAt(0).Number, 7);

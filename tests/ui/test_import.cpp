@@ -102,10 +102,12 @@ TEST_F(ImportTest, ApplyWritesExactlyThePlannedBytesInOneWrite) {
             std::string::npos)
       << shown.changes[1];
   ASSERT_EQ(shown.refusals.size(), 1u);
-  EXPECT_EQ(shown.refusals[0].rfind("Riga 9 (linea 10): Speed \"120\": ", 0), 0u)
-      << shown.refusals[0];
+  // Wholly in the interface language: the column under its caption, the rule translated.
+  EXPECT_EQ(shown.refusals[0],
+            "Riga 9 (linea 10): Velocità \"120\": deve essere un numero intero tra 0 e 99");
   ASSERT_EQ(shown.warnings.size(), 1u);
-  EXPECT_NE(shown.warnings[0].find("Notes"), std::string::npos);
+  EXPECT_EQ(shown.warnings[0],
+            "La colonna \"Notes\" non è una delle colonne dell'esportazione; viene ignorata");
   EXPECT_TRUE(shown.summary.startsWith(QStringLiteral("40 righe lette: cambiano 2 giocatori")))
       << shown.summary.toStdString();
   EXPECT_TRUE(shown.applyEnabled);

@@ -112,55 +112,55 @@ TEST_F(LoadTest, EachLoadFailureShowsItsMessageAndKeepsThePreviousDatabase) {
   struct Case {
     const char* name;
     std::function<std::string(LoadTest&)> chosen;  // prepares the files, returns the path
-    std::string message;                           // exact, or a prefix when `prefix`
+    const functions::MessageFormat* message;       // exact, or a prefix when `prefix`
     bool prefix;
     bool notADatabase;  // the chosen file gets no working copy
   };
   const Case cases[] = {
     {"chosen file missing", [](LoadTest& t) { return t.Path("missing.fdi"); },
-     "Error reading file: ", true, false},
+     &functions::msg::ErrorReadingFile, true, false},
 #if !defined(_WIN32)
     // A file of /proc reads as empty, whatever it shows.
     {"a file that reads as empty", [](LoadTest&) { return std::string("/proc/version"); },
-     "Invalid file format - expected DMFIv1.0 header", false, true},
+     &functions::msg::InvalidHeader, false, true},
 #endif
     {"working copy is a folder",
      [&](LoadTest& t) {
        QDir(t.dir_.path()).mkdir(QStringLiteral("folder_updated.fdi"));
        return t.WriteDatabase("folder.fdi", good);
      },
-     "Error reading file: ", true, false},
+     &functions::msg::ErrorReadingFile, true, false},
     {"header in the wrong case",
      [&](LoadTest& t) { return t.WriteDatabase("lower.fdi", wrongCase); },
-     "Invalid file format - expected DMFIv1.0 header", false, true},
+     &functions::msg::InvalidHeader, false, true},
     {"shorter than the header",
      [](LoadTest& t) {
        return t.WriteDatabase("short.fdi", {'D', 'M', 'F', 'I'});
      },
-     "Invalid file format - expected DMFIv1.0 header", false, true},
+     &functions::msg::InvalidHeader, false, true},
     {"working copy is no database",
      [&](LoadTest& t) {
        WriteFile(t.Path("stale_updated.fdi"), {'n', 'o', 'p', 'e', '!', '!', '!', '!', '!'});
        return t.WriteDatabase("stale.fdi", good);
      },
-     "Invalid file format - expected DMFIv1.0 header", false, false},
+     &functions::msg::InvalidHeader, false, false},
     {"no player records",
      [](LoadTest& t) {
        return t.WriteDatabase("empty.fdi", testgen::WithHeader(models::Bytes(200, 0x00)));
      },
-     "No players found in file", false, true},
+     &functions::msg::NoPlayers, false, true},
     {"empty file", [](LoadTest& t) { return t.WriteDatabase("nothing.fdi", {}); },
-     "Invalid file format - expected DMFIv1.0 header", false, true},
+     &functions::msg::InvalidHeader, false, true},
     {"header only",
      [](LoadTest& t) {
        return t.WriteDatabase("header.fdi", {'D', 'M', 'F', 'I', 'v', '1', '.', '0'});
      },
-     "No players found in file", false, true},
+     &functions::msg::NoPlayers, false, true},
     {"a text file",
      [](LoadTest& t) {
        return t.WriteDatabase("notes.fdi", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l'});
      },
-     "Invalid file format - expected DMFIv1.0 header", false, true},
+     &functions::msg::InvalidHeader, false, true},
   };
   const std::string goodPath = WriteDatabase("good.fdi", good);
   for (const Case& c : cases) {
@@ -179,7 +179,10 @@ TEST_F(LoadTest, EachLoadFailureShowsItsMessageAndKeepsThePreviousDatabase) {
     EXPECT_EQ(shown[0].kind, FakeDialogs::Kind::kError);
     // Shown in the interface language (Italian here).
     const std::string message = shown[0].message.toStdString();
-    const std::string want = ui::ShownMessage(c.message).toStdString();
+    // A prefix is the message's text up to its cause.
+    const std::string want =
+        c.prefix ? ui::LabelWith(ui::MessageKey(*c.message), {QString()}).toStdString()
+                 : ui::ShownMessage(functions::Errorf(*c.message)).toStdString();
     if (c.prefix) {
       EXPECT_EQ(message.rfind(want, 0), 0u) << message;
       EXPECT_GT(message.size(), want.size()) << "the cause is missing";
@@ -212,12 +215,14 @@ TEST_F(LoadTest, FileDialogErrorAndCancel) {
   EXPECT_EQ(ListedNames(), std::vector<std::string>{"Mario Rossi"});
 
   // A dialog error is shown; the list and the export buttons stay.
-  dialogs_->answers.push_back({std::nullopt, functions::Error{"portal went away", nullptr}});
+  functions::Error portal;
+  portal.message = "portal went away";
+  dialogs_->answers.push_back({std::nullopt, portal});
   Click(Get<QPushButton>("openFileButton"));
   const auto shown = TakeDialogs();
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].kind, FakeDialogs::Kind::kError);
-  EXPECT_EQ(shown[0].message, QStringLiteral("portal went away"));
+  EXPECT_EQ(shown[0].message, QStringLiteral("Portal went away"));
   EXPECT_TRUE(ExportButtonsEnabled());
   EXPECT_EQ(Session().currentFilename(), path);
   EXPECT_EQ(ListedNames(), std::vector<std::string>{"Mario Rossi"});
@@ -281,7 +286,7 @@ TEST_F(LoadTest, ExportButtonFailuresShowTheErrorText) {
   ASSERT_TRUE(expected.has_value());
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].kind, FakeDialogs::Kind::kError);
-  EXPECT_EQ(shown[0].message, ui::ShownMessage(expected->message));
+  EXPECT_EQ(shown[0].message, ui::ShownMessage(*expected));
   EXPECT_NE(shown[0].message.toStdString(), expected->message);  // translated
 }
 

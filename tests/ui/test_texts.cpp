@@ -12,9 +12,15 @@
 #include <QStatusBar>
 #include <QTabWidget>
 
+#include <algorithm>
+#include <cerrno>
 #include <set>
+#include <string>
+#include <vector>
 
+#include "csv/messages.h"
 #include "form_fixture.h"
+#include "format/player_fields.h"
 #include "sys/file_browser.h"
 #include "ui/dialogs/dialogs.h"
 #include "ui/text/labels.h"
@@ -127,8 +133,8 @@ class TextsTest : public FormTest {
 };
 
 TEST(TranslationTables, SameKeysAndLookupFallback) {
-  EXPECT_EQ(models::LangEN.size(), 225u);
-  EXPECT_EQ(models::LangIT.size(), 225u);
+  EXPECT_EQ(models::LangEN.size(), models::TextRows().size());
+  EXPECT_EQ(models::LangIT.size(), models::TextRows().size());
   for (const auto& [key, text] : models::LangEN) EXPECT_TRUE(models::LangIT.count(key)) << key;
   EXPECT_EQ(models::LangEN.at("title"), "Golvara Player Editor - ");
   EXPECT_EQ(models::LangIT.at("age_label"), "Età:");
@@ -245,37 +251,130 @@ TEST_F(TextsTest, ItalianDialogsShowNoEnglishWord) {
   EXPECT_TRUE(fileTexts.contains(QStringLiteral("Annulla")));
 }
 
-TEST_F(TextsTest, CoreMessagesAreShownTranslatedWithTheirPartsKept) {
+// The arguments a message's format takes, in order: 's', 'v', 'd' or 'w' for each.
+std::string Verbs(std::string_view format) {
+  std::string verbs;
+  for (std::size_t i = 0; i + 1 < format.size(); ++i) {
+    if (format[i] != '%') continue;
+    const char verb = format[++i];
+    if (verb != '%') verbs += verb;
+  }
+  return verbs;
+}
+
+// The highest %N a window text uses.
+int HighestPlaceholder(const std::string& text) {
+  int highest = 0;
+  for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] == '%' && text[i + 1] >= '1' && text[i + 1] <= '9') {
+      highest = std::max(highest, text[i + 1] - '0');
+    }
+  }
+  return highest;
+}
+
+TEST_F(TextsTest, EveryMessageTheCoreCanGiveIsShownInBothLanguages) {
+  std::vector<const functions::MessageFormat*> all = functions::CoreMessages();
+  for (const functions::MessageFormat* format : ui::WindowMessages()) all.push_back(format);
+  std::set<std::string_view> ids;
+  // A cause that reads the same in any language, and arguments without words.
+  const functions::Error cause = functions::Errorf(functions::msg::ReasonOther, {"42"});
+  for (const functions::MessageFormat* format : all) {
+    SCOPED_TRACE(std::string(format->id) + ": " + std::string(format->text));
+    EXPECT_TRUE(ids.insert(format->id).second) << "identifier used twice";
+    const char* key = ui::MessageKey(*format);
+    ASSERT_NE(key, nullptr) << "the window has no text for this message";
+    ASSERT_TRUE(models::LangEN.count(key)) << key;
+    ASSERT_TRUE(models::LangIT.count(key)) << key;
+    const std::string verbs = Verbs(format->text);
+    // A reason the system words is said in the window's own words instead; every other
+    // argument is shown.
+    const bool systemWords = std::string_view(format->id).starts_with("Reason") &&
+                             format->id != functions::msg::ReasonOther.id;
+    const int shown = systemWords ? 0 : static_cast<int>(verbs.size());
+    EXPECT_EQ(HighestPlaceholder(models::LangEN.at(key)), shown) << key;
+    EXPECT_EQ(HighestPlaceholder(models::LangIT.at(key)), shown) << key;
+
+    std::vector<functions::FormatArg> args;
+    for (const char verb : verbs) {
+      if (verb == 'd') {
+        args.emplace_back(std::int64_t{7});
+      } else if (verb == 's') {
+        args.emplace_back(std::string_view("/x/1"));
+      } else {
+        args.emplace_back(cause);
+      }
+    }
+    const functions::Error error = functions::Errorf(*format, args);
+    EXPECT_EQ(error.message, functions::Format(format->text, args));
+    functions::SetLanguage("IT");
+    const QString italian = ui::ShownMessage(error);
+    EXPECT_TRUE(EnglishWordsIn(italian, QString()).isEmpty())
+        << italian.toStdString() << ": "
+        << EnglishWordsIn(italian, QString()).join(u' ').toStdString();
+    EXPECT_FALSE(italian.front().isLower()) << italian.toStdString();
+    for (const char* kept : {"/x/1", "7", "42"}) {
+      if (!systemWords && error.message.find(kept) != std::string::npos) {
+        EXPECT_TRUE(italian.contains(QString::fromLatin1(kept))) << italian.toStdString();
+      }
+    }
+    functions::SetLanguage("EN");
+    const QString english = ui::ShownMessage(error);
+    EXPECT_FALSE(english.front().isLower()) << english.toStdString();
+    functions::SetLanguage("IT");
+  }
+}
+
+TEST_F(TextsTest, CoreErrorsAreToldWithTheirPartsKeptAndTheirCausesTranslated) {
+  namespace msg = functions::msg;
   struct Case {
-    const char* core;
+    const char* name;
+    functions::Error error;
     const char* italian;
+    const char* english;
   };
   const Case cases[] = {
-      {"Error reading file: open /a b/x%2.fdi: no such file or directory",
-       "Errore nella lettura del file: apertura di /a b/x%2.fdi: file o cartella inesistente"},
-      {"Error reading file: read /d/p.fdi: cannot allocate memory",
-       "Errore nella lettura del file: lettura di /d/p.fdi: memoria insufficiente"},
-      {"Invalid file format - expected DMFIv1.0 header",
-       "Formato del file non valido: manca l'intestazione DMFIv1.0"},
-      {"error writing updated file: rename /d/p_updated.fdi: permission denied",
-       "errore nella scrittura del file aggiornato: rinomina di /d/p_updated.fdi: permesso "
-       "negato"},
-      {"updated player data length (60) differs from original (61)",
-       "la lunghezza dei dati aggiornati (60) è diversa da quella originale (61)"},
-      {"refusing to write the CSV over /d/x.csv, which holds a player database",
-       "il CSV non viene scritto sopra /d/x.csv, che contiene un database di giocatori"},
-      {"Day must be between 1-31 (max 2 digits)",
-       "Il giorno deve essere tra 1 e 31 (massimo 2 cifre)"},
-      // What the tables do not know stays as it is, also inside a known message.
-      {"something new", "something new"},
-      {"Error reading file: odd cause", "Errore nella lettura del file: odd cause"},
+      {"a path with a percent sign, and the system's reason",
+       functions::Errorf(msg::ErrorReadingFile,
+                         {functions::PathError(msg::OpOpen, "/a b/x%2.fdi", ENOENT)}),
+       "Errore nella lettura del file: apertura di /a b/x%2.fdi: file o cartella inesistente",
+       "Error reading file: open /a b/x%2.fdi: no such file or directory"},
+      {"a failed save begins with a capital letter",
+       functions::Errorf(msg::ErrorWritingUpdated,
+                         {functions::PathError(msg::OpRename, "/d/p_updated.fdi", EACCES)}),
+       "Errore nella scrittura del file aggiornato: rinomina di /d/p_updated.fdi: permesso "
+       "negato",
+       "Error writing updated file: rename /d/p_updated.fdi: permission denied"},
+      {"a field named by its caption, a refused empty value",
+       *functions::CheckValue(*functions::FindEditableField("Number"), ""),
+       "Valore \"\" non valido per Numero: serve un valore",
+       "Invalid value \"\" for Number: a value is required"},
+      {"a code table by its name in the language, and a suggestion",
+       *functions::CheckValue(*functions::FindEditableField("PreferredFoot"), "left"), nullptr,
+       nullptr},
+      {"an error the window has no text for is shown as it was made",
+       [] {
+         functions::Error e;
+         e.message = "something new";
+         return e;
+       }(),
+       "Something new", "Something new"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.core);
-    EXPECT_EQ(ui::ShownMessage(c.core).toStdString(), c.italian);
-    functions::SetLanguage("EN");
-    EXPECT_EQ(ui::ShownMessage(c.core).toStdString(), c.core);
+    SCOPED_TRACE(c.name);
     functions::SetLanguage("IT");
+    const std::string italian = ui::ShownMessage(c.error).toStdString();
+    functions::SetLanguage("EN");
+    const std::string english = ui::ShownMessage(c.error).toStdString();
+    functions::SetLanguage("IT");
+    if (c.italian != nullptr) {
+      EXPECT_EQ(italian, c.italian);
+      EXPECT_EQ(english, c.english);
+    } else {
+      EXPECT_TRUE(EnglishWordsIn(QString::fromStdString(italian), QString()).isEmpty()) << italian;
+      EXPECT_EQ(italian.rfind("Valore \"left\" non valido per Piede preferito: ", 0), 0u)
+          << italian;
+    }
   }
 }
 

@@ -1,5 +1,7 @@
 #include "csv/csv.h"
 
+#include "csv/messages.h"
+
 #include <charconv>
 #include <filesystem>
 
@@ -119,23 +121,41 @@ Status WriteCsv(const PlayerSource& source,
   return sink(piece);
 }
 
+namespace {
+constexpr const MessageFormat* kCsvMessages[] = {
+#define GOLVARA_MESSAGE(name, text) &msg::name,
+#include "csv/messages.def"
+#undef GOLVARA_MESSAGE
+};
+}  // namespace
+
+std::span<const MessageFormat* const> CsvMessages() {
+  return kCsvMessages;
+}
+
+std::vector<const MessageFormat*> CoreMessages() {
+  std::vector<const MessageFormat*> all;
+  for (auto library : {SysMessages(), FormatMessages(), DocumentMessages(), CsvMessages()}) {
+    all.insert(all.end(), library.begin(), library.end());
+  }
+  return all;
+}
+
 Status CheckCsvTarget(const std::string& output, const std::string& database) {
   auto same = [&output](const std::string& path) {
     std::error_code ec;
     return std::filesystem::equivalent(FileSystemPath(output), FileSystemPath(path), ec) && !ec;
   };
   if (same(database)) {
-    return Errorf("refusing to write the CSV over the database %s", {std::string_view(database)});
+    return Errorf(msg::CsvOverDatabase, {std::string_view(database)});
   }
   const std::string workingCopy = WorkingCopyPath(database);
   if (same(workingCopy)) {
-    return Errorf("refusing to write the CSV over the working copy %s",
-                  {std::string_view(workingCopy)});
+    return Errorf(msg::CsvOverWorkingCopy, {std::string_view(workingCopy)});
   }
   // Any other player database, such as another file's working copy.
   if (HasValidHeader(FirstBytes(output, kHeaderSize))) {
-    return Errorf("refusing to write the CSV over %s, which holds a player database",
-                  {std::string_view(output)});
+    return Errorf(msg::CsvOverPlayerDatabase, {std::string_view(output)});
   }
   return std::nullopt;
 }

@@ -1,5 +1,7 @@
 #include "csv/csv_import.h"
 
+#include "csv/messages.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -42,7 +44,7 @@ struct Header {
   std::size_t width = 0;
   std::size_t id = 0;
   std::vector<Column> columns;
-  std::vector<std::string> warnings;
+  std::vector<Error> warnings;
 };
 
 std::string Quote(std::string_view text) {
@@ -80,20 +82,18 @@ Result<Header> ReadHeader(const CsvRecord& record) {
       }
     }
     if (!known) {
-      header.warnings.push_back("column " + Quote(name) +
-                                " is not one of the export's columns; it is ignored");
+      header.warnings.push_back(Errorf(msg::ColumnUnknown, {name}));
       continue;
     }
     if (column == nullptr || name == Field(FieldId::Id).column) {
-      header.warnings.push_back("column " + Quote(name) +
-                                " appears more than once; only the first is read");
+      header.warnings.push_back(Errorf(msg::ColumnRepeated, {name}));
       continue;
     }
     taken.push_back(column);
     const Kind kind = KindOf(*column->field);
     header.columns.push_back({i, kind, column, FindEditableField(name)});
   }
-  if (!id) return Errorf("the CSV file has no Id column; its header must name the columns");
+  if (!id) return Errorf(msg::NoIdColumn);
   header.id = *id;
   return header;
 }
@@ -142,13 +142,11 @@ std::string_view Unguarded(std::string_view cell) {
   return cell;
 }
 
-std::string WithoutNothingSaved(std::string message) {
-  constexpr std::string_view kTail = "; nothing was saved";
-  if (message.size() >= kTail.size() &&
-      message.compare(message.size() - kTail.size(), kTail.size(), kTail) == 0) {
-    message.resize(message.size() - kTail.size());
-  }
-  return message;
+// A save's refusal as the rule a row breaks: without the "nothing was saved" a save adds, as
+// an import saves nothing of a refused row anyway.
+Error AsRowRefusal(const Error& refusal) {
+  if (refusal.Is(msg::NothingSaved) && refusal.cause) return *refusal.cause;
+  return refusal;
 }
 
 // One accepted new value of a row.
@@ -165,7 +163,7 @@ class Planner final {
       : database_(database), header_(header), plan_(plan) {}
 
   // Refuses the whole row (its Id, its fields) with `rule`.
-  void RefuseRow(const CsvRecord& record, std::string rule) {
+  void RefuseRow(const CsvRecord& record, Error rule) {
     const std::string_view id =
         header_.id < record.fields.size() ? record.fields[header_.id] : std::string_view();
     refusals_.push_back({record.row, record.line, "Id", std::string(id), std::move(rule)});
@@ -183,11 +181,10 @@ class Planner final {
       if (cell == ExportedValue(stored_, *column.exported->field, buffer_)) continue;
       switch (column.kind) {
         case Kind::kLength:
-          Refuse(record, column, cell,
-                 "must be the stored length " + buffer_ + ", which cannot change");
+          Refuse(record, column, cell, Errorf(msg::StoredLengthFixed, {std::string_view(buffer_)}));
           break;
         case Kind::kFixed:
-          Refuse(record, column, cell, std::string(column.exported->header) + " cannot be changed");
+          Refuse(record, column, cell, Errorf(msg::ColumnFixed, {Term{column.exported->header}}));
           break;
         case Kind::kPlayerType:
           playerTypes[playerTypes[0] == nullptr ? 0 : 1] = &column;
@@ -220,14 +217,13 @@ class Planner final {
                          record.fields.end(), [](std::string_view f) { return f.empty(); });
     }
     if (!fits) {
-      RefuseRow(record, "the row has " + std::to_string(count) + " fields, the header " +
-                            std::to_string(header_.width));
+      RefuseRow(record, Errorf(msg::RowFieldCount, {static_cast<std::int64_t>(count),
+                                                    static_cast<std::int64_t>(header_.width)}));
     }
     return fits;
   }
 
-  void Refuse(const CsvRecord& record, const Column& column, std::string_view cell,
-              std::string rule) {
+  void Refuse(const CsvRecord& record, const Column& column, std::string_view cell, Error rule) {
     refusals_.push_back({record.row, record.line, std::string(column.exported->header),
                          std::string(cell), std::move(rule)});
   }
@@ -235,7 +231,7 @@ class Planner final {
   void Check(const CsvRecord& record, const Column& column, std::string_view cell) {
     const EditableField& field = *column.editable;
     const std::string_view value = field.field->text != nullptr ? Unguarded(cell) : cell;
-    std::optional<std::string> rule = ValueRule(field, value);
+    Status rule = ValueRule(field, value);
     if (!rule) rule = ValueRuleForPlayer(field, value, stored_);
     if (rule) {
       Refuse(record, column, cell, std::move(*rule));
@@ -252,8 +248,7 @@ class Planner final {
     if (columns[1] != nullptr && record.fields[columns[1]->index] != first) {
       const std::string_view second = record.fields[columns[1]->index];
       Refuse(record, *columns[1], second,
-             "the two PlayerType columns differ (" + Quote(first) + " and " + Quote(second) +
-                 ") and neither holds the stored value " + Quote(stored_.PlayerType));
+             Errorf(msg::PlayerTypesDiffer, {first, second, std::string_view(stored_.PlayerType)}));
       return;
     }
     Check(record, *columns[0], first);
@@ -269,7 +264,7 @@ class Planner final {
     if (std::equal(bytes.begin(), bytes.end(), old.begin(), old.end())) return;
     if (Status refused = WriteRefusal(edited, bytes)) {
       const Edit& blamed = edits_[Culprit()];
-      Refuse(record, *blamed.column, blamed.cell, WithoutNothingSaved(refused->message));
+      Refuse(record, *blamed.column, blamed.cell, AsRowRefusal(*refused));
       return;
     }
     ImportedPlayer player{position, record.row, DiffRecords(old, bytes)};
@@ -322,7 +317,7 @@ class Progress final {
 };
 
 Error Cancelled() {
-  return Error{std::string(kImportCancelledMessage), nullptr};
+  return Errorf(msg::ImportCancelled);
 }
 
 // How the rows of a file find their players by Id.
@@ -349,19 +344,15 @@ void MatchRows(const PlayerDatabase& database, Matching& m) {
 }
 
 // The player of data row `k` matched by Id, or the reason there is none.
-std::variant<std::size_t, std::string> PlayerById(const Matching& m, std::size_t k) {
+std::variant<std::size_t, Error> PlayerById(const Matching& m, std::size_t k) {
   const std::int32_t id = m.rowIds[k];
-  if (id == kNoId) return std::string("must be the four hex digits of a player's Id");
-  if (m.playersWithId[Slot(id)] == 0) return std::string("no player has this Id");
+  if (id == kNoId) return Errorf(msg::IdNotHex);
+  if (m.playersWithId[Slot(id)] == 0) return Errorf(msg::NoPlayerWithId);
   if (m.playersWithId[Slot(id)] > 1) {
-    return std::to_string(m.playersWithId[Slot(id)]) +
-           " players have this Id; only a file that lists every player in list order can "
-           "tell them apart";
+    return Errorf(msg::PlayersShareId, {std::int64_t{m.playersWithId[Slot(id)]}});
   }
   if (m.rowsWithId[Slot(id)] > 1) {
-    return std::to_string(m.rowsWithId[Slot(id)]) +
-           " rows hold this Id; a file that does not list every player in list order is "
-           "matched by Id, so none of them is applied";
+    return Errorf(msg::RowsShareId, {std::int64_t{m.rowsWithId[Slot(id)]}});
   }
   return std::size_t{m.firstPlayerWithId[Slot(id)]};
 }
@@ -370,7 +361,7 @@ std::variant<std::size_t, std::string> PlayerById(const Matching& m, std::size_t
 
 std::string RefusalLine(const ImportRefusal& refusal) {
   return "row " + std::to_string(refusal.row) + " (line " + std::to_string(refusal.line) +
-         "): " + refusal.column + " " + Quote(refusal.value) + ": " + refusal.rule;
+         "): " + refusal.column + " " + Quote(refusal.value) + ": " + refusal.rule.message;
 }
 
 void ForEachChangeLine(const PlayerDatabase& database, const ImportPlan& plan,
@@ -398,7 +389,7 @@ std::int32_t RowId(const CsvRecord& record, const Header& header) {
 }
 
 Error ReadFailure(const CsvReader& reader) {
-  return Errorf("cannot read the CSV file: %v", {*reader.Failure()});
+  return Errorf(msg::CannotReadCsv, {*reader.Failure()});
 }
 
 // Row k as player k, as long as the rows' Ids are the players' in list order: an unsorted
@@ -448,7 +439,7 @@ Result<ImportPlan> PlanById(const PlayerDatabase& database, CsvReader& reader, c
     if (const auto* position = std::get_if<std::size_t>(&player)) {
       planner.Row(record, *position);
     } else {
-      planner.RefuseRow(record, std::get<std::string>(std::move(player)));
+      planner.RefuseRow(record, std::get<Error>(std::move(player)));
     }
     if (!report.Step(reader.Size() + reader.Offset())) return Cancelled();
   }
@@ -475,7 +466,7 @@ Result<ImportPlan> PlanCsvImport(const PlayerDatabase& database, std::span<const
   CsvRecord record;
   if (!reader.Next(record)) {
     if (reader.Failure()) return ReadFailure(reader);
-    return Errorf("the CSV file is empty; it needs a header line naming its columns");
+    return Errorf(msg::CsvEmpty);
   }
   Result<Header> header = ReadHeader(record);
   if (!header) return header.error();
@@ -490,7 +481,7 @@ Result<ImportPlan> PlanCsvImport(const PlayerDatabase& database, std::span<const
 Result<ImportPlan> PlanCsvImportFile(const PlayerDatabase& database, const std::string& csvPath,
                                      const ImportProgress& progress) {
   const Result<Bytes> csv = ReadWholeFile(csvPath);
-  if (!csv) return Errorf("Error reading CSV file: %v", {csv.error()});
+  if (!csv) return Errorf(msg::ErrorReadingCsv, {csv.error()});
   return PlanCsvImport(database, *csv, progress);
 }
 

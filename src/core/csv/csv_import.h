@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "csv/messages.h"
 #include "csv/namespace.h"
 #include "document/document.h"
 #include "document/record_diff.h"
@@ -22,7 +23,7 @@ struct ImportRefusal {
   std::size_t line = 0;  // the file line (from 1) the row starts on
   std::string column;
   std::string value;  // the cell as the file holds it
-  std::string rule;
+  Error rule;
 };
 
 // "row N (line L): COLUMN "VALUE": RULE".
@@ -43,8 +44,8 @@ struct ImportPlan {
   std::vector<RecordWrite> writes;
   std::vector<ImportedPlayer> players;  // the same players, in the same order
   std::vector<ImportRefusal> refusals;  // in row order
-  // Columns read as nothing (unknown or repeated names), one line each.
-  std::vector<std::string> warnings;
+  // Columns read as nothing (unknown or repeated names), one each.
+  std::vector<Error> warnings;
   std::size_t rows = 0;         // data rows in the file
   std::size_t refusedRows = 0;  // rows with at least one refusal
   bool matchedByOrder = false;  // row k was player k; otherwise rows were matched by Id
@@ -63,7 +64,12 @@ void ForEachChangeLine(const PlayerDatabase& database, const ImportPlan& plan,
 // returning false cancels the import.
 using ImportProgress = std::function<bool(std::uint64_t done, std::uint64_t total)>;
 
-inline constexpr std::string_view kImportCancelledMessage = "the import was cancelled";
+inline constexpr std::string_view kImportCancelledMessage = msg::ImportCancelled.text;
+
+// Whether `error` says the import was cancelled (through ImportProgress), rather than refused.
+inline bool IsCancelled(const Error& error) {
+  return error.Is(msg::ImportCancelled);
+}
 
 // Reads the CSV file `csv` (CsvReader's dialects) and checks it against `database`.
 //

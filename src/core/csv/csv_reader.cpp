@@ -1,5 +1,7 @@
 #include "csv/csv_reader.h"
 
+#include "csv/messages.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -167,8 +169,7 @@ bool CsvReader::ReadQuoted(CsvRecord& record, Ranges& ranges) {
   for (;;) {
     const std::size_t quote = text_.find('"', at);
     if (quote == std::string_view::npos) {
-      error_ = Errorf("line %d: a quoted field is not closed before the end of the file",
-                      {static_cast<std::int64_t>(startLine)});
+      error_ = Errorf(msg::QuoteNotClosed, {static_cast<std::int64_t>(startLine)});
       return false;
     }
     line_ += static_cast<std::size_t>(std::count(text_.begin() + static_cast<std::ptrdiff_t>(at),

@@ -1,5 +1,7 @@
 #include "document/bulk_edit.h"
 
+#include "document/messages.h"
+
 #include <algorithm>
 
 #include "document/edit_check.h"
@@ -15,9 +17,10 @@ std::string NewValue(const BulkEdit& edit, const models::Player& player) {
   return std::to_string(std::clamp<std::int64_t>(now + edit.delta, 0, 99));
 }
 
-std::string Named(const PlayerDatabase& players, std::size_t position, const std::string& what) {
-  return "#" + std::to_string(position) + " " + players.IdAt(position) + " " +
-         players.FullNameAt(position) + ": " + what;
+Error Named(const PlayerDatabase& players, std::size_t position, const Error& what) {
+  return Errorf(msg::OfListedPlayer,
+                {static_cast<std::int64_t>(position), std::string_view(players.IdAt(position)),
+                 std::string_view(players.FullNameAt(position)), what});
 }
 
 }  // namespace
@@ -26,11 +29,11 @@ BulkPlan PlanBulkEdit(const PlayerDatabase& players, std::span<const std::size_t
                       const BulkEdit& edit) {
   BulkPlan plan;
   if (edit.field == nullptr) {
-    plan.refusal = "no field chosen";
+    plan.refusal = Errorf(msg::NoFieldChosen);
     return plan;
   }
   if (edit.mode == BulkEdit::Mode::kAdd && edit.field->rule != EditRule::Rating) {
-    plan.refusal = "only a rating can be raised or lowered by a number";
+    plan.refusal = Errorf(msg::OnlyRatingsAdd);
     return plan;
   }
   if (edit.mode == BulkEdit::Mode::kSet) {
@@ -49,7 +52,7 @@ BulkPlan PlanBulkEdit(const PlayerDatabase& players, std::span<const std::size_t
     ApplyValue(*edit.field, value, player);
     Result<models::Bytes> bytes = CheckEdit(player);
     if (!bytes) {
-      plan.refusal = Named(players, position, bytes.error().message);
+      plan.refusal = Named(players, position, bytes.error());
       return plan;
     }
     const std::span<const std::uint8_t> now = players.Record(position);

@@ -27,7 +27,7 @@ struct BulkEdit {
 // as they are get no write), or why a save would refuse it.
 struct BulkPlan {
   std::vector<RecordWrite> writes;
-  std::optional<std::string> refusal;
+  std::optional<Error> refusal;
 };
 
 // Plans `edit` on the players at `positions` of `players` under the checks of `set` and of a

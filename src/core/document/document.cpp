@@ -1,5 +1,7 @@
 #include "document/document.h"
 
+#include "document/messages.h"
+
 #include "document/edit_check.h"
 
 #include <algorithm>
@@ -35,11 +37,11 @@ bool SameHex(std::string_view a, std::string_view b) {
 }
 
 Error NoSuchPosition(std::size_t position) {
-  return Errorf("no player at list position %d", {static_cast<std::int64_t>(position)});
+  return Errorf(msg::NoPosition, {static_cast<std::int64_t>(position)});
 }
 
 Error ReadOnly() {
-  return Errorf("this database was opened to read only; nothing was saved");
+  return Errorf(msg::ReadOnly);
 }
 
 // The working copy's whole file once it passed the header test, made from the chosen file
@@ -52,24 +54,24 @@ std::optional<Bytes> ReadWorkingCopyOrThrow(const std::string& chosenPath,
     // Later openings read the working copy and its edits; the chosen file must still be
     // readable, but its bytes are not needed.
     if (auto err = CheckReadable(chosenPath)) {
-      outcome.error = Errorf("Error reading file: %v", {*err});
+      outcome.error = Errorf(msg::ErrorReadingFile, {*err});
       return std::nullopt;
     }
     outcome.toModifyFilename = workingCopy;
   } else {
     auto chosen = ReadWholeFile(chosenPath);
     if (!chosen) {
-      outcome.error = Errorf("Error reading file: %v", {chosen.error()});
+      outcome.error = Errorf(msg::ErrorReadingFile, {chosen.error()});
       return std::nullopt;
     }
     outcome.toModifyFilename = workingCopy;
     // A file that is not a database holding a player gets no working copy.
     if (!HasValidHeader(*chosen)) {
-      outcome.error = Error{std::string(kInvalidHeaderMessage), nullptr};
+      outcome.error = Errorf(msg::InvalidHeader);
       return std::nullopt;
     }
     if (!HoldsAPlayer(*chosen)) {
-      outcome.error = Error{std::string(kNoPlayersMessage), nullptr};
+      outcome.error = Errorf(msg::NoPlayers);
       return std::nullopt;
     }
     // The chosen file is copied once, the first time it is opened: under the writers' lock
@@ -78,18 +80,18 @@ std::optional<Bytes> ReadWorkingCopyOrThrow(const std::string& chosenPath,
     if (PathExists(workingCopy)) {
       // Made by another process since the test above: read as a later opening reads it.
     } else if (auto err = WriteFileAtomic(workingCopy, *chosen)) {
-      outcome.error = Errorf("Error reading file: %v", {*err});
+      outcome.error = Errorf(msg::ErrorReadingFile, {*err});
       return std::nullopt;
     }
   }
 
   auto working = ReadWholeFile(workingCopy);
   if (!working) {
-    outcome.error = Errorf("Error reading file: %v", {working.error()});
+    outcome.error = Errorf(msg::ErrorReadingFile, {working.error()});
     return std::nullopt;
   }
   if (!HasValidHeader(*working)) {
-    outcome.error = Error{std::string(kInvalidHeaderMessage), nullptr};
+    outcome.error = Errorf(msg::InvalidHeader);
     return std::nullopt;
   }
   return std::move(*working);
@@ -97,8 +99,21 @@ std::optional<Bytes> ReadWorkingCopyOrThrow(const std::string& chosenPath,
 
 }  // namespace
 
+namespace {
+constexpr const MessageFormat* kDocumentMessages[] = {
+#define GOLVARA_MESSAGE(name, text) &msg::name,
+#include "document/messages.def"
+#undef GOLVARA_MESSAGE
+};
+}  // namespace
+
+std::span<const MessageFormat* const> DocumentMessages() {
+  return kDocumentMessages;
+}
+
 Error OutOfMemoryError(const std::string& path) {
-  return Errorf("Error reading file: read %s: cannot allocate memory", {std::string_view(path)});
+  const Error reason = Errorf(msg::ReasonNoMemory, {std::string_view("cannot allocate memory")});
+  return Errorf(msg::ErrorReadingFile, {Errorf(msg::OpRead, {std::string_view(path), reason})});
 }
 
 PlayerDatabase::PlayerDatabase(std::string chosenPath, std::string workingPath, Bytes file)
@@ -120,7 +135,7 @@ PlayerDatabase::OpenOutcome PlayerDatabase::Open(const std::string& chosenPath) 
     outcome.error = OutOfMemoryError(outcome.toModifyFilename);
     return outcome;
   }
-  if (outcome.database->empty()) outcome.error = Error{std::string(kNoPlayersMessage), nullptr};
+  if (outcome.database->empty()) outcome.error = Errorf(msg::NoPlayers);
   return outcome;
 }
 
@@ -136,7 +151,7 @@ PlayerDatabase::OpenOutcome PlayerDatabase::Open(std::unique_ptr<PlayerDatabase>
     const auto lock = FileLock::Acquire(workingCopy);
     if (PathExists(workingCopy)) return Open(chosen->ChosenPath());
     if (auto err = WriteFileAtomic(workingCopy, chosen->Image())) {
-      outcome.error = Errorf("Error reading file: %v", {*err});
+      outcome.error = Errorf(msg::ErrorReadingFile, {*err});
       return outcome;
     }
   }
@@ -147,21 +162,21 @@ PlayerDatabase::OpenOutcome PlayerDatabase::Open(std::unique_ptr<PlayerDatabase>
 
 Result<std::unique_ptr<PlayerDatabase>> PlayerDatabase::Read(const std::string& path) {
   Result<Bytes> file = ReadWholeFile(path);
-  if (!file) return Errorf("Error reading file: %v", {file.error()});
-  if (!HasValidHeader(*file)) return Error{std::string(kInvalidHeaderMessage), nullptr};
+  if (!file) return Errorf(msg::ErrorReadingFile, {file.error()});
+  if (!HasValidHeader(*file)) return Errorf(msg::InvalidHeader);
   std::unique_ptr<PlayerDatabase> database;
   try {
     database.reset(new PlayerDatabase(path, std::string(), std::move(*file)));
   } catch (const std::bad_alloc&) {
     return OutOfMemoryError(path);
   }
-  if (database->empty()) return Error{std::string(kNoPlayersMessage), nullptr};
+  if (database->empty()) return Errorf(msg::NoPlayers);
   return database;
 }
 
 Result<std::unique_ptr<PlayerDatabase>> PlayerDatabase::ReadToSaveInPlace(const std::string& path) {
   Result<Bytes> file = ReadWholeFile(path);
-  if (!file) return Errorf("error reading original file: %v", {file.error()});
+  if (!file) return Errorf(msg::ErrorReadingOriginal, {file.error()});
   try {
     return std::unique_ptr<PlayerDatabase>(new PlayerDatabase(path, path, std::move(*file)));
   } catch (const std::bad_alloc&) {
@@ -257,7 +272,7 @@ Status PlayerDatabase::WriteRecords(std::span<const RecordWrite> writes) {
 Status PlayerDatabase::WriteLocked(std::span<const RecordWrite> writes) {
   // Writers of the working copy take turns from reading it to replacing it.
   auto lock = FileLock::Acquire(workingPath_);
-  if (!lock) return Errorf("error writing updated file: %v", {lock.error()});
+  if (!lock) return Errorf(msg::ErrorWritingUpdated, {lock.error()});
   if (auto err = TakeChangesFromDisk(writes)) return err;
 
   std::vector<Bytes> before;
@@ -269,7 +284,7 @@ Status PlayerDatabase::WriteLocked(std::span<const RecordWrite> writes) {
   if (auto err = WriteFileAtomic(workingPath_, *image_)) {
     // The loaded data stays what the file holds.
     for (std::size_t i = 0; i < writes.size(); ++i) CopyIntoImage(writes[i].position, before[i]);
-    return Errorf("error writing updated file: %v", {*err});
+    return Errorf(msg::ErrorWritingUpdated, {*err});
   }
   for (const RecordWrite& w : writes) {
     Reindex(w.position);
@@ -307,7 +322,7 @@ Status PlayerDatabase::TakeChangesFromDisk(std::span<const RecordWrite> writes) 
     return std::nullopt;
   };
   Status status = ReadInPieces(workingPath_, compare);
-  if (status && !refusal) status = Errorf("error reading original file: %v", {*status});
+  if (status && !refusal) status = Errorf(msg::ErrorReadingOriginal, {*status});
   if (!status && seen != image_->size()) status = ChangedFileError();
   if (changed) {
     // Another program's saves are in the loaded data now; its list follows them.
@@ -328,10 +343,7 @@ Status PlayerDatabase::TakeChangesFromDisk(std::span<const RecordWrite> writes) 
 }
 
 Error PlayerDatabase::ChangedFileError() const {
-  return Errorf(
-      "%s was changed on disk by another program since it was loaded; reload the file "
-      "(nothing was saved)",
-      {std::string_view(workingPath_)});
+  return Errorf(msg::FileChangedOnDisk, {std::string_view(workingPath_)});
 }
 
 void PlayerDatabase::CopyIntoImage(std::size_t position, std::span<const std::uint8_t> bytes) {

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "document/messages.h"
 #include "document/namespace.h"
 #include "document/player_names.h"
 #include "document/player_source.h"
@@ -18,9 +19,8 @@
 
 namespace golvara::document {
 
-inline constexpr std::string_view kInvalidHeaderMessage =
-    "Invalid file format - expected DMFIv1.0 header";
-inline constexpr std::string_view kNoPlayersMessage = "No players found in file";
+inline constexpr std::string_view kInvalidHeaderMessage = msg::InvalidHeader.text;
+inline constexpr std::string_view kNoPlayersMessage = msg::NoPlayers.text;
 
 // The message of a file too large for this machine's memory.
 Error OutOfMemoryError(const std::string& path);

@@ -4,6 +4,8 @@
 #include <algorithm>
 
 #include "document/document.h"
+
+#include "document/messages.h"
 #include "sys/files.h"
 
 namespace golvara::document {
@@ -21,7 +23,7 @@ std::string BeginText(const RecordIndexEntry& e) {
 Status PlayerDatabase::LoadOriginal() const {
   if (original_) return std::nullopt;
   Result<Bytes> file = ReadWholeFile(chosenPath_);
-  if (!file) return Errorf("error reading original file: %v", {file.error()});
+  if (!file) return Errorf(msg::ErrorReadingOriginal, {file.error()});
   original_ = std::make_shared<const Bytes>(std::move(*file));
   return std::nullopt;
 }
@@ -38,12 +40,12 @@ bool PlayerDatabase::OriginalHolds(std::size_t position) const {
 
 Result<Bytes> PlayerDatabase::OriginalRecord(std::size_t position) const {
   if (position >= entries_.size()) {
-    return Errorf("no player at list position %d", {static_cast<std::int64_t>(position)});
+    return Errorf(msg::NoPosition, {static_cast<std::int64_t>(position)});
   }
   if (auto err = LoadOriginal()) return *err;
   const RecordIndexEntry& e = entries_[position];
   if (!OriginalHolds(position)) {
-    return Errorf("player with Begin=%s and Id=%s is not at the same place in the original file",
+    return Errorf(msg::NotAtSamePlace,
                   {std::string_view(BeginText(e)), std::string_view(IdAt(position))});
   }
   const auto from = original_->begin() + static_cast<std::ptrdiff_t>(e.Start());
@@ -57,7 +59,7 @@ Status PlayerDatabase::FindChanges() {
   std::size_t count = 0;
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     if (!OriginalHolds(i)) {
-      return Errorf("%s does not hold the players of %s at the same places",
+      return Errorf(msg::ChosenNotPaired,
                     {std::string_view(chosenPath_), std::string_view(workingPath_)});
     }
     const std::span<const std::uint8_t> now = Record(i);

@@ -1,5 +1,7 @@
 #include "document/edit_check.h"
 
+#include "document/messages.h"
+
 #include <algorithm>
 #include <array>
 
@@ -41,8 +43,7 @@ Status CheckFieldsTogether(std::span<const std::uint8_t> stored,
   if (!after || before == after) return std::nullopt;
   const auto [day, month, year] = *after;
   if (DateExists(year, month, day)) return std::nullopt;
-  return Errorf("invalid birth date %d/%d/%d: %s",
-                {day, month, year, std::string_view(kDateMessage)});
+  return Errorf(msg::InvalidBirthDate, {day, month, year, Errorf(msg::DateNotExist)});
 }
 
 Status CheckRecordEdit(std::span<const std::uint8_t> stored,
@@ -58,7 +59,7 @@ Status CheckRecordEdit(std::span<const std::uint8_t> stored,
   if (stored.size() >= 5) named.Id = HexUpper(stored.subspan(3, 2));
   named.RawData = models::RawBytes(stored);
   if (together) {
-    return Errorf("player with Begin=%s and Id=%s: %v",
+    return Errorf(msg::OfPlayer,
                   {std::string_view(named.Begin), std::string_view(named.Id), *together});
   }
   return format::detail::CheckNewRecord(named, updated);

@@ -1,5 +1,7 @@
 #include "document/load.h"
 
+#include "document/messages.h"
+
 #include <algorithm>
 #include <new>
 
@@ -35,9 +37,9 @@ std::vector<Player> DecodeIndexed(const std::shared_ptr<const Bytes>& file) {
 // The five-byte key of a player: its Begin and Id decoded from hex.
 Result<Bytes> PlayerKey(const Player& player) {
   auto begin = DecodeHex(player.Begin);
-  if (!begin) return Errorf("error decoding Begin hex string: %v", {begin.error()});
+  if (!begin) return Errorf(msg::DecodingBegin, {begin.error()});
   auto id = DecodeHex(player.Id);
-  if (!id) return Errorf("error decoding Id hex string: %v", {id.error()});
+  if (!id) return Errorf(msg::DecodingId, {id.error()});
   Bytes key = std::move(*begin);
   key.insert(key.end(), id->begin(), id->end());
   return key;
@@ -57,14 +59,12 @@ Result<std::size_t> FindRecord(std::span<const std::uint8_t> file,
   const std::vector<std::size_t> hits = FindAllIndices(file, key);
   if (hits.size() == 1) return hits.front();
   if (hits.empty()) {
-    return Errorf("player with Begin=%s and Id=%s not found in file",
+    return Errorf(msg::PlayerNotFound,
                   {std::string_view(player.Begin), std::string_view(player.Id)});
   }
-  return Errorf(
-      "player with Begin=%s and Id=%s occurs %d times in file and none of them is the record it "
-      "was loaded from; nothing was saved",
-      {std::string_view(player.Begin), std::string_view(player.Id),
-       static_cast<std::int64_t>(hits.size())});
+  return Errorf(msg::PlayerOccursTimes,
+                {std::string_view(player.Begin), std::string_view(player.Id),
+                 static_cast<std::int64_t>(hits.size())});
 }
 
 // The list position of the player record starting at `start`.
@@ -127,9 +127,8 @@ Status UpdatePlayerInFile(const std::string& originalFilePath, const Player& pla
   if (!position) {
     // The key stands where the reader finds no player (a record too short or without a full
     // name, or inside other bytes): there is no record of the player to write.
-    return Errorf(
-        "player with Begin=%s and Id=%s is not a player record of the file; nothing was saved",
-        {std::string_view(player.Begin), std::string_view(player.Id)});
+    return Errorf(msg::NotAPlayerRecord,
+                  {std::string_view(player.Begin), std::string_view(player.Id)});
   }
   return (*database)->SavePlayer(*position, player);
 }

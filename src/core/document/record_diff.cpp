@@ -1,5 +1,7 @@
 #include "document/record_diff.h"
 
+#include "document/messages.h"
+
 #include <algorithm>
 
 #include "document/document.h"
@@ -74,19 +76,19 @@ std::string ChangeLine(std::size_t index, std::string_view begin, std::string_vi
 
 Status CheckListsPair(const PlayerDatabase& original, const PlayerDatabase& edited) {
   if (original.Count() != edited.Count()) {
-    return Error{ListPath(edited) + " holds " + std::to_string(edited.Count()) + " players but " +
-                     ListPath(original) + " holds " + std::to_string(original.Count()) +
-                     "; the two lists do not pair up",
-                 nullptr};
+    return Errorf(
+        msg::ListsCountDiffer,
+        {std::string_view(ListPath(edited)), static_cast<std::int64_t>(edited.Count()),
+         std::string_view(ListPath(original)), static_cast<std::int64_t>(original.Count())});
   }
   for (std::size_t i = 0; i < original.Count(); ++i) {
     const std::string before = Key(original, i);
     const std::string after = Key(edited, i);
     if (before != after) {
-      return Error{"player #" + std::to_string(i) + " is " + after + " in " + ListPath(edited) +
-                       " but " + before + " in " + ListPath(original) +
-                       "; the two lists do not pair up",
-                   nullptr};
+      return Errorf(msg::ListsPlayerDiffers,
+                    {static_cast<std::int64_t>(i), std::string_view(after),
+                     std::string_view(ListPath(edited)), std::string_view(before),
+                     std::string_view(ListPath(original))});
     }
   }
   return std::nullopt;

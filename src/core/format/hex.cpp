@@ -1,5 +1,7 @@
 #include "format/hex.h"
 
+#include "format/messages.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -10,10 +12,10 @@ namespace {
 
 Error InvalidHexByte(unsigned char c, bool quote) {
   char buf[48];
-  std::snprintf(buf, sizeof buf, "invalid byte: U+%04X", c);
-  std::string msg = buf;
-  if (quote && c >= 0x20 && c < 0x7F) msg += std::string(" '") + static_cast<char>(c) + "'";
-  return Errorf("encoding/hex: %s", {std::string_view(msg)});
+  std::snprintf(buf, sizeof buf, "U+%04X", c);
+  std::string what = buf;
+  if (quote && c >= 0x20 && c < 0x7F) what += std::string(" '") + static_cast<char>(c) + "'";
+  return Errorf(msg::HexInvalidByte, {std::string_view(what)});
 }
 
 }  // namespace
@@ -48,7 +50,7 @@ Result<models::Bytes> DecodeHex(std::string_view text) {
     if (HexDigitValue(text.back()) < 0) {
       return InvalidHexByte(static_cast<unsigned char>(text.back()), false);
     }
-    return Errorf("encoding/hex: odd length hex string");
+    return Errorf(msg::HexOddLength);
   }
   return out;
 }

@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "format/char_map.h"
+#include "format/messages.h"
 #include "format/record_layout.h"
 #include "format/rules.h"
 #include "format/utf8.h"
@@ -52,9 +53,8 @@ std::string Quoted(std::string_view value) {
   return "\"" + std::string(value) + "\"";
 }
 
-std::string Invalid(const EditableField& field, std::string_view value, std::string_view rule) {
-  return "invalid value " + Quoted(value) + " for " + std::string(field.name) + ": " +
-         std::string(rule);
+Error Invalid(const EditableField& field, std::string_view value, const Error& rule) {
+  return Errorf(msg::InvalidValue, {value, Term{field.name}, rule});
 }
 
 std::string AsciiUpper(std::string_view text) {
@@ -65,8 +65,7 @@ std::string AsciiUpper(std::string_view text) {
 
 // The rule of a code field: the table's names in code order, or for the long nation table an
 // example; plus the name the value was probably meant to be.
-std::string CodeRule(const EditableField& field, std::string_view value) {
-  std::string rule = "must be exactly a name of the " + std::string(field.tableName) + " table";
+Error CodeRule(const EditableField& field, std::string_view value) {
   std::string names;
   std::string suggestion;
   for (int code = 0; code < 256; ++code) {
@@ -76,19 +75,17 @@ std::string CodeRule(const EditableField& field, std::string_view value) {
     names += Quoted(*name);
     if (suggestion.empty() && AsciiUpper(*name) == AsciiUpper(value)) suggestion = *name;
   }
-  if (field.table == &models::Nations) {
-    rule += " (upper case, such as \"ITALIA\")";
-  } else {
-    rule += ": " + names;
-  }
-  if (!suggestion.empty()) rule += "; did you mean " + Quoted(suggestion) + "?";
+  Error rule = field.table == &models::Nations
+                   ? Errorf(msg::CodeNameUpperCase, {Term{field.tableName}})
+                   : Errorf(msg::CodeNameOf, {Term{field.tableName}, std::string_view(names)});
+  if (!suggestion.empty()) rule = Errorf(msg::DidYouMean, {rule, std::string_view(suggestion)});
   return rule;
 }
 
-std::optional<std::string> ValidatedRule(std::string_view value, bool (*validate)(std::string_view),
-                                         std::string_view message) {
-  if (value.empty()) return "a value is required";
-  if (!validate(value)) return std::string(message);
+Status ValidatedRule(std::string_view value, bool (*validate)(std::string_view),
+                     const MessageFormat& message) {
+  if (value.empty()) return Errorf(msg::ValueRequired);
+  if (!validate(value)) return Errorf(message);
   return std::nullopt;
 }
 
@@ -167,35 +164,34 @@ const EditableField* FindEditableField(std::string_view name) {
   return nullptr;
 }
 
-std::optional<std::string> ValueRule(const EditableField& field, std::string_view value) {
+Status ValueRule(const EditableField& field, std::string_view value) {
   switch (field.rule) {
     case EditRule::None:
-      return "cannot be changed";
+      return Errorf(msg::CannotBeChanged);
     case EditRule::Number:
-      return ValidatedRule(value, validateNumber, kNumberMessage);
+      return ValidatedRule(value, validateNumber, msg::NumberRule);
     case EditRule::Day:
-      return ValidatedRule(value, validateDay, kDayMessage);
+      return ValidatedRule(value, validateDay, msg::DayRule);
     case EditRule::Month:
-      return ValidatedRule(value, validateMonth, kMonthMessage);
+      return ValidatedRule(value, validateMonth, msg::MonthRule);
     case EditRule::Year:
-      return ValidatedRule(value, validateYear, kYearMessage);
+      return ValidatedRule(value, validateYear, msg::YearRule);
     case EditRule::Height:
-      return ValidatedRule(value, validateHeight, kHeightMessage);
+      return ValidatedRule(value, validateHeight, msg::HeightRule);
     case EditRule::Weight:
-      return ValidatedRule(value, validateWeight, kWeightMessage);
+      return ValidatedRule(value, validateWeight, msg::WeightRule);
     case EditRule::Rating: {
       const std::optional<std::int64_t> number = ParseWholeNumber(value);
-      if (!number || *number < 0 || *number > 99) return "must be a whole number between 0-99";
+      if (!number || *number < 0 || *number > 99) return Errorf(msg::RatingRule);
       return std::nullopt;
     }
     case EditRule::Name: {
-      if (value.empty()) return "a name is required";
+      if (value.empty()) return Errorf(msg::NameRequired);
       const std::u32string chars = DecodeUtf8(value);
-      if (EncodeUtf8(chars) != value) return "not valid UTF-8";
+      if (EncodeUtf8(chars) != value) return Errorf(msg::NotUtf8);
       for (char32_t ch : chars) {
         if (!models::SearchCharMap(ch)) {
-          return "character " + CodePointText(ch) +
-                 " cannot be stored (it is not in the character table)";
+          return Errorf(msg::CharacterNotStored, {std::string_view(CodePointText(ch))});
         }
       }
       return std::nullopt;
@@ -207,25 +203,22 @@ std::optional<std::string> ValueRule(const EditableField& field, std::string_vie
   return std::nullopt;
 }
 
-std::optional<std::string> ValueRuleForPlayer(const EditableField& field, std::string_view value,
-                                              const models::Player& player) {
+Status ValueRuleForPlayer(const EditableField& field, std::string_view value,
+                          const models::Player& player) {
   if (field.rule != EditRule::Name) return std::nullopt;
   const std::int64_t stored = player.*field.storedLength;
   const auto length = static_cast<std::int64_t>(DecodeUtf8(value).size());
-  if (length > stored) {
-    return "must be at most " + std::to_string(stored) +
-           " characters long (the stored length), not " + std::to_string(length);
-  }
+  if (length > stored) return Errorf(msg::LongerThanStored, {stored, length});
   return std::nullopt;
 }
 
-std::optional<std::string> CheckValue(const EditableField& field, std::string_view value) {
+Status CheckValue(const EditableField& field, std::string_view value) {
   if (auto rule = ValueRule(field, value)) return Invalid(field, value, *rule);
   return std::nullopt;
 }
 
-std::optional<std::string> CheckValueForPlayer(const EditableField& field, std::string_view value,
-                                               const models::Player& player) {
+Status CheckValueForPlayer(const EditableField& field, std::string_view value,
+                           const models::Player& player) {
   if (auto rule = ValueRuleForPlayer(field, value, player)) return Invalid(field, value, *rule);
   return std::nullopt;
 }

@@ -14,6 +14,7 @@
 #include "format/namespace.h"
 #include "format/player.h"
 #include "format/record_layout.h"
+#include "sys/error.h"
 
 namespace golvara::format {
 
@@ -245,21 +246,21 @@ const EditableField* FindEditableField(std::string_view name);
 
 // The rule `value` breaks for `field` on its own (no player needed), such as "must be a whole
 // number between 0-99", or nothing.
-std::optional<std::string> ValueRule(const EditableField& field, std::string_view value);
+Status ValueRule(const EditableField& field, std::string_view value);
 
 // The rule `value` breaks for `field` given the player it goes into (a name no longer than
 // the stored length), or nothing. Call after ValueRule accepted the value.
-std::optional<std::string> ValueRuleForPlayer(const EditableField& field, std::string_view value,
-                                              const models::Player& player);
+Status ValueRuleForPlayer(const EditableField& field, std::string_view value,
+                          const models::Player& player);
 
 // What is wrong with `value` for `field` on its own, as a message naming the value, the field
 // and the rule ("invalid value "120" for Speed: ..."), or nothing.
-std::optional<std::string> CheckValue(const EditableField& field, std::string_view value);
+Status CheckValue(const EditableField& field, std::string_view value);
 
 // The same for the rules that need the player (ValueRuleForPlayer). Call after CheckValue
 // accepted the value.
-std::optional<std::string> CheckValueForPlayer(const EditableField& field, std::string_view value,
-                                               const models::Player& player);
+Status CheckValueForPlayer(const EditableField& field, std::string_view value,
+                           const models::Player& player);
 
 // Stores an accepted `value` into `player`.
 void ApplyValue(const EditableField& field, std::string_view value, models::Player& player);

@@ -1,5 +1,7 @@
 #include "format/rules.h"
 
+#include "format/messages.h"
+
 #include <cmath>
 #include <iostream>
 #include <limits>
@@ -68,12 +70,22 @@ bool ValidateRange(std::string_view text, std::size_t maxChars, std::int64_t min
   return value && *value >= min && *value <= max;
 }
 
-Status EntryError(bool ok, std::string_view message) {
+Status EntryError(bool ok, const MessageFormat& message) {
   if (ok) return std::nullopt;
-  return Error{std::string(message), nullptr};
+  return Errorf(message);
 }
 
+constexpr const MessageFormat* kFormatMessages[] = {
+#define GOLVARA_MESSAGE(name, text) &msg::name,
+#include "format/messages.def"
+#undef GOLVARA_MESSAGE
+};
+
 }  // namespace
+
+std::span<const MessageFormat* const> FormatMessages() {
+  return kFormatMessages;
+}
 
 std::int64_t CalculateAge(std::string_view birthString) {
   constexpr Date kEarliest{1, 1, 1};
@@ -150,22 +162,22 @@ bool validateNumber(std::string_view text) {
 }
 
 Status ValidateDayEntry(std::string_view text) {
-  return EntryError(validateDay(text), kDayMessage);
+  return EntryError(validateDay(text), msg::DayRule);
 }
 Status ValidateMonthEntry(std::string_view text) {
-  return EntryError(validateMonth(text), kMonthMessage);
+  return EntryError(validateMonth(text), msg::MonthRule);
 }
 Status ValidateYearEntry(std::string_view text) {
-  return EntryError(validateYear(text), kYearMessage);
+  return EntryError(validateYear(text), msg::YearRule);
 }
 Status ValidateHeightEntry(std::string_view text) {
-  return EntryError(validateHeight(text), kHeightMessage);
+  return EntryError(validateHeight(text), msg::HeightRule);
 }
 Status ValidateWeightEntry(std::string_view text) {
-  return EntryError(validateWeight(text), kWeightMessage);
+  return EntryError(validateWeight(text), msg::WeightRule);
 }
 Status ValidateNumberEntry(std::string_view text) {
-  return EntryError(validateNumber(text), kNumberMessage);
+  return EntryError(validateNumber(text), msg::NumberRule);
 }
 
 std::optional<std::int64_t> ParseWholeNumber(std::string_view text) {

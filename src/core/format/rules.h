@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "format/messages.h"
 #include "format/namespace.h"
 #include "sys/error.h"
 
@@ -21,7 +22,7 @@ std::int64_t CalculateAge(std::string_view birthString);
 // Whether day/month/year is a date of the (proleptic Gregorian) calendar: month 1 to 12, day
 // 1 to the month's length, 29 February only in a leap year.
 bool DateExists(std::int64_t year, std::int64_t month, std::int64_t day);
-inline constexpr std::string_view kDateMessage = "This date does not exist";
+inline constexpr std::string_view kDateMessage = msg::DateNotExist.text;
 
 // The birth text the form builds: year in decimal, month and day with a "0" in front when
 // below 10 (so 7 gives 07, 0 gives 00 and -3 gives 0-3).
@@ -44,12 +45,12 @@ bool validateHeight(std::string_view text);  // 3 chars, 100..250
 bool validateWeight(std::string_view text);  // 3 chars, 50..150
 bool validateNumber(std::string_view text);  // 3 chars, 0..255 (the shirt number)
 
-inline constexpr std::string_view kDayMessage = "Day must be between 1-31 (max 2 digits)";
-inline constexpr std::string_view kMonthMessage = "Month must be between 1-12 (max 2 digits)";
-inline constexpr std::string_view kYearMessage = "Year must be between 1900-9999 (4 digits)";
-inline constexpr std::string_view kHeightMessage = "Height must be between 100-250 (3 digits)";
-inline constexpr std::string_view kWeightMessage = "Weight must be between 50-150 (max 3 digits)";
-inline constexpr std::string_view kNumberMessage = "Number must be between 0-255 (max 3 digits)";
+inline constexpr std::string_view kDayMessage = msg::DayRule.text;
+inline constexpr std::string_view kMonthMessage = msg::MonthRule.text;
+inline constexpr std::string_view kYearMessage = msg::YearRule.text;
+inline constexpr std::string_view kHeightMessage = msg::HeightRule.text;
+inline constexpr std::string_view kWeightMessage = msg::WeightRule.text;
+inline constexpr std::string_view kNumberMessage = msg::NumberRule.text;
 
 // Entry validators: no error when the text passes, else the rule's message.
 Status ValidateDayEntry(std::string_view text);

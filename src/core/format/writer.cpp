@@ -1,5 +1,7 @@
 #include "format/writer.h"
 
+#include "format/messages.h"
+
 #include <algorithm>
 #include <array>
 
@@ -103,18 +105,16 @@ namespace detail {
 
 Status CheckNewRecord(const Player& player, std::span<const std::uint8_t> record) {
   if (record.size() != player.RawData.size()) {
-    return Errorf("updated player data length (%d) differs from original (%d)",
-                  {static_cast<std::int64_t>(record.size()),
-                   static_cast<std::int64_t>(player.RawData.size())});
+    return Errorf(msg::LengthDiffers, {static_cast<std::int64_t>(record.size()),
+                                       static_cast<std::int64_t>(player.RawData.size())});
   }
   // A marker anywhere but at the start would cut the record in two on the next load.
   for (std::size_t i = 1; i + 3 <= record.size(); ++i) {
     if (layout::IsMarkerAt(record, i)) {
       return Errorf(
-          "the new values of player with Begin=%s and Id=%s would put a record marker at byte %d "
-          "of its record, which would split it on the next load; nothing was saved",
-          {std::string_view(player.Begin), std::string_view(player.Id),
-           static_cast<std::int64_t>(i)});
+          msg::NothingSaved,
+          {Errorf(msg::MarkerInRecord, {std::string_view(player.Begin), std::string_view(player.Id),
+                                        static_cast<std::int64_t>(i)})});
     }
   }
   return std::nullopt;
@@ -126,12 +126,12 @@ namespace detail {
 
 namespace {
 
-Error OutsideRecordError(const Player& player, std::string_view field, std::string_view why) {
+// `why` is OutsideRecord or NotInRecord.
+Error OutsideRecordError(const Player& player, std::string_view field, const MessageFormat& why) {
   return Errorf(
-      "%s of player with Begin=%s and Id=%s %s (the record holds %d bytes); nothing was "
-      "saved",
-      {field, std::string_view(player.Begin), std::string_view(player.Id), why,
-       static_cast<std::int64_t>(player.RawData.size())});
+      msg::NothingSaved,
+      {Errorf(why, {Term{field}, std::string_view(player.Begin), std::string_view(player.Id),
+                    static_cast<std::int64_t>(player.RawData.size())})});
 }
 
 // Whether `player` holds another value than `stored` in `field`, one the encoder would write.
@@ -202,11 +202,11 @@ Status CheckNameLengths(const Player& player, std::size_t n, std::size_t a) {
     const std::size_t characters = DecodeUtf8(name.text).size();
     if (characters <= name.length || name.Unchanged(player)) continue;
     return Errorf(
-        "%s \"%s\" of player with Begin=%s and Id=%s is %d characters long; the record holds at "
-        "most %d (its stored length); nothing was saved",
-        {name.field, std::string_view(name.text), std::string_view(player.Begin),
-         std::string_view(player.Id), static_cast<std::int64_t>(characters),
-         static_cast<std::int64_t>(name.length)});
+        msg::NothingSaved,
+        {Errorf(msg::NameTooLong,
+                {Term{name.field}, std::string_view(name.text), std::string_view(player.Begin),
+                 std::string_view(player.Id), static_cast<std::int64_t>(characters),
+                 static_cast<std::int64_t>(name.length)})});
   }
   return std::nullopt;
 }
@@ -232,7 +232,7 @@ Status CheckEditFits(const Player& player) {
       continue;
     }
     if (Edited(field, player, stored)) {
-      return OutsideRecordError(player, field.name, "lies outside its record");
+      return OutsideRecordError(player, field.name, msg::OutsideRecord);
     }
   }
   // An edited name of the stored length is written over its stored bytes, which must lie in
@@ -247,16 +247,14 @@ Status CheckEditFits(const Player& player) {
   for (const NamePlace& name : NamePlaces(player, n, a)) {
     if (name.from + name.length <= limit || name.text.empty() || name.Unchanged(player)) continue;
     if (DecodeUtf8(name.text).size() > name.length) continue;  // refused below
-    return OutsideRecordError(player, name.field, "does not fit in its record");
+    return OutsideRecordError(player, name.field, msg::NotInRecord);
   }
   return CheckNameLengths(player, n, a);
 }
 
 Error ChangedOnDiskError(const Player& player) {
-  return Errorf(
-      "player with Begin=%s and Id=%s was changed on disk by another program since it was "
-      "loaded; reload the file (nothing was saved)",
-      {std::string_view(player.Begin), std::string_view(player.Id)});
+  return Errorf(msg::PlayerChangedOnDisk,
+                {std::string_view(player.Begin), std::string_view(player.Id)});
 }
 
 }  // namespace detail

@@ -1,5 +1,7 @@
 #include "sys/files.h"
 
+#include "sys/messages.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -31,12 +33,12 @@ Result<Handle> OpenRegularFile(const std::string& path, std::uint64_t& size) {
   Handle file = platform::kNoHandle;
   platform::FileInfo info;
   if (const int err = platform::OpenToRead(path, file, info); err != 0) {
-    return PathError("open", path, err);
+    return PathError(msg::OpOpen, path, err);
   }
   if (info.kind != platform::FileKind::kRegular) {
     platform::Close(file);
-    if (info.kind == platform::FileKind::kDirectory) return PathError("read", path, EISDIR);
-    return Errorf("read %s: not a regular file", {std::string_view(path)});
+    if (info.kind == platform::FileKind::kDirectory) return PathError(msg::OpRead, path, EISDIR);
+    return Errorf(msg::NotRegularFile, {std::string_view(path)});
   }
   size = info.size;
   return file;
@@ -70,7 +72,7 @@ Result<models::Bytes> ReadWholeFile(const std::string& path) {
     err = ENOMEM;
   }
   platform::Close(file);
-  if (err != 0) return PathError("read", path, err);
+  if (err != 0) return PathError(msg::OpRead, path, err);
   return data;
 }
 
@@ -82,7 +84,7 @@ Status CheckReadable(const std::string& path) {
   std::size_t used = 0;
   const int err = platform::ReadUpTo(*opened, buffer, sizeof buffer, used);
   platform::Close(*opened);
-  if (err != 0) return PathError("read", path, err);
+  if (err != 0) return PathError(msg::OpRead, path, err);
   return std::nullopt;
 }
 
@@ -101,7 +103,7 @@ Status ReadInPieces(
     const auto want =
         static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), size - offset));
     if (const int err = platform::ReadUpTo(file, buffer.data(), want, used); err != 0) {
-      status = PathError("read", path, err);
+      status = PathError(msg::OpRead, path, err);
     } else if (used == 0) {
       break;  // the file shrank meanwhile
     } else {

@@ -15,3 +15,8 @@ namespace golvara::sys::platform {}
 namespace functions::platform {
 using namespace golvara::sys::platform;
 }  // namespace functions::platform
+// The messages of every library, by identifier.
+namespace golvara::msg {}
+namespace functions {
+namespace msg = ::golvara::msg;
+}  // namespace functions

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "sys/messages.h"
 #include "sys/paths.h"
 #include "sys/platform.h"
 
@@ -256,8 +257,8 @@ Result<std::string> AbsoluteFolder(const std::string& folder) {
   }
   std::string cwd(4096, '\0');
   if (::getcwd(cwd.data(), cwd.size()) == nullptr) {
-    const Error cause{std::string("getwd: ") + std::strerror(errno), nullptr};
-    return Errorf("failed to get absolute path: %w", {cause});
+    const Error cause = Errorf(msg::OpGetwd, {ErrnoError(errno, false)});
+    return Errorf(msg::AbsolutePath, {cause});
   }
   cwd.resize(std::strlen(cwd.c_str()));
   return CleanAbsolute(cwd + "/" + folder);
@@ -285,15 +286,14 @@ Result<std::string> FindProgram(const std::string& program) {
       i = next + 1;
     }
   }
-  return Errorf("exec: \"%s\": executable file not found in $PATH", {std::string_view(program)});
+  return Errorf(msg::ProgramNotFound, {std::string_view(program)});
 }
 
 // The intermediate child exits at once and is reaped here, so the program is adopted by init
 // and never becomes our zombie. A failed exec is reported back through a close-on-exec pipe.
 Status StartDetached(const std::string& program, const std::string& folder) {
   auto failure = [&program](int err) {
-    return Errorf("fork/exec %s: %s",
-                  {std::string_view(program), std::string_view(std::strerror(err))});
+    return Errorf(msg::OpForkExec, {std::string_view(program), ErrnoError(err, false)});
   };
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return failure(errno);

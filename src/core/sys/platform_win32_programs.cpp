@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "sys/messages.h"
 #include "sys/platform.h"
 
 namespace golvara::sys::platform {
@@ -80,8 +81,7 @@ Result<std::string> AbsoluteFolder(const std::string& folder) {
   const DWORD n =
       ::GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
   if (n == 0 || n >= full.size()) {
-    const Error cause{PathError("GetFullPathName", folder, LastErrno()).message, nullptr};
-    return Errorf("failed to get absolute path: %w", {cause});
+    return Errorf(msg::AbsolutePath, {PathError(msg::OpFullPathName, folder, LastErrno())});
   }
   full.resize(n);
   // No separator at the end, but for a root ("C:\\" or "\\\\server\\share\\").
@@ -103,7 +103,7 @@ Result<std::string> FindProgram(const std::string& program) {
     }
   }
   if (found.empty()) {
-    return Errorf("exec: \"%s\": executable file not found in $PATH", {std::string_view(program)});
+    return Errorf(msg::ProgramNotFound, {std::string_view(program)});
   }
   return Narrow(found);
 }
@@ -117,7 +117,7 @@ Status StartDetached(const std::string& program, const std::string& folder) {
   if (!::CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
                         DETACHED_PROCESS | CREATE_NEW_PROCESS_GROUP, nullptr, nullptr, &startup,
                         &process)) {
-    return PathError("fork/exec", program, LastErrno());
+    return PathError(msg::OpForkExec, program, LastErrno());
   }
   ::CloseHandle(process.hThread);
   ::CloseHandle(process.hProcess);

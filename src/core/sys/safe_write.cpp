@@ -1,5 +1,7 @@
 #include "sys/safe_write.h"
 
+#include "sys/messages.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -46,7 +48,7 @@ void RemoveStaleTemporaries(Handle folder, const std::string& folderPath, const 
 Result<std::string> FollowLinks(const std::string& path) {
   std::string target;
   if (const int err = platform::FollowLinks(path, target); err != 0) {
-    return PathError("open", path, err);
+    return PathError(msg::OpOpen, path, err);
   }
   return target;
 }
@@ -72,13 +74,11 @@ void AtomicFileWriter::Discard() {
   temp_.clear();
 }
 
-Status AtomicFileWriter::Fail(std::string_view op, int err) {
+Status AtomicFileWriter::Fail(const MessageFormat& op, int err) {
   const bool inPlace = mode_ == Mode::kInPlace && written_ > 0;
   Discard();
   Error error = PathError(op, path_, err);
-  if (inPlace) {
-    error.message += " (the file was being written in place, not replaced: it may be incomplete)";
-  }
+  if (inPlace) return Errorf(msg::WrittenInPlace, {error});
   return error;
 }
 
@@ -90,14 +90,14 @@ Status AtomicFileWriter::Open() {
 
   platform::FileInfo info;
   if (const int err = platform::Stat(target_, info); err != 0) {
-    if (err != ENOENT) return PathError("open", path_, err);
+    if (err != ENOENT) return PathError(msg::OpOpen, path_, err);
     return OpenReplacement(false);  // a new file
   }
-  if (info.kind == platform::FileKind::kDirectory) return PathError("open", path_, EISDIR);
+  if (info.kind == platform::FileKind::kDirectory) return PathError(msg::OpOpen, path_, EISDIR);
   if (info.kind != platform::FileKind::kRegular) return OpenDirect();
   // A file the user may not write stays as it is, as a plain overwrite would.
   if (const int err = platform::CheckWritable(target_); err != 0) {
-    return PathError("open", path_, err);
+    return PathError(msg::OpOpen, path_, err);
   }
   permissions_ = info.permissions;
   owner_ = info.owner;
@@ -111,14 +111,14 @@ Status AtomicFileWriter::OpenReplacement(bool keepOwner) {
   static std::atomic<unsigned> counter{0};
   mode_ = Mode::kReplace;
   if (const int err = platform::OpenFolder(folder_, folderHandle_); err != 0) {
-    return PathError("open", path_, err);
+    return PathError(msg::OpOpen, path_, err);
   }
   RemoveStaleTemporaries(folderHandle_, folder_, name_);
   temp_ = TempNamePrefix(name_) + std::to_string(platform::CurrentProcessId()) + "-" +
           std::to_string(counter++);
   if (const int err = platform::CreateExclusive(folderHandle_, folder_, temp_, fd_); err != 0) {
     temp_.clear();
-    return PathError("open", path_, err);
+    return PathError(msg::OpOpen, path_, err);
   }
   if (keepOwner && platform::KeepOwner(fd_, owner_, group_) != 0) {
     // The new file cannot have the old owner: the old file is written in place instead.
@@ -131,7 +131,7 @@ Status AtomicFileWriter::OpenReplacement(bool keepOwner) {
 Status AtomicFileWriter::OpenInPlace() {
   mode_ = Mode::kInPlace;
   if (const int err = platform::OpenToWrite(target_, false, fd_); err != 0) {
-    return PathError("open", path_, err);
+    return PathError(msg::OpOpen, path_, err);
   }
   return std::nullopt;
 }
@@ -140,39 +140,40 @@ Status AtomicFileWriter::OpenDirect() {
   mode_ = Mode::kDirect;
   // Without a reader a FIFO refuses at once instead of blocking the program.
   if (const int err = platform::OpenToWrite(target_, true, fd_); err != 0) {
-    return PathError("open", path_, err);
+    return PathError(msg::OpOpen, path_, err);
   }
   return std::nullopt;
 }
 
 Status AtomicFileWriter::Write(std::span<const std::uint8_t> data) {
-  if (fd_ == kNoHandle) return PathError("write", path_, EBADF);
+  if (fd_ == kNoHandle) return PathError(msg::OpWrite, path_, EBADF);
   if (const int err = platform::WriteAll(fd_, data.data(), data.size(), written_); err != 0) {
-    return Fail("write", err);
+    return Fail(msg::OpWrite, err);
   }
   return std::nullopt;
 }
 
 Status AtomicFileWriter::Commit() {
-  if (fd_ == kNoHandle) return PathError("write", path_, EBADF);
+  if (fd_ == kNoHandle) return PathError(msg::OpWrite, path_, EBADF);
   if (mode_ == Mode::kDirect) {
     const Handle fd = fd_;
     fd_ = kNoHandle;
-    if (const int err = platform::Close(fd); err != 0) return Fail("close", err);
+    if (const int err = platform::Close(fd); err != 0) return Fail(msg::OpClose, err);
     return std::nullopt;
   }
   if (mode_ == Mode::kInPlace) {
-    if (const int err = platform::Truncate(fd_, written_); err != 0) return Fail("truncate", err);
+    if (const int err = platform::Truncate(fd_, written_); err != 0)
+      return Fail(msg::OpTruncate, err);
   } else if (const int err = platform::SetPermissions(fd_, permissions_); err != 0) {
-    return Fail("chmod", err);
+    return Fail(msg::OpChmod, err);
   }
-  if (const int err = platform::Sync(fd_); err != 0) return Fail("sync", err);
+  if (const int err = platform::Sync(fd_); err != 0) return Fail(msg::OpSync, err);
   const Handle fd = fd_;
   fd_ = kNoHandle;
-  if (const int err = platform::Close(fd); err != 0) return Fail("close", err);
+  if (const int err = platform::Close(fd); err != 0) return Fail(msg::OpClose, err);
   if (mode_ == Mode::kInPlace) return std::nullopt;
   if (const int err = platform::ReplaceInFolder(folderHandle_, folder_, temp_, name_); err != 0) {
-    return Fail("rename", err);
+    return Fail(msg::OpRename, err);
   }
   temp_.clear();
   return std::nullopt;
@@ -196,12 +197,12 @@ Result<FileLock> FileLock::Acquire(const std::string& path) {
     // keeps its identity and can carry the lock.
     platform::FileInfo info;
     if (const int err = platform::OpenToRead(*target, fd, info); err != 0) {
-      return PathError("lock", path, err);
+      return PathError(msg::OpLock, path, err);
     }
   }
   if (const int err = platform::LockExclusive(fd); err != 0) {
     platform::Close(fd);
-    return PathError("lock", path, err);
+    return PathError(msg::OpLock, path, err);
   }
   return FileLock(fd);
 }

@@ -50,7 +50,7 @@ class AtomicFileWriter final {
   Status OpenInPlace();
   Status OpenDirect();
   void Discard();
-  Status Fail(std::string_view op, int err);
+  Status Fail(const MessageFormat& op, int err);
 
   std::string path_;    // as given, for messages
   std::string target_;  // the file written: `path_` with symbolic links followed

@@ -120,7 +120,7 @@ void BulkEditDialog::Replan() {
   plan_ = {};
   if (!problem && session_.players() != nullptr) {
     plan_ = functions::PlanBulkEdit(*session_.players(), Scope(), edit);
-    if (plan_.refusal) problem = LabelText("bulk_refused").arg(ToQString(*plan_.refusal));
+    if (plan_.refusal) problem = LabelText("bulk_refused").arg(ShownMessage(*plan_.refusal));
   }
   if (problem) {
     preview_->setStyleSheet(QStringLiteral("color: #c62828;"));
@@ -150,8 +150,7 @@ bool BulkEditDialog::Apply() {
   const BusyNotice busy(mainWindow_, LabelText("bulk_writing"),
                         plan_.writes.size() >= kManyPlayers);
   if (functions::Status error = session_.WriteStep(std::move(name), std::move(plan_.writes))) {
-    CurrentDialogs().ShowError(mainWindow_,
-                               LabelText("bulk_failed").arg(ShownMessage(error->message)));
+    CurrentDialogs().ShowError(mainWindow_, LabelText("bulk_failed").arg(ShownMessage(*error)));
     Replan();
     return false;
   }

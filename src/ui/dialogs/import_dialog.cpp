@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ui/form/widgets.h"
+#include "ui/text/messages.h"
 #include "ui/text/step_names.h"
 
 namespace ui {
@@ -108,7 +109,7 @@ QString RefusalText(const functions::ImportRefusal& refusal) {
   return LabelText("import_refusal_line")
       .arg(refusal.row)
       .arg(refusal.line)
-      .arg(ToQString(refusal.column), ToQString(refusal.value), ToQString(refusal.rule));
+      .arg(FieldCaption(refusal.column), ToQString(refusal.value), MessageText(refusal.rule));
 }
 
 ImportPreviewDialog::ImportPreviewDialog(const functions::PlayerDatabase& database,
@@ -130,7 +131,8 @@ ImportPreviewDialog::ImportPreviewDialog(const functions::PlayerDatabase& databa
       [&plan](int row) { return RefusalText(plan.refusals[static_cast<std::size_t>(row)]); }, this);
   auto* warningModel = new LinesModel(
       AsRows(plan.warnings.size()),
-      [&plan](int row) { return ToQString(plan.warnings[static_cast<std::size_t>(row)]); }, this);
+      [&plan](int row) { return ShownMessage(plan.warnings[static_cast<std::size_t>(row)]); },
+      this);
 
   auto* summary =
       MakeLabel(QStringLiteral("importSummary"), SummaryText(plan, changes->Count()), false);

@@ -98,7 +98,7 @@ functions::Status PlayerDetailsForm::Validate(const Validated& v) {
     v.entry->style()->polish(v.entry);
   }
   // A valid entry shows its original value, if it was changed.
-  v.entry->setToolTip(invalid ? ShownMessage(status->message)
+  v.entry->setToolTip(invalid ? ShownMessage(*status)
                               : v.entry->property("originalTip").toString());
   return status;
 }
@@ -124,7 +124,7 @@ functions::Status PlayerDetailsForm::DateStatus() const {
                             NumberOr(dayOfBirthEntry_, player_.DayOfBirth))) {
     return std::nullopt;
   }
-  return functions::Error{std::string(kNoSuchDateMessage), nullptr};
+  return functions::Errorf(functions::msg::DateNotExist);
 }
 
 void PlayerDetailsForm::updateAge() {
@@ -165,14 +165,14 @@ void PlayerDetailsForm::updatMaxAverage() {
 // Disables the save for good and says why on the button.
 void PlayerDetailsForm::Retire(std::string_view why) {
   saveButton_->setEnabled(false);
-  saveButton_->setToolTip(ShownMessage(why));
+  saveButton_->setToolTip(LabelText(why));
 }
 
 std::optional<std::string_view> PlayerDetailsForm::Refusal() const {
   if (generation_ != session_.loadGeneration() || position_ >= session_.PlayerCount()) {
-    return kStaleFormMessage;
+    return kStaleFormKey;
   }
-  if (!session_.ListIsCurrent()) return kListNotCurrentMessage;
+  if (!session_.ListIsCurrent()) return kListNotCurrentKey;
   return std::nullopt;
 }
 
@@ -206,7 +206,7 @@ bool PlayerDetailsForm::Save() {
   Dialogs& dialogs = CurrentDialogs();
   if (const auto refusal = Refusal()) {
     Retire(*refusal);
-    dialogs.ShowError(mainWindow_, ShownMessage(*refusal));
+    dialogs.ShowError(mainWindow_, LabelText(*refusal));
     return false;
   }
   // The first field that fails is named and gets the focus.
@@ -224,7 +224,7 @@ bool PlayerDetailsForm::Save() {
   functions::Status error = session_.SavePlayer(position_, EditedPlayer());
   saving_ = false;
   if (error) {
-    dialogs.ShowError(mainWindow_, ShownMessage(error->message));
+    dialogs.ShowError(mainWindow_, ShownMessage(*error));
     return false;
   }
   player_ = session_.players()->PlayerAt(position_);

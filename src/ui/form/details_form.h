@@ -34,18 +34,11 @@ struct ListedRatings;
 
 // The widest the form's content grows, in pixels: wider windows leave room at the sides.
 inline constexpr int kMaxFormWidth = 1180;
-// The message the birth date gets once edited into a day its month does not have.
-inline constexpr std::string_view kNoSuchDateMessage = "This date does not exist";
-
-// The save refuses with this once another file has been chosen after the form was built.
-inline constexpr std::string_view kStaleFormMessage =
-    "Another database file has been opened since this player was shown. Select the player "
-    "again to edit it.";
-// The save refuses with this while the listed players do not come from the last chosen file
-// (its load failed, so saves would go to the wrong working copy).
-inline constexpr std::string_view kListNotCurrentMessage =
-    "The players on display were not loaded from the last chosen file. Open a database again "
-    "to save changes.";
+// The save refuses with this text once another file has been chosen after the form was built.
+inline constexpr std::string_view kStaleFormKey = "stale_form";
+// The save refuses with this text while the listed players do not come from the last chosen
+// file (its load failed, so saves would go to the wrong working copy).
+inline constexpr std::string_view kListNotCurrentKey = "list_not_current";
 
 // One of the fifteen rating sliders: what it shows and which Player field it edits.
 struct RatingSlider {
@@ -145,8 +138,9 @@ class PlayerDetailsForm final : public QScrollArea {
   std::int64_t Effective(std::size_t i) const;
   void updateAverageRating();
   void updatMaxAverage();
+  // `why` is the key of the text the save button's tip gives.
   void Retire(std::string_view why);
-  // Why the form may not save now, if it may not.
+  // Why the form may not save now, if it may not: the key of the text that says so.
   std::optional<std::string_view> Refusal() const;
   // The shown player with the values of the widgets.
   models::Player EditedPlayer() const;

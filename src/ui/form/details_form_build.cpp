@@ -238,10 +238,10 @@ void PlayerDetailsForm::BuildSaveButton() {
   changedBytesNote_->setVisible(false);
   // Once another file is chosen this form's player may be gone or elsewhere.
   connect(&session_, &EditorSession::fileChosen, this, [this] {
-    Retire(kStaleFormMessage);
+    Retire(kStaleFormKey);
     revertButton_->setEnabled(false);
   });
-  if (!session_.ListIsCurrent()) Retire(kListNotCurrentMessage);
+  if (!session_.ListIsCurrent()) Retire(kListNotCurrentKey);
 }
 
 }  // namespace ui

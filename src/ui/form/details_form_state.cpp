@@ -194,13 +194,13 @@ void PlayerDetailsForm::ShowChanges() {
 
 void PlayerDetailsForm::RevertToOriginal() {
   if (const auto refusal = Refusal()) {
-    CurrentDialogs().ShowError(mainWindow_, ShownMessage(*refusal));
+    CurrentDialogs().ShowError(mainWindow_, LabelText(*refusal));
     return;
   }
   if (!SettleUnsavedEdits(mainWindow_)) return;
   // The tab shows the reverted record in a new form once it is written.
   if (functions::Status error = session_.RevertToOriginal({position_})) {
-    CurrentDialogs().ShowError(mainWindow_, ShownMessage(error->message));
+    CurrentDialogs().ShowError(mainWindow_, ShownMessage(*error));
   }
 }
 

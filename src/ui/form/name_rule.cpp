@@ -11,19 +11,22 @@ namespace ui {
 
 namespace {
 
+// A message the form words itself, already in the interface language.
 functions::Error Message(const QString& text) {
-  return functions::Error{ToStdString(text), nullptr};
+  functions::Error error;
+  error.message = ToStdString(text);
+  return error;
 }
 
 // The message for a name ValueRule refused.
-functions::Error CharacterMessage(std::string_view name, const std::string& rule) {
+functions::Error CharacterMessage(std::string_view name, const functions::Error& rule) {
   if (name.empty()) return Message(LabelText("name_required"));
   for (const char32_t ch : functions::DecodeUtf8(name)) {
     if (!models::SearchCharMap(ch)) {
       return Message(LabelText("name_bad_char").arg(ToQString(functions::EncodeUtf8({&ch, 1}))));
     }
   }
-  return Message(ToQString(rule));
+  return rule;
 }
 
 }  // namespace

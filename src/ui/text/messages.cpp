@@ -4,126 +4,186 @@
 #include <string>
 #include <vector>
 
-#include "document/load.h"
-#include "format/rules.h"
-#include "ui/form/details_form.h"
+#include "csv/messages.h"
+#include "format/player_fields.h"
 #include "ui/form/widgets.h"
+#include "ui/text/step_names.h"
 
 namespace ui {
 
 namespace {
 
-// A message the core gives, as its format: "%s" stands for a part shown as it is, "%v" for
-// a cause that is itself translated.
+namespace core = functions::msg;
+
+constexpr const functions::MessageFormat* kWindowMessages[] = {&msg::NoDatabaseOpen,
+                                                               &msg::StepNoLongerApplies};
+
+// Every message the core gives, with the window's text for it.
 struct KnownMessage {
-  std::string_view format;
+  const functions::MessageFormat* format;
   const char* key;
 };
 
-constexpr KnownMessage kKnownMessages[] = {
-    {functions::kDayMessage, "rule_day"},
-    {functions::kMonthMessage, "rule_month"},
-    {functions::kYearMessage, "rule_year"},
-    {functions::kHeightMessage, "rule_height"},
-    {functions::kWeightMessage, "rule_weight"},
-    {functions::kNumberMessage, "rule_number"},
-    {functions::kInvalidHeaderMessage, "err_invalid_header"},
-    {functions::kNoPlayersMessage, "err_no_players"},
-    {kNoSuchDateMessage, "date_not_exist"},
-    {kStaleFormMessage, "stale_form"},
-    {kListNotCurrentMessage, "list_not_current"},
-    {"Error reading file: %v", "err_reading_file"},
-    {"error writing updated file: %v", "err_writing_updated"},
-    {"error reading original file: %v", "err_reading_original"},
-    {"this database was opened to read only; nothing was saved", "err_read_only"},
-    {"no player at list position %s", "err_no_position"},
-    {"refusing to write the CSV over the database %s", "err_csv_database"},
-    {"refusing to write the CSV over the working copy %s", "err_csv_working_copy"},
-    {"refusing to write the CSV over %s, which holds a player database", "err_csv_holds_database"},
-    {"player with Begin=%s and Id=%s not found in file", "err_player_not_found"},
-    {"player with Begin=%s and Id=%s is not at the same place in the original file",
-     "err_player_moved"},
-    {"updated player data length (%s) differs from original (%s)", "err_length"},
-    {"read %s: not a regular file", "err_not_regular"},
-    {"failed to get absolute path: %v", "err_absolute_path"},
-    {"open %s: %v", "err_op_open"},
-    {"read %s: %v", "err_op_read"},
-    {"write %s: %v", "err_op_write"},
-    {"lock %s: %v", "err_op_lock"},
-    {"close %s: %v", "err_op_close"},
-    {"truncate %s: %v", "err_op_truncate"},
-    {"chmod %s: %v", "err_op_chmod"},
-    {"sync %s: %v", "err_op_sync"},
-    {"rename %s: %v", "err_op_rename"},
-    {"no such file or directory", "reason_noent"},
-    {"permission denied", "reason_access"},
-    {"is a directory", "reason_isdir"},
-    {"not a directory", "reason_notdir"},
-    {"no space left on device", "reason_nospc"},
-    {"too many levels of symbolic links", "reason_loop"},
-    {"cannot allocate memory", "reason_nomem"},
-    {"read-only file system", "reason_rofs"},
-    {"input/output error", "reason_io"},
-    {"file too large", "reason_fbig"},
-    {"disk quota exceeded", "reason_dquot"},
+constexpr KnownMessage kMessageTexts[] = {
+    {&msg::NoDatabaseOpen, "err_no_database"},
+    {&msg::StepNoLongerApplies, "err_step_no_longer_applies"},
+    {&core::OpOpen, "err_op_open"},
+    {&core::OpRead, "err_op_read"},
+    {&core::OpWrite, "err_op_write"},
+    {&core::OpLock, "err_op_lock"},
+    {&core::OpClose, "err_op_close"},
+    {&core::OpTruncate, "err_op_truncate"},
+    {&core::OpChmod, "err_op_chmod"},
+    {&core::OpSync, "err_op_sync"},
+    {&core::OpRename, "err_op_rename"},
+    {&core::OpFullPathName, "err_op_full_path"},
+    {&core::OpForkExec, "err_op_start"},
+    {&core::OpGetwd, "err_op_getwd"},
+    {&core::ReasonNoEntry, "reason_noent"},
+    {&core::ReasonAccess, "reason_access"},
+    {&core::ReasonNotPermitted, "reason_perm"},
+    {&core::ReasonIsFolder, "reason_isdir"},
+    {&core::ReasonNotFolder, "reason_notdir"},
+    {&core::ReasonNoSpace, "reason_nospc"},
+    {&core::ReasonLinkLoop, "reason_loop"},
+    {&core::ReasonNoMemory, "reason_nomem"},
+    {&core::ReasonReadOnlyFileSystem, "reason_rofs"},
+    {&core::ReasonInputOutput, "reason_io"},
+    {&core::ReasonFileTooLarge, "reason_fbig"},
+    {&core::ReasonQuota, "reason_dquot"},
+    {&core::ReasonNameTooLong, "reason_name_too_long"},
+    {&core::ReasonBusy, "reason_busy"},
+    {&core::ReasonTryAgain, "reason_again"},
+    {&core::ReasonOther, "reason_other"},
+    {&core::NotRegularFile, "err_not_regular"},
+    {&core::AbsolutePath, "err_absolute_path"},
+    {&core::ProgramNotFound, "err_program_not_found"},
+    {&core::WrittenInPlace, "err_written_in_place"},
+    {&core::DayRule, "rule_day"},
+    {&core::MonthRule, "rule_month"},
+    {&core::YearRule, "rule_year"},
+    {&core::HeightRule, "rule_height"},
+    {&core::WeightRule, "rule_weight"},
+    {&core::NumberRule, "rule_number"},
+    {&core::DateNotExist, "date_not_exist"},
+    {&core::InvalidValue, "err_invalid_value"},
+    {&core::CannotBeChanged, "rule_fixed"},
+    {&core::ValueRequired, "rule_required"},
+    {&core::RatingRule, "rule_rating"},
+    {&core::NameRequired, "rule_name_required"},
+    {&core::NotUtf8, "rule_utf8"},
+    {&core::CharacterNotStored, "rule_character"},
+    {&core::CodeNameUpperCase, "rule_code_upper"},
+    {&core::CodeNameOf, "rule_code_list"},
+    {&core::DidYouMean, "rule_did_you_mean"},
+    {&core::LongerThanStored, "rule_stored_length"},
+    {&core::NothingSaved, "err_nothing_saved"},
+    {&core::LengthDiffers, "err_length"},
+    {&core::MarkerInRecord, "err_marker"},
+    {&core::OutsideRecord, "err_outside_record"},
+    {&core::NotInRecord, "err_not_in_record"},
+    {&core::NameTooLong, "err_name_too_long"},
+    {&core::PlayerChangedOnDisk, "err_player_changed_on_disk"},
+    {&core::HexInvalidByte, "err_hex_byte"},
+    {&core::HexOddLength, "err_hex_odd"},
+    {&core::InvalidHeader, "err_invalid_header"},
+    {&core::NoPlayers, "err_no_players"},
+    {&core::ErrorReadingFile, "err_reading_file"},
+    {&core::ErrorReadingOriginal, "err_reading_original"},
+    {&core::ChosenNotPaired, "err_not_paired"},
+    {&core::ErrorWritingUpdated, "err_writing_updated"},
+    {&core::ReadOnly, "err_read_only"},
+    {&core::NoPosition, "err_no_position"},
+    {&core::NotAtSamePlace, "err_player_moved"},
+    {&core::FileChangedOnDisk, "err_file_changed_on_disk"},
+    {&core::InvalidBirthDate, "err_birth_date"},
+    {&core::OfPlayer, "err_of_player"},
+    {&core::OfListedPlayer, "err_of_listed_player"},
+    {&core::NoFieldChosen, "err_no_field"},
+    {&core::OnlyRatingsAdd, "err_only_ratings_add"},
+    {&core::DecodingBegin, "err_decoding_begin"},
+    {&core::DecodingId, "err_decoding_id"},
+    {&core::PlayerNotFound, "err_player_not_found"},
+    {&core::PlayerOccursTimes, "err_player_occurs"},
+    {&core::NotAPlayerRecord, "err_not_player_record"},
+    {&core::ListsCountDiffer, "err_lists_count"},
+    {&core::ListsPlayerDiffers, "err_lists_player"},
+    {&core::CsvOverDatabase, "err_csv_database"},
+    {&core::CsvOverWorkingCopy, "err_csv_working_copy"},
+    {&core::CsvOverPlayerDatabase, "err_csv_holds_database"},
+    {&core::ErrorReadingCsv, "err_reading_csv"},
+    {&core::CannotReadCsv, "err_cannot_read_csv"},
+    {&core::QuoteNotClosed, "err_quote_not_closed"},
+    {&core::CsvEmpty, "err_csv_empty"},
+    {&core::NoIdColumn, "err_no_id_column"},
+    {&core::ImportCancelled, "err_import_cancelled"},
+    {&core::ColumnUnknown, "warn_column_unknown"},
+    {&core::ColumnRepeated, "warn_column_repeated"},
+    {&core::StoredLengthFixed, "rule_stored_length_fixed"},
+    {&core::ColumnFixed, "rule_column_fixed"},
+    {&core::RowFieldCount, "rule_row_fields"},
+    {&core::PlayerTypesDiffer, "rule_player_types"},
+    {&core::IdNotHex, "rule_id_hex"},
+    {&core::NoPlayerWithId, "rule_no_player_id"},
+    {&core::PlayersShareId, "rule_players_share_id"},
+    {&core::RowsShareId, "rule_rows_share_id"},
 };
 
-// The pieces of `format` between its placeholders ("%s" or "%v").
-std::vector<std::string_view> Literals(std::string_view format) {
-  std::vector<std::string_view> literals;
-  std::size_t hole = format.find('%');
-  while (hole != std::string_view::npos && hole + 1 < format.size()) {
-    literals.push_back(format.substr(0, hole));
-    format.remove_prefix(hole + 2);
-    hole = format.find('%');
+// A field or table name as the interface calls it: a field under its caption, a code table
+// under its name in the active language.
+QString TermText(const std::string& name) {
+  if (functions::FindFieldByColumn(name) != nullptr) return FieldCaption(name);
+  if (const functions::PlayerField* field = functions::FindPlayerField(name)) {
+    return FieldCaption(field->column);
   }
-  literals.push_back(format);
-  return literals;
-}
-
-// The parts of `message` that the placeholders of `format` stand for, when it has that
-// form. A literal between two placeholders is matched at its first place.
-std::optional<std::vector<std::string_view>> Match(std::string_view format,
-                                                   std::string_view message) {
-  const std::vector<std::string_view> literals = Literals(format);
-  const std::string_view first = literals.front();
-  const std::string_view last = literals.back();
-  if (literals.size() == 1) {
-    return message == first ? std::optional(std::vector<std::string_view>{}) : std::nullopt;
-  }
-  if (message.size() < first.size() + last.size() || !message.starts_with(first) ||
-      !message.ends_with(last)) {
-    return std::nullopt;
-  }
-  std::vector<std::string_view> parts;
-  std::size_t at = first.size();
-  const std::size_t stop = message.size() - last.size();
-  for (std::size_t i = 1; i + 1 < literals.size(); ++i) {
-    const std::size_t found = message.find(literals[i], at);
-    if (found == std::string_view::npos || found + literals[i].size() > stop) return std::nullopt;
-    parts.push_back(message.substr(at, found - at));
-    at = found + literals[i].size();
-  }
-  parts.push_back(message.substr(at, stop - at));
-  return parts;
-}
-
-// Whether the placeholder number `index` of `format` is a translated cause ("%v").
-bool IsCause(std::string_view format, std::size_t index) {
-  std::size_t seen = 0;
-  for (std::size_t i = 0; i + 1 < format.size(); ++i) {
-    if (format[i] != '%') continue;
-    if (seen++ == index) return format[i + 1] == 'v';
-    ++i;
-  }
-  return false;
+  const std::string tableKey = "table_" + name;
+  if (LabelText(tableKey) != ToQString(tableKey)) return LabelText(tableKey);
+  return ToQString(name);
 }
 
 }  // namespace
 
+QString MessageText(const functions::Error& error) {
+  const char* key = error.format != nullptr ? MessageKey(*error.format) : nullptr;
+  if (key == nullptr) return ToQString(error.message);
+  std::vector<QString> args;
+  args.reserve(error.args.size());
+  for (const functions::ErrorArg& arg : error.args) {
+    switch (arg.kind) {
+      case functions::ErrorArg::Kind::kText:
+        args.push_back(ToQString(arg.text));
+        break;
+      case functions::ErrorArg::Kind::kTerm:
+        args.push_back(TermText(arg.text));
+        break;
+      case functions::ErrorArg::Kind::kNumber:
+        args.push_back(QString::number(arg.number));
+        break;
+      case functions::ErrorArg::Kind::kError:
+        args.push_back(arg.error ? MessageText(*arg.error) : QString());
+        break;
+    }
+  }
+  return LabelWith(key, args);
+}
+
+std::span<const functions::MessageFormat* const> WindowMessages() {
+  return kWindowMessages;
+}
+
+const char* MessageKey(const functions::MessageFormat& format) {
+  for (const KnownMessage& known : kMessageTexts) {
+    if (known.format->id == format.id) return known.key;
+  }
+  return nullptr;
+}
+
 QString LabelWith(std::string_view key, std::initializer_list<QString> args) {
+  return LabelWith(key, std::vector<QString>(args));
+}
+
+QString LabelWith(std::string_view key, const std::vector<QString>& values) {
   const QString text = LabelText(key);
-  const std::vector<QString> values(args);
   QString out;
   out.reserve(text.size() + 64);
   for (qsizetype i = 0; i < text.size(); ++i) {
@@ -141,25 +201,10 @@ QString LabelWith(std::string_view key, std::initializer_list<QString> args) {
   return out;
 }
 
-QString ShownMessage(std::string_view coreMessage) {
-  for (const KnownMessage& known : kKnownMessages) {
-    const auto parts = Match(known.format, coreMessage);
-    if (!parts) continue;
-    std::vector<QString> shown;
-    for (std::size_t i = 0; i < parts->size(); ++i) {
-      shown.push_back(IsCause(known.format, i) ? ShownMessage((*parts)[i])
-                                               : ToQString((*parts)[i]));
-    }
-    switch (shown.size()) {
-      case 0:
-        return LabelText(known.key);
-      case 1:
-        return LabelWith(known.key, {shown[0]});
-      default:
-        return LabelWith(known.key, {shown[0], shown[1]});
-    }
-  }
-  return ToQString(coreMessage);
+QString ShownMessage(const functions::Error& error) {
+  QString text = MessageText(error);
+  if (!text.isEmpty()) text[0] = text[0].toUpper();
+  return text;
 }
 
 }  // namespace ui

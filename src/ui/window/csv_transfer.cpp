@@ -43,7 +43,7 @@ std::optional<functions::ImportPlan> PlanImport(QWidget* window, const EditorSes
   functions::Result<models::Bytes> bytes = functions::ReadWholeFile(path);
   if (!bytes) {
     CurrentDialogs().ShowError(
-        window, LabelText("import_read_error").arg(name, ShownMessage(bytes.error().message)));
+        window, LabelText("import_read_error").arg(name, ShownMessage(bytes.error())));
     return std::nullopt;
   }
   functions::Result<functions::ImportPlan> plan = [&] {
@@ -54,11 +54,11 @@ std::optional<functions::ImportPlan> PlanImport(QWidget* window, const EditorSes
                                     });
   }();
   if (!plan) {
-    if (plan.error().message == functions::kImportCancelledMessage) {
+    if (functions::IsCancelled(plan.error())) {
       ShowStatus(window, LabelText("import_cancelled"));
     } else {
       CurrentDialogs().ShowError(
-          window, LabelText("import_read_error").arg(name, ShownMessage(plan.error().message)));
+          window, LabelText("import_read_error").arg(name, ShownMessage(plan.error())));
     }
     return std::nullopt;
   }
@@ -76,7 +76,7 @@ void ImportCsv(QWidget* window, EditorSession& session) {
   if (!session.ListIsCurrent()) return;
   const OpenFileAnswer answer = CurrentCsvDialogs().AskCsvToImport(window, FolderOf(session));
   if (answer.error) {
-    CurrentDialogs().ShowError(window, ShownMessage(answer.error->message));
+    CurrentDialogs().ShowError(window, ShownMessage(*answer.error));
     return;
   }
   if (!answer.path || answer.path->empty()) return;
@@ -97,8 +97,7 @@ void ImportCsv(QWidget* window, EditorSession& session) {
   const BusyNotice busy(window, LabelText("import_writing").arg(name), players >= kManyPlayers);
   if (functions::Status error = session.WriteStep(
           StepName{"step_import", {}, ToStdString(name), {}, 0, {}}, std::move(plan->writes))) {
-    CurrentDialogs().ShowError(window,
-                               LabelText("import_write_error").arg(ShownMessage(error->message)));
+    CurrentDialogs().ShowError(window, LabelText("import_write_error").arg(ShownMessage(*error)));
     return;
   }
   QString done = LabelText("import_done").arg(name).arg(players);
@@ -114,13 +113,13 @@ void ExportListedCsv(QWidget* window, EditorSession& session,
       database.absoluteDir().filePath(database.completeBaseName() + QStringLiteral("_listed.csv"));
   const OpenFileAnswer answer = CurrentCsvDialogs().AskCsvTarget(window, suggested);
   if (answer.error) {
-    CurrentDialogs().ShowError(window, ShownMessage(answer.error->message));
+    CurrentDialogs().ShowError(window, ShownMessage(*answer.error));
     return;
   }
   if (!answer.path || answer.path->empty()) return;
   if (functions::Status error =
           functions::ExportCsvOf(*session.players(), positions, *answer.path)) {
-    CurrentDialogs().ShowError(window, ShownMessage(error->message));
+    CurrentDialogs().ShowError(window, ShownMessage(*error));
     return;
   }
   ShowStatus(window, LabelText("listed_saved").arg(positions.size()).arg(ToQString(*answer.path)));

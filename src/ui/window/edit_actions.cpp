@@ -33,7 +33,7 @@ QAction* MakeAction(QObject* parent, const char* objectName, const char* key) {
 }
 
 void ShowRefusal(QWidget* mainWindow, const char* key, const functions::Error& error) {
-  CurrentDialogs().ShowError(mainWindow, LabelText(key).arg(ShownMessage(error.message)));
+  CurrentDialogs().ShowError(mainWindow, LabelText(key).arg(ShownMessage(error)));
 }
 
 }  // namespace

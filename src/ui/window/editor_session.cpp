@@ -44,8 +44,8 @@ void EditorSession::LoadChosenFile(const std::string& path) {
           [&outcome, &path] { outcome = functions::PlayerDatabase::Open(path); });
   if (outcome.error || !outcome.database || outcome.database->empty()) {
     // A failed open keeps the database that was loaded: its paths, title, list and buttons.
-    const QString message = ShownMessage(outcome.error ? outcome.error->message
-                                                       : std::string(functions::kNoPlayersMessage));
+    const QString message =
+        ShownMessage(outcome.error ? *outcome.error : functions::Errorf(functions::msg::NoPlayers));
     CurrentDialogs().ShowError(window(), message);
     emit loadFailed(message);
     return;
@@ -81,8 +81,7 @@ void EditorSession::ReportOpenFailure(const QString& message) {
 
 functions::Status EditorSession::SavePlayer(std::size_t position, const models::Player& player) {
   if (!players_)
-    return functions::Errorf("no player at list position %d",
-                             {static_cast<std::int64_t>(position)});
+    return functions::Errorf(functions::msg::NoPosition, {static_cast<std::int64_t>(position)});
   const std::span<const std::uint8_t> record = players_->Record(position);
   models::Bytes before(record.begin(), record.end());
   if (functions::Status error = players_->SavePlayer(position, player)) return error;
@@ -102,13 +101,12 @@ functions::Status EditorSession::SavePlayer(std::size_t position, const models::
 
 functions::Status EditorSession::WriteStep(StepName name,
                                            std::vector<functions::RecordWrite> writes) {
-  if (!players_) return functions::Errorf("no database is open");
+  if (!players_) return functions::Errorf(msg::NoDatabaseOpen);
   HistoryStep step;
   step.name = std::move(name);
   for (functions::RecordWrite& w : writes) {
     if (w.position >= players_->Count()) {
-      return functions::Errorf("no player at list position %d",
-                               {static_cast<std::int64_t>(w.position)});
+      return functions::Errorf(functions::msg::NoPosition, {static_cast<std::int64_t>(w.position)});
     }
     const std::span<const std::uint8_t> record = players_->Record(w.position);
     if (std::equal(record.begin(), record.end(), w.bytes.begin(), w.bytes.end())) continue;
@@ -133,7 +131,7 @@ functions::Status EditorSession::WriteStep(StepName name,
 }
 
 functions::Status EditorSession::Replay(const HistoryStep& step, bool forward) {
-  if (!players_) return functions::Errorf("no database is open");
+  if (!players_) return functions::Errorf(msg::NoDatabaseOpen);
   const std::vector<models::Bytes>& from = forward ? step.before : step.after;
   const std::vector<models::Bytes>& to = forward ? step.after : step.before;
   std::vector<functions::RecordWrite> writes;
@@ -143,8 +141,7 @@ functions::Status EditorSession::Replay(const HistoryStep& step, bool forward) {
         position < players_->Count() && std::ranges::equal(players_->Record(position), from[i]);
     if (!same) {
       return functions::Errorf(
-          "the record of player %s at list position %d is no longer what this step left; "
-          "nothing was written",
+          msg::StepNoLongerApplies,
           {std::string_view(position < players_->Count() ? players_->IdAt(position) : "?"),
            static_cast<std::int64_t>(position)});
     }
@@ -178,7 +175,7 @@ functions::Status EditorSession::MoveInHistory(bool forward) {
 }
 
 functions::Status EditorSession::RevertToOriginal(const std::vector<std::size_t>& positions) {
-  if (!players_) return functions::Errorf("no database is open");
+  if (!players_) return functions::Errorf(msg::NoDatabaseOpen);
   std::vector<functions::RecordWrite> writes;
   for (const std::size_t position : positions) {
     functions::Result<models::Bytes> original = players_->OriginalRecord(position);
@@ -191,7 +188,7 @@ functions::Status EditorSession::RevertToOriginal(const std::vector<std::size_t>
 void EditorSession::FindChanges() {
   if (functions::Status error = players_->FindChanges()) {
     CurrentDialogs().ShowError(window(),
-                               LabelText("original_unreadable").arg(ShownMessage(error->message)));
+                               LabelText("original_unreadable").arg(ShownMessage(*error)));
   }
 }
 
@@ -201,7 +198,7 @@ void EditorSession::ExportCsv() {
   functions::Status error = functions::CheckCsvTarget(output, currentFilename_);
   if (!error) error = functions::ExportToCsvAndOpen(players_->Players(), output);
   if (error) {
-    CurrentDialogs().ShowError(window(), ShownMessage(error->message));
+    CurrentDialogs().ShowError(window(), ShownMessage(*error));
     return;
   }
   ShowStatus(LabelWith("csv_saved", {QString::number(players_->Count()), ToQString(output)}));

@@ -206,7 +206,7 @@ QWidget* CreatePlayerEditorTab(QWidget* mainWindow, EditorSession& session) {
 void openFileDialog(QWidget* window, EditorSession& session) {
   const OpenFileAnswer answer = CurrentDialogs().AskOpenFile(window, DatabaseFileFilter());
   if (answer.error) {
-    session.ReportOpenFailure(ShownMessage(answer.error->message));
+    session.ReportOpenFailure(ShownMessage(*answer.error));
     return;
   }
   if (!answer.path || answer.path->empty()) return;
