@@ -136,7 +136,7 @@ TEST_F(ShellTest, RebuildKeepsTheLoadedListSearchAndOpenPlayer) {
   // highlighted.
   EXPECT_EQ(&Session(), session);
   EXPECT_EQ(Session().players(), document);
-  EXPECT_EQ(Session().selectedPlayerID(), 2);
+  EXPECT_EQ(View().openPosition, 2);
   ExpectTexts(kEnglish, path, true);
   EXPECT_EQ(ListedNames(), (std::vector<std::string>{"Mario Rossi", "Ugo Rossetti"}));
   EXPECT_EQ(Get<QLineEdit>("searchEntry")->text(), QStringLiteral("ross"));

@@ -197,7 +197,7 @@ void PlayerDetailsForm::RevertToOriginal() {
     CurrentDialogs().ShowError(mainWindow_, ShownMessage(*refusal));
     return;
   }
-  if (!SettleUnsavedEdits(mainWindow_)) return;
+  if (!SettleUnsavedEdits(mainWindow_, this)) return;
   // The tab shows the reverted record in a new form once it is written.
   if (functions::Status error = session_.RevertToOriginal({position_})) {
     CurrentDialogs().ShowError(mainWindow_, ShownMessage(error->message));
