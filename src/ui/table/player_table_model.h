@@ -41,7 +41,7 @@ class PlayerTableModel final : public QAbstractTableModel {
   // Orders the rows by `column` (-1: list order); equal values keep list order.
   void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
-  // Filters the database by the session's search text and filters again and resets the rows.
+  // Filters the database by the views' search text and filters again and resets the rows.
   void Refresh();
 
   // The list position shown at `row`, if the row exists.

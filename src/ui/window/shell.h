@@ -56,7 +56,8 @@ class EditorWindow final : public QMainWindow {
 // The editor's window: title, size, its session and the content, not yet shown.
 std::unique_ptr<QMainWindow> CreateMainWindow();
 
-// The session and the views' state of `window`, an EditorWindow.
+// The session and the views' state of `window`, which must be a window CreateMainWindow made;
+// for tests and tools.
 EditorSession& SessionOf(QWidget* window);
 ViewState& ViewOf(QWidget* window);
 
