@@ -271,7 +271,7 @@ TEST_F(ModelOnItsOwnTest, FollowsLoadsSearchesAndClearsUnderTheModelTester) {
   view.searchText = std::string();
   session.Load(second);
   EXPECT_EQ(Rows(model), (std::vector<std::string>{"Ada Neri", "Bo Gialli"}));
-  // The session shows nothing itself: presenting its errors is the window's part.
+  // The session shows nothing itself: the window presents its errors.
   EXPECT_TRUE(dialogs_->shown.empty());
 }
 
