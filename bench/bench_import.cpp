@@ -109,7 +109,7 @@ void BM_PlanImport(benchmark::State& state) {
     if (!plan || plan->refusedRows != 0) state.SkipWithError("the plan failed");
     writes = plan ? plan->writes.size() : 0;
     state.PauseTiming();  // freeing the plan is not part of making it
-    plan = functions::Errorf("done");
+    plan = functions::Errorf(functions::msg::ImportCancelled);
     state.ResumeTiming();
   }
   state.counters["writes"] = static_cast<double>(writes);
@@ -132,7 +132,7 @@ void BM_ImportAndWrite(benchmark::State& state) {
     benchmark::DoNotOptimize(printed);
     if (db.WriteRecords(plan->writes)) state.SkipWithError("the write failed");
     state.PauseTiming();
-    plan = functions::Errorf("done");
+    plan = functions::Errorf(functions::msg::ImportCancelled);
     opened.database.reset();
     state.ResumeTiming();
   }

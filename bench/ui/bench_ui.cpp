@@ -118,7 +118,7 @@ void ShowRows(QTableView* list) {
 // The editor window with `file` loaded.
 std::unique_ptr<QMainWindow> EditorWith(const std::string& file) {
   auto window = EmptyEditor();
-  ui::SessionOf(window.get()).LoadChosenFile(file);
+  ui::SessionOf(window.get()).Load(file);
   QCoreApplication::processEvents();
   return window;
 }
@@ -162,7 +162,7 @@ void BM_FirstKeystrokeAfterLoad100k(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     search->clear();
-    ui::SessionOf(window.get()).LoadChosenFile(file.path());
+    ui::SessionOf(window.get()).Load(file.path());
     state.ResumeTiming();
     search->setText(QStringLiteral("m"));
     list->viewport()->repaint();
@@ -192,7 +192,7 @@ void BM_OpenMillionPlayerFile(benchmark::State& state) {
     state.ResumeTiming();
 
     const auto start = Clock::now();
-    ui::SessionOf(window.get()).LoadChosenFile(file.path());
+    ui::SessionOf(window.get()).Load(file.path());
     const auto opened = Clock::now();
     ShowRows(list);
     loadMs += Milliseconds(opened - start);
@@ -273,7 +273,7 @@ void BM_FirstKeystrokeMillion(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     search->clear();
-    ui::SessionOf(window.get()).LoadChosenFile(file.path());
+    ui::SessionOf(window.get()).Load(file.path());
     state.ResumeTiming();
     search->setText(QStringLiteral("m"));
     list->viewport()->repaint();
@@ -323,7 +323,7 @@ BENCHMARK(BM_FilterChangeMillion)->Unit(benchmark::kMillisecond)->UseRealTime();
 int MemoryChild(const std::string& file) {
   auto window = EmptyEditor();
   const Memory empty = ReadMemory();
-  ui::SessionOf(window.get()).LoadChosenFile(file);
+  ui::SessionOf(window.get()).Load(file);
   ShowRows(PlayerList(*window));
   const Memory loaded = ReadMemory();
   if (ui::SessionOf(window.get()).PlayerCount() == 0) return 1;

@@ -116,7 +116,7 @@ TEST_F(ChangesTest, RevertOnATableSelectionWritesTheOriginalsInOneStep) {
 
   // Nothing selected differs any more: said so, nothing written.
   table->selectAll();
-  Trigger("revertSelectionMenuAction");
+  Trigger("revertSelectionAction");
   const auto shown = TakeDialogs();
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].message,

@@ -60,7 +60,7 @@ TEST_F(FormTest, ASaveChangesExactlyTheEditedBytes) {
   const int row = 7;
   ClickRow(row);
   const models::Player before =
-      Session().players()->PlayerAt(static_cast<std::size_t>(Session().selectedPlayerID()));
+      Session().players()->PlayerAt(static_cast<std::size_t>(View().openPosition));
   const models::Bytes original = FileBytes(WorkingCopy());
 
   const std::int64_t number = before.Number == 12 ? 13 : 12;
@@ -92,7 +92,7 @@ TEST_F(FormTest, ASaveChangesExactlyTheEditedBytes) {
 
   // The loaded list carries the edit, and a form built later shows it.
   const models::Player after =
-      Session().players()->PlayerAt(static_cast<std::size_t>(Session().selectedPlayerID()));
+      Session().players()->PlayerAt(static_cast<std::size_t>(View().openPosition));
   EXPECT_EQ(after.Number, number);
   EXPECT_EQ(after.NationOfBirth, nation);
   EXPECT_EQ(after.Speed, speed);

@@ -106,7 +106,7 @@ TEST_F(ListTest, SearchFindsSurnameOrFullNameInAnyLetterCaseKeepingTheOrder) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.search);
     search->setText(QString::fromUtf8(c.search));
-    EXPECT_EQ(Session().currentSearchText(), c.search);
+    EXPECT_EQ(View().searchText, c.search);
     EXPECT_EQ(ListedNames(), c.listed);
   }
 }
@@ -126,7 +126,7 @@ TEST_F(ListTest, TypingFiltersAtEveryKeystrokeAndClearShowsEveryone) {
 
   Click(Get<QPushButton>("clearButton"));
   EXPECT_TRUE(search->text().isEmpty());
-  EXPECT_EQ(Session().currentSearchText(), "");
+  EXPECT_EQ(View().searchText, "");
   EXPECT_EQ(ListedNames().size(), kNames.size());
 }
 
@@ -156,13 +156,13 @@ TEST_F(ListTest, OpeningARowShowsItsFormAndBoldsEveryRowWithItsId) {
 
   ClickRow(2);
   EXPECT_EQ(BoldRows(), (std::vector<bool>{true, false, true}));
-  EXPECT_EQ(Session().selectedPlayerID(), 2);
+  EXPECT_EQ(View().openPosition, 2);
   EXPECT_EQ(DetailsPane()->objectName(), QStringLiteral("playerDetailsForm"));
   EXPECT_EQ(FormSurname(), "Terzo");
 
   ClickRow(1);
   EXPECT_EQ(BoldRows(), (std::vector<bool>{false, true, false}));
-  EXPECT_EQ(Session().selectedPlayerID(), 1);
+  EXPECT_EQ(View().openPosition, 1);
   EXPECT_EQ(FormSurname(), "Altro");
   EXPECT_EQ(Get<QStackedWidget>("rightContent")->count(), 1);
 }
@@ -172,7 +172,7 @@ TEST_F(ListTest, EnterOpensTheCurrentRow) {
   list->setFocus();
   list->setCurrentIndex(Model()->index(3, 0));
   QTest::keyClick(list, Qt::Key_Return);
-  EXPECT_EQ(Session().selectedPlayerID(), 3);
+  EXPECT_EQ(View().openPosition, 3);
   EXPECT_EQ(FormSurname(), "Müller");
 }
 
@@ -181,7 +181,7 @@ TEST_F(ListTest, SearchingKeepsTheOpenFormTheBoldMarkAndTheHighlight) {
   QWidget* form = DetailsPane();
   Get<QLineEdit>("searchEntry")->setText(QStringLiteral("ross"));
   EXPECT_EQ(DetailsPane(), form);
-  EXPECT_EQ(Session().selectedPlayerID(), 2);
+  EXPECT_EQ(View().openPosition, 2);
   EXPECT_EQ(BoldRows(), (std::vector<bool>{false, true}));
   // The open player's row stays the highlighted one; none is while it is filtered out.
   auto* list = Get<QTableView>("playerList");
@@ -228,9 +228,9 @@ class ModelOnItsOwnTest : public ::testing::Test {
 };
 
 TEST_F(ModelOnItsOwnTest, FollowsLoadsSearchesAndClearsUnderTheModelTester) {
-  QWidget host;
-  ui::EditorSession& session = ui::SessionOf(&host);
-  ui::PlayerTableModel model(session);
+  ui::EditorSession session;
+  ui::ViewState view;
+  ui::PlayerTableModel model(session, view);
   QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
   EXPECT_EQ(model.rowCount(), 0);
 
@@ -238,50 +238,51 @@ TEST_F(ModelOnItsOwnTest, FollowsLoadsSearchesAndClearsUnderTheModelTester) {
       "first.fdi",
       Database({PlainRecord(1, "Rossi", "Mario Rossi"), PlainRecord(2, "Bianchi", "Luca Bianchi"),
                 PlainRecord(3, "Rossetti", "Ugo Rossetti")}));
-  session.LoadChosenFile(first);
+  session.Load(first);
   EXPECT_EQ(Rows(model), (std::vector<std::string>{"Mario Rossi", "Luca Bianchi", "Ugo Rossetti"}));
   EXPECT_EQ(model.index(1, 0).data(ui::PlayerTableModel::IdRole).toString(),
             QStringLiteral("1002"));
 
-  session.SetSearchText("ROSS");
+  view.searchText = "ROSS";
   model.Refresh();
   EXPECT_EQ(Rows(model), (std::vector<std::string>{"Mario Rossi", "Ugo Rossetti"}));
   model.SetSelectedId("1003");
   EXPECT_TRUE(model.index(1, 0).data(Qt::FontRole).value<QFont>().bold());
   EXPECT_FALSE(model.index(0, 0).data(Qt::FontRole).isValid());
 
-  session.SetSearchText({});
+  view.searchText = std::string();
   model.Refresh();
   EXPECT_EQ(model.rowCount(), 3);
 
   // A reload keeps the search text and filters the new names with it.
-  session.SetSearchText("neri");
+  view.searchText = "neri";
   const std::string second =
       Write("second.fdi",
             Database({PlainRecord(9, "Neri", "Ada Neri"), PlainRecord(8, "Gialli", "Bo Gialli")}));
-  session.LoadChosenFile(second);
+  session.Load(second);
   EXPECT_EQ(Rows(model), std::vector<std::string>{"Ada Neri"});
 
   // A failed load leaves the rows, also for a file without players.
-  session.LoadChosenFile(dir_.path().toStdString() + "/missing.fdi");
+  EXPECT_TRUE(session.Load(dir_.path().toStdString() + "/missing.fdi").error);
   EXPECT_EQ(Rows(model), std::vector<std::string>{"Ada Neri"});
-  session.LoadChosenFile(Write("empty.fdi", testgen::WithHeader(models::Bytes(200, 0x00))));
+  EXPECT_TRUE(
+      session.Load(Write("empty.fdi", testgen::WithHeader(models::Bytes(200, 0x00)))).error);
   EXPECT_EQ(Rows(model), std::vector<std::string>{"Ada Neri"});
-  session.SetSearchText({});
-  session.LoadChosenFile(second);
+  view.searchText = std::string();
+  session.Load(second);
   EXPECT_EQ(Rows(model), (std::vector<std::string>{"Ada Neri", "Bo Gialli"}));
-  EXPECT_EQ(dialogs_->shown.size(), 2u);
+  // The session shows nothing itself: the window presents its errors.
+  EXPECT_TRUE(dialogs_->shown.empty());
 }
 
 TEST_F(ModelOnItsOwnTest, ASaveRedrawsOnlyTheRowShowingThatPlayer) {
-  QWidget host;
-  ui::EditorSession& session = ui::SessionOf(&host);
-  ui::PlayerTableModel model(session);
-  session.LoadChosenFile(Write(
-      "players.fdi",
-      Database({PlainRecord(1, "Rossi", "Mario Rossi"), PlainRecord(2, "Bianchi", "Luca Bianchi"),
-                PlainRecord(3, "Rossetti", "Ugo Rossetti")})));
-  session.SetSearchText("ross");
+  ui::EditorSession session;
+  ui::ViewState view;
+  ui::PlayerTableModel model(session, view);
+  session.Load(Write("players.fdi", Database({PlainRecord(1, "Rossi", "Mario Rossi"),
+                                              PlainRecord(2, "Bianchi", "Luca Bianchi"),
+                                              PlainRecord(3, "Rossetti", "Ugo Rossetti")})));
+  view.searchText = "ross";
   model.Refresh();
   QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
   struct Case {
@@ -304,7 +305,7 @@ TEST_F(ModelOnItsOwnTest, ASaveRedrawsOnlyTheRowShowingThatPlayer) {
     }
   }
   // The search still answers after the saves changed the database.
-  session.SetSearchText("bianchi");
+  view.searchText = "bianchi";
   model.Refresh();
   EXPECT_EQ(Rows(model), std::vector<std::string>{"Luca Bianchi"});
 }

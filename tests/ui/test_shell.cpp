@@ -1,14 +1,18 @@
-// The window, the language switch, the tab-selection refresh and the two placeholder tabs.
+// The window, the language switch, the tab-selection refresh, the commands shared by buttons,
+// menus and keys, and the two placeholder tabs.
 
+#include <QAction>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTest>
 
 #include "ui/table/player_table_model.h"
 #include "ui/text/labels.h"
@@ -136,7 +140,7 @@ TEST_F(ShellTest, RebuildKeepsTheLoadedListSearchAndOpenPlayer) {
   // highlighted.
   EXPECT_EQ(&Session(), session);
   EXPECT_EQ(Session().players(), document);
-  EXPECT_EQ(Session().selectedPlayerID(), 2);
+  EXPECT_EQ(View().openPosition, 2);
   ExpectTexts(kEnglish, path, true);
   EXPECT_EQ(ListedNames(), (std::vector<std::string>{"Mario Rossi", "Ugo Rossetti"}));
   EXPECT_EQ(Get<QLineEdit>("searchEntry")->text(), QStringLiteral("ross"));
@@ -168,12 +172,15 @@ TEST_F(ShellTest, SelectingTheEditorTabRefreshesTheListOnlyWithPlayersLoaded) {
     int from;
     int to;
     bool refreshes;
+    const char* language;  // chosen first: the rebuilt tab has another caption
   };
   const Case cases[] = {
-      {"editor tab, nothing loaded", false, 1, 0, false},
-      {"editor tab, players loaded", true, 1, 0, true},
-      {"team tab", true, 0, 1, false},
-      {"new player tab", true, 0, 2, false},
+      {"editor tab, nothing loaded", false, 1, 0, false, "IT"},
+      {"editor tab, players loaded", true, 1, 0, true, "IT"},
+      {"team tab", true, 0, 1, false, "IT"},
+      {"new player tab", true, 0, 2, false, "IT"},
+      {"rebuilt editor tab, in English", true, 1, 0, true, "EN"},
+      {"team tab, in English", true, 0, 1, false, "EN"},
   };
   const std::string path =
       WriteDatabase("players.fdi", Database({PlainRecord(1, "Rossi", "Mario Rossi")}));
@@ -183,12 +190,59 @@ TEST_F(ShellTest, SelectingTheEditorTabRefreshesTheListOnlyWithPlayersLoaded) {
       OpenThroughDialog(path);
       TakeDialogs();
     }
+    ChooseLanguage(c.language);
     auto* tabs = Get<QTabWidget>("tabs");
     tabs->setCurrentIndex(c.from);
     QSignalSpy refreshes(Get<QTableView>("playerList")->model(), &QAbstractItemModel::modelReset);
     tabs->setCurrentIndex(c.to);
     EXPECT_EQ(refreshes.count(), c.refreshes ? 1 : 0);
   }
+}
+
+// Each command is one action: its toolbar button, its menu items and its keys are views of it.
+TEST_F(ShellTest, ButtonsMenusAndKeysAreOneActionPerCommand) {
+  OpenThroughDialog(
+      WriteDatabase("players.fdi", Database({PlainRecord(1, "Rossi", "Mario Rossi")})));
+  TakeDialogs();
+  struct Button {
+    const char* button;
+    const char* action;
+  };
+  const Button buttons[] = {
+      {"openFileButton", "openFileAction"},         {"downloadButton", "exportCsvAction"},
+      {"listedCsvButton", "exportListedCsvAction"}, {"importCsvButton", "importCsvAction"},
+      {"folderButton", "showSavedFileAction"},
+  };
+  for (const Button& b : buttons) {
+    SCOPED_TRACE(b.button);
+    auto* action = Get<QAction>(b.action);
+    auto* button = Get<QPushButton>(b.button);
+    EXPECT_EQ(button->text(), action->text());
+    action->setEnabled(false);
+    EXPECT_FALSE(button->isEnabled());
+    action->setEnabled(true);
+    EXPECT_TRUE(button->isEnabled());
+  }
+
+  // The table's context menu and the Edit menu hold the same actions.
+  const QList<QAction*> menu = Get<QMenu>("editMenu")->actions();
+  const QList<QAction*> context = Get<QTableView>("playerList")->actions();
+  for (const char* name : {"revertSelectionAction", "bulkEditAction"}) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(menu.contains(Get<QAction>(name)));
+    EXPECT_TRUE(context.contains(Get<QAction>(name)));
+  }
+
+  // The button, Ctrl+O and the action run the open command once each: no second way to it
+  // competes for the keys.
+  auto* open = Get<QAction>("openFileAction");
+  QSignalSpy triggered(open, &QAction::triggered);
+  const int asked = dialogs_->asked;
+  Click(Get<QPushButton>("openFileButton"));
+  QTest::keyClick(window_.get(), Qt::Key_O, Qt::ControlModifier);
+  open->trigger();
+  EXPECT_EQ(triggered.count(), 3);
+  EXPECT_EQ(dialogs_->asked, asked + 3);
 }
 
 TEST_F(ShellTest, PlaceholderTabsAnnounceTheirFeatureInBothLanguages) {

@@ -271,17 +271,17 @@ TEST_F(TableTest, KeysMoveThroughTheTableOpeningTheRowUnderTheCursor) {
 
   QTest::keyClick(search, Qt::Key_Down);
   EXPECT_TRUE(Table()->hasFocus());
-  EXPECT_EQ(Session().selectedPlayerID(), 2);  // anna Alfa, first by name
+  EXPECT_EQ(View().openPosition, 2);  // anna Alfa, first by name
   for (const int position : {3, 4, 1}) {
     QTest::keyClick(Table(), Qt::Key_Down);
-    EXPECT_EQ(Session().selectedPlayerID(), position);
+    EXPECT_EQ(View().openPosition, position);
     EXPECT_EQ(Text("surNameEntry"),
               Session().players()->Names().SurName(static_cast<std::size_t>(position)));
     EXPECT_EQ(Model()->PlayerIndexAt(Table()->currentIndex().row()),
               static_cast<std::size_t>(position));
   }
   QTest::keyClick(Table(), Qt::Key_Up);
-  EXPECT_EQ(Session().selectedPlayerID(), 4);
+  EXPECT_EQ(View().openPosition, 4);
 }
 
 TEST_F(TableTest, RecordsSharingAnIdEachOpenAndSaveTheirOwnAfterADescendingSort) {
@@ -298,7 +298,7 @@ TEST_F(TableTest, RecordsSharingAnIdEachOpenAndSaveTheirOwnAfterADescendingSort)
     SCOPED_TRACE(row);
     ClickRow(row);
     const std::size_t position = static_cast<std::size_t>(2 - row);
-    EXPECT_EQ(Session().selectedPlayerID(), static_cast<std::int64_t>(position));
+    EXPECT_EQ(View().openPosition, static_cast<std::int64_t>(position));
     EXPECT_EQ(Text("surNameEntry"), specs[position].surname.empty()
                                         ? std::string()
                                         : Session().players()->Names().SurName(position));
@@ -330,7 +330,7 @@ TEST_F(TableTest, ALanguageSwitchKeepsSortFiltersColumnsAndTheOpenPlayer) {
   Pick("nationalityFilter", 31);
   Table()->horizontalHeader()->setSectionHidden(kAgeColumn, true);
   ClickRow(1);
-  ASSERT_EQ(Session().selectedPlayerID(), 4);
+  ASSERT_EQ(View().openPosition, 4);
 
   ChooseLanguage("EN");
   QHeaderView* header = Table()->horizontalHeader();
@@ -341,7 +341,7 @@ TEST_F(TableTest, ALanguageSwitchKeepsSortFiltersColumnsAndTheOpenPlayer) {
   EXPECT_EQ(ListedNames(), (std::vector<std::string>{"Éva Élan", "Elio Eco"}));
   EXPECT_EQ(CountLine(), QStringLiteral("2 of 5 players"));
   EXPECT_EQ(Model()->headerData(kAgeColumn, Qt::Horizontal).toString(), QStringLiteral("Age"));
-  EXPECT_EQ(Session().selectedPlayerID(), 4);
+  EXPECT_EQ(View().openPosition, 4);
   EXPECT_EQ(Table()->currentIndex().row(), 1);
   EXPECT_EQ(Text("surNameEntry"), "Eco");
 }

@@ -48,14 +48,14 @@ struct Trigger {
 
 const Trigger kTriggers[] = {
     {"another player by mouse", [](UnsavedTest& t) { t.ClickRow(1); },
-     [](UnsavedTest& t) { return t.Session().selectedPlayerID() == 1; }},
+     [](UnsavedTest& t) { return t.View().openPosition == 1; }},
     {"another player by keys",
      [](UnsavedTest& t) {
        auto* table = t.Get<QTableView>("playerList");
        table->setFocus();
        QTest::keyClick(table, Qt::Key_Down);
      },
-     [](UnsavedTest& t) { return t.Session().selectedPlayerID() == 1; }},
+     [](UnsavedTest& t) { return t.View().openPosition == 1; }},
     {"opening a file", [](UnsavedTest& t) { t.OpenThroughDialog(t.Other()); },
      [](UnsavedTest& t) { return t.Session().currentFilename() == t.Path("other.fdi"); }},
     {"switching the language", [](UnsavedTest& t) { t.ChooseLanguage("EN"); },
@@ -86,7 +86,7 @@ TEST_F(UnsavedTest, EveryTriggerAsksAndEachAnswerDoesWhatItSays) {
       if (answer == ui::UnsavedAnswer::kCancel) {
         // Everything stays as it was: the edit, the open player and its highlighted row.
         EXPECT_EQ(Text("numberEntry"), "99");
-        EXPECT_EQ(Session().selectedPlayerID(), 0);
+        EXPECT_EQ(View().openPosition, 0);
         EXPECT_EQ(CurrentRow(), 0);
         EXPECT_EQ(Session().currentFilename(), path_);
         EXPECT_EQ(functions::CurrentLanguage(), "IT");
@@ -125,7 +125,7 @@ TEST_F(UnsavedTest, ASavedFormHasNothingUnsavedAndAFailedSaveKeepsTheEditor) {
   EXPECT_EQ(In<QPushButton>("saveButton")->text(), QStringLiteral("Salva"));
   ClickRow(1);
   EXPECT_EQ(dialogs_->unsavedAsked, 0);
-  EXPECT_EQ(Session().selectedPlayerID(), 1);
+  EXPECT_EQ(View().openPosition, 1);
 
   // An edit that breaks its rule cannot be saved: the answer Save then keeps everything.
   TakeDialogs();
@@ -133,7 +133,7 @@ TEST_F(UnsavedTest, ASavedFormHasNothingUnsavedAndAFailedSaveKeepsTheEditor) {
   dialogs_->unsavedAnswers.push_back(ui::UnsavedAnswer::kSave);
   ClickRow(0);
   EXPECT_EQ(dialogs_->unsavedAsked, 1);
-  EXPECT_EQ(Session().selectedPlayerID(), 1);
+  EXPECT_EQ(View().openPosition, 1);
   EXPECT_EQ(Text("dayOfBirthEntry"), "32");
   const auto shown = TakeDialogs();
   ASSERT_EQ(shown.size(), 1u);

@@ -99,6 +99,10 @@ ui::EditorSession& EditorTest::Session() const {
   return ui::SessionOf(window_.get());
 }
 
+ui::ViewState& EditorTest::View() const {
+  return ui::ViewOf(window_.get());
+}
+
 std::string EditorTest::Path(const std::string& name) const {
   return dir_.path().toStdString() + "/" + name;
 }

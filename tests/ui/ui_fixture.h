@@ -22,6 +22,7 @@
 #include "gen/generator.h"
 #include "ui/dialogs/dialogs.h"
 #include "ui/window/editor_session.h"
+#include "ui/window/view_state.h"
 
 namespace uitest {
 
@@ -104,6 +105,8 @@ class EditorTest : public ::testing::Test {
 
   // The window's session.
   ui::EditorSession& Session() const;
+  // What the window's views remember: the open player, the search, the table's state.
+  ui::ViewState& View() const;
   // The players of the session's database, decoded.
   std::vector<models::Player> LoadedPlayers() const { return AllPlayers(Session().players()); }
 

@@ -90,7 +90,7 @@ bool ParseArguments(int argc, char** argv, Request& r) {
 
 // Loads, searches, sorts, filters and opens a row as asked.
 void Prepare(QMainWindow& window, const Request& r) {
-  if (!r.file.empty()) ui::SessionOf(&window).LoadChosenFile(r.file);
+  if (!r.file.empty()) ui::SessionOf(&window).Load(r.file);
   if (!r.search.empty()) {
     window.findChild<QLineEdit*>(QStringLiteral("searchEntry"))->setText(ui::ToQString(r.search));
   }

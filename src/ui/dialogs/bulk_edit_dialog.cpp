@@ -13,10 +13,8 @@
 #include "ui/form/widgets.h"
 #include "ui/text/messages.h"
 #include "ui/text/step_names.h"
-#include "ui/window/edit_actions.h"
 #include "ui/window/editor_session.h"
 #include "ui/window/progress_runner.h"
-#include "ui/window/unsaved_edits.h"
 
 namespace ui {
 
@@ -28,9 +26,11 @@ enum ModeChoice { kSet = 0, kAdd = 1 };
 }  // namespace
 
 BulkEditDialog::BulkEditDialog(EditorSession& session, std::vector<std::size_t> selected,
-                               std::vector<std::size_t> shown, QWidget* mainWindow)
+                               std::vector<std::size_t> shown, SettleUnsaved settleUnsaved,
+                               QWidget* mainWindow)
     : QDialog(mainWindow),
       session_(session),
+      settleUnsaved_(std::move(settleUnsaved)),
       mainWindow_(mainWindow),
       selected_(std::move(selected)),
       shown_(std::move(shown)) {
@@ -137,7 +137,7 @@ void BulkEditDialog::Replan() {
 bool BulkEditDialog::Apply() {
   std::vector<std::size_t> positions;
   for (const functions::RecordWrite& w : plan_.writes) positions.push_back(w.position);
-  if (!SettleUnsavedEditsOf(mainWindow_, positions)) return false;
+  if (!settleUnsaved_(positions)) return false;
   // A save of the open player in between changed its record: plan on what is there now.
   Replan();
   if (!apply_->isEnabled()) return false;
@@ -155,13 +155,6 @@ bool BulkEditDialog::Apply() {
     return false;
   }
   return true;
-}
-
-void OpenBulkEdit(QWidget* mainWindow, EditorSession& session) {
-  if (session.players() == nullptr) return;
-  auto* dialog = new BulkEditDialog(session, SelectedPositions(mainWindow),
-                                    ShownPositions(mainWindow), mainWindow);
-  dialog->open();
 }
 
 }  // namespace ui

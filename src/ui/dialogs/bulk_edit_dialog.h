@@ -3,6 +3,7 @@
 #include <QDialog>
 
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 #include "document/bulk_edit.h"
@@ -18,13 +19,17 @@ class EditorSession;
 
 // Sets one field of many players at once, or adds a number to a rating: on the selected rows
 // or on every row the table shows. It shows how many players change and refuses what a save
-// would refuse; Apply writes all of them in one safe write, one step of the history.
+// would refuse; Apply writes all of them in one safe write, one step of the history, once
+// `settleUnsaved` went ahead for the players it writes (it settles the unsaved edits of the
+// player shown in the details form).
 class BulkEditDialog final : public QDialog {
   Q_OBJECT
 
  public:
+  using SettleUnsaved = std::function<bool(const std::vector<std::size_t>& positions)>;
+
   BulkEditDialog(EditorSession& session, std::vector<std::size_t> selected,
-                 std::vector<std::size_t> shown, QWidget* mainWindow);
+                 std::vector<std::size_t> shown, SettleUnsaved settleUnsaved, QWidget* mainWindow);
 
   // What Apply runs; true when the players were written.
   bool Apply();
@@ -38,6 +43,7 @@ class BulkEditDialog final : public QDialog {
   void Replan();
 
   EditorSession& session_;
+  SettleUnsaved settleUnsaved_;
   QWidget* mainWindow_;
   std::vector<std::size_t> selected_;
   std::vector<std::size_t> shown_;
@@ -49,8 +55,5 @@ class BulkEditDialog final : public QDialog {
   QLabel* preview_ = nullptr;
   QPushButton* apply_ = nullptr;
 };
-
-// Opens the bulk edit dialog over `mainWindow` on its table's selection and shown rows.
-void OpenBulkEdit(QWidget* mainWindow, EditorSession& session);
 
 }  // namespace ui

@@ -7,7 +7,6 @@
 
 #include "ui/form/widgets.h"
 #include "ui/text/step_names.h"
-#include "ui/window/edit_actions.h"
 #include "ui/window/editor_session.h"
 
 namespace ui {
@@ -31,21 +30,12 @@ void Fill(QListWidget* list, const EditorSession& session) {
   list->setCurrentRow(static_cast<int>(history.Applied()));
 }
 
-// Undoes or redoes one step at a time until `row` steps are in effect; stops at a refusal.
-void GoTo(QWidget* mainWindow, EditorSession& session, std::size_t row) {
-  while (session.history().Applied() != row) {
-    const std::size_t before = session.history().Applied();
-    if (before > row) {
-      UndoLastWrite(mainWindow, session);
-    } else {
-      RedoNextWrite(mainWindow, session);
-    }
-    if (session.history().Applied() == before) return;
-  }
-}
+}  // namespace
 
-QDialog* BuildDialog(QWidget* mainWindow, EditorSession& session) {
-  auto* dialog = new QDialog(mainWindow);
+QDialog* MakeHistoryDialog(QWidget* window, const EditorSession& session,
+                           std::function<void()> undo, std::function<void()> redo,
+                           const QList<QAction*>& keys) {
+  auto* dialog = new QDialog(window);
   dialog->setObjectName(QStringLiteral("historyDialog"));
   dialog->setWindowTitle(LabelText("history_label"));
   dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -55,38 +45,26 @@ QDialog* BuildDialog(QWidget* mainWindow, EditorSession& session) {
   auto* column = new QVBoxLayout(dialog);
   column->addWidget(list);
   Fill(list, session);
-  // Undo and redo keep their keys while the dialog has the focus.
-  for (const char* name : {"undoAction", "redoAction"}) {
-    if (auto* action = mainWindow->findChild<QAction*>(QString::fromLatin1(name))) {
-      dialog->addAction(action);
-    }
-  }
+  dialog->addActions(keys);
   QObject::connect(&session, &EditorSession::historyChanged, list,
                    [list, &session] { Fill(list, session); });
-  QObject::connect(list, &QListWidget::itemActivated, list,
-                   [mainWindow, list, &session](QListWidgetItem* item) {
-                     GoTo(mainWindow, session, static_cast<std::size_t>(list->row(item)));
-                   });
+  // Undoes or redoes one step at a time until the line's steps are in effect; stops at a
+  // refusal.
+  QObject::connect(
+      list, &QListWidget::itemActivated, list,
+      [list, &session, undo = std::move(undo), redo = std::move(redo)](QListWidgetItem* item) {
+        const auto row = static_cast<std::size_t>(list->row(item));
+        while (session.history().Applied() != row) {
+          const std::size_t before = session.history().Applied();
+          if (before > row) {
+            undo();
+          } else {
+            redo();
+          }
+          if (session.history().Applied() == before) return;
+        }
+      });
   return dialog;
-}
-
-}  // namespace
-
-void ShowHistory(QWidget* mainWindow, EditorSession& session) {
-  auto* dialog = mainWindow->findChild<QDialog*>(QStringLiteral("historyDialog"));
-  if (dialog == nullptr) dialog = BuildDialog(mainWindow, session);
-  dialog->show();
-  dialog->raise();
-}
-
-void RetranslateHistory(QWidget* mainWindow, EditorSession& session) {
-  auto* dialog = mainWindow->findChild<QDialog*>(QStringLiteral("historyDialog"));
-  if (dialog == nullptr) return;
-  const bool visible = dialog->isVisible();
-  dialog->setObjectName(QString());
-  dialog->close();
-  dialog->deleteLater();
-  if (visible) ShowHistory(mainWindow, session);
 }
 
 }  // namespace ui

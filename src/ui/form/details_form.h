@@ -121,6 +121,9 @@ class PlayerDetailsForm final : public QScrollArea {
     bool operator==(const Snapshot&) const = default;
   };
   Snapshot Current() const;
+  // The form's text entries and selects, in a fixed order.
+  std::vector<QLineEdit*> Entries() const;
+  std::vector<QComboBox*> Selects() const;
   void TrackEdits();
   void UpdateUnsavedMark();
   void ShowChanges();

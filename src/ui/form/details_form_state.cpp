@@ -9,7 +9,6 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSlider>
-#include <QSpinBox>
 #include <QStyle>
 #include <QWheelEvent>
 
@@ -18,6 +17,7 @@
 #include "document/record_diff.h"
 #include "ui/dialogs/dialogs.h"
 #include "ui/form/details_form.h"
+#include "ui/form/form_fields.h"
 #include "ui/form/widgets.h"
 #include "ui/text/messages.h"
 #include "ui/window/editor_session.h"
@@ -54,18 +54,22 @@ void Restyle(QWidget* widget) {
 
 }  // namespace
 
+std::vector<QLineEdit*> PlayerDetailsForm::Entries() const {
+  return {numberEntry_, dayOfBirthEntry_, monthOfBirthEntry_, year1OfBirthEntry_,
+          heightEntry_, weightEntry_,     surNameEntry_,      fullNameEntry_};
+}
+
+std::vector<QComboBox*> PlayerDetailsForm::Selects() const {
+  std::vector<QComboBox*> selects = {nationalitySelect_, nationOfBirthSelect_, playerTypeEntry_,
+                                     footSelect_,        skinColorEntry_,      hairColorEntry_};
+  selects.insert(selects.end(), roleSelects_.begin(), roleSelects_.end());
+  return selects;
+}
+
 PlayerDetailsForm::Snapshot PlayerDetailsForm::Current() const {
   Snapshot now;
-  for (const QLineEdit* entry :
-       {numberEntry_, dayOfBirthEntry_, monthOfBirthEntry_, year1OfBirthEntry_, heightEntry_,
-        weightEntry_, surNameEntry_, fullNameEntry_}) {
-    now.texts.push_back(entry->text());
-  }
-  std::vector<const QComboBox*> selects = {nationalitySelect_, nationOfBirthSelect_,
-                                           playerTypeEntry_,   footSelect_,
-                                           skinColorEntry_,    hairColorEntry_};
-  selects.insert(selects.end(), roleSelects_.begin(), roleSelects_.end());
-  for (const QComboBox* select : selects) now.choices.push_back(select->currentIndex());
+  for (const QLineEdit* entry : Entries()) now.texts.push_back(entry->text());
+  for (const QComboBox* select : Selects()) now.choices.push_back(select->currentIndex());
   return now;
 }
 
@@ -79,10 +83,10 @@ bool PlayerDetailsForm::HasUnsavedEdits() const {
 
 void PlayerDetailsForm::TrackEdits() {
   saved_ = Current();
-  for (QLineEdit* entry : findChildren<QLineEdit*>()) {
+  for (QLineEdit* entry : Entries()) {
     connect(entry, &QLineEdit::textChanged, this, &PlayerDetailsForm::UpdateUnsavedMark);
   }
-  for (QComboBox* select : findChildren<QComboBox*>()) {
+  for (QComboBox* select : Selects()) {
     connect(select, &QComboBox::currentIndexChanged, this, &PlayerDetailsForm::UpdateUnsavedMark);
   }
   for (const Rating& r : ratings_) {
@@ -105,10 +109,11 @@ void PlayerDetailsForm::UpdateUnsavedMark() {
 void PlayerDetailsForm::PassWheelToScrolling() {
   auto* wheel = new WheelToScrolling(verticalScrollBar(), this);
   std::vector<QWidget*> widgets;
-  for (QComboBox* w : findChildren<QComboBox*>()) widgets.push_back(w);
-  for (QSlider* w : findChildren<QSlider*>()) widgets.push_back(w);
-  for (QSpinBox* w : findChildren<QSpinBox*>()) widgets.push_back(w);
-  for (QLineEdit* w : findChildren<QLineEdit*>()) widgets.push_back(w);
+  for (QComboBox* w : Selects()) widgets.push_back(w);
+  for (QLineEdit* w : Entries()) widgets.push_back(w);
+  for (const Rating& r : ratings_) {
+    widgets.insert(widgets.end(), {r.slider, r.box, r.box->TextField()});
+  }
   for (QWidget* widget : widgets) {
     // Focus comes from a click or Tab only, never from the wheel.
     widget->setFocusPolicy(Qt::StrongFocus);
@@ -197,7 +202,7 @@ void PlayerDetailsForm::RevertToOriginal() {
     CurrentDialogs().ShowError(mainWindow_, LabelText(*refusal));
     return;
   }
-  if (!SettleUnsavedEdits(mainWindow_)) return;
+  if (!SettleUnsavedEdits(mainWindow_, this)) return;
   // The tab shows the reverted record in a new form once it is written.
   if (functions::Status error = session_.RevertToOriginal({position_})) {
     CurrentDialogs().ShowError(mainWindow_, ShownMessage(*error));

@@ -54,6 +54,8 @@ class RatingBox final : public QSpinBox {
   bool ShowsStored() const { return above_.has_value(); }
   // Shows the value from now on, as the user changed it.
   void Forget();
+  // The text field inside the box, which the pointer is over when it is over the box.
+  QLineEdit* TextField() const { return lineEdit(); }
 
  protected:
   QString textFromValue(int value) const override;

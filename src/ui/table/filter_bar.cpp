@@ -10,17 +10,15 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <functional>
-#include <memory>
 #include <optional>
 #include <vector>
 
 #include "format/code_tables.h"
 #include "format/player_fields.h"
 #include "ui/form/widgets.h"
+#include "ui/table/player_filter.h"
 #include "ui/table/player_table_columns.h"
 #include "ui/table/player_table_model.h"
-#include "ui/window/editor_session.h"
 
 namespace ui {
 
@@ -75,16 +73,17 @@ std::optional<std::int64_t> BoundOf(const QSpinBox* spin) {
   return spin->value();
 }
 
-// Builds the bar and keeps its widgets in step with the session's filter.
-class FilterBar final {
+// The bar itself: its widgets show `filter` and every change refilters the model.
+class FilterBar final : public QWidget {
  public:
-  FilterBar(EditorSession& session, PlayerTableModel* model) : session_(session), model_(model) {}
-
-  QWidget* Build();
+  FilterBar(PlayerFilter& filter, PlayerTableModel* model) : filter_(filter), model_(model) {
+    Build();
+  }
 
  private:
-  PlayerFilter& Filter() { return session_.tableState().filter; }
+  PlayerFilter& Filter() { return filter_; }
   void Changed() { model_->Refresh(); }
+  void Build();
   void AddCodeSelect(QGridLayout* grid, int at, std::string_view caption, const char* name,
                      const models::CodeTable& table, CodeFilter part);
   QGridLayout* BuildCodeSelects();
@@ -93,23 +92,27 @@ class FilterBar final {
   void AddRatingRow(std::size_t index);
   void RebuildRatingRows();
 
-  EditorSession& session_;
+  PlayerFilter& filter_;
   PlayerTableModel* model_;
-  QWidget* bar_ = nullptr;
   QVBoxLayout* ratingRows_ = nullptr;
   std::vector<QWidget*> ratingWidgets_;
+  std::vector<QComboBox*> codeSelects_;
+  QSpinBox* minAge_ = nullptr;
+  QSpinBox* maxAge_ = nullptr;
+  QCheckBox* changedOnly_ = nullptr;
 };
 
 void FilterBar::AddCodeSelect(QGridLayout* grid, int at, std::string_view caption, const char* name,
                               const models::CodeTable& table, CodeFilter part) {
   QComboBox* select = MakeCodeSelect(QString::fromLatin1(name), table, Filter().*part);
-  QObject::connect(select, &QComboBox::currentIndexChanged, bar_, [this, select, part](int) {
+  QObject::connect(select, &QComboBox::currentIndexChanged, this, [this, select, part](int) {
     const QVariant code = select->currentData();
     Filter().*part = code.isValid()
                          ? std::optional<std::uint8_t>(static_cast<std::uint8_t>(code.toInt()))
                          : std::nullopt;
     Changed();
   });
+  codeSelects_.push_back(select);
   grid->addWidget(new QLabel(LabelText(caption)), at / 2, (at % 2) * 2);
   grid->addWidget(select, at / 2, (at % 2) * 2 + 1);
   grid->setColumnStretch((at % 2) * 2 + 1, 1);
@@ -139,7 +142,7 @@ void FilterBar::AddRatingRow(std::size_t index) {
   QObject::connect(rating, &QComboBox::currentIndexChanged, row, update);
   QObject::connect(min, &QSpinBox::valueChanged, row, update);
   QObject::connect(max, &QSpinBox::valueChanged, row, update);
-  QObject::connect(remove, &QPushButton::clicked, bar_, [this, index] {
+  QObject::connect(remove, &QPushButton::clicked, this, [this, index] {
     Filter().ratings.erase(Filter().ratings.begin() + static_cast<std::ptrdiff_t>(index));
     RebuildRatingRows();
     Changed();
@@ -160,17 +163,15 @@ void FilterBar::RebuildRatingRows() {
   for (std::size_t i = 0; i < Filter().ratings.size(); ++i) AddRatingRow(i);
 }
 
-QWidget* FilterBar::Build() {
-  bar_ = new QWidget;
-  bar_->setObjectName(QStringLiteral("filterBar"));
-  auto* column = new QVBoxLayout(bar_);
+void FilterBar::Build() {
+  setObjectName(QStringLiteral("filterBar"));
+  auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->addLayout(BuildCodeSelects());
   column->addLayout(BuildAgeRow());
   ratingRows_ = new QVBoxLayout;
   column->addLayout(ratingRows_);
   RebuildRatingRows();
-  return bar_;
 }
 
 QGridLayout* FilterBar::BuildCodeSelects() {
@@ -196,12 +197,12 @@ QGridLayout* FilterBar::BuildCodeSelects() {
 
 QVBoxLayout* FilterBar::BuildAgeRow() {
   auto* ages = new QHBoxLayout;
-  QSpinBox* minAge = MakeBound(QStringLiteral("minAgeFilter"), 9999,
-                               static_cast<int>(Filter().minAge.value_or(kNoBound)));
-  QSpinBox* maxAge = MakeBound(QStringLiteral("maxAgeFilter"), 9999,
-                               static_cast<int>(Filter().maxAge.value_or(kNoBound)));
+  QSpinBox* minAge = minAge_ = MakeBound(QStringLiteral("minAgeFilter"), 9999,
+                                         static_cast<int>(Filter().minAge.value_or(kNoBound)));
+  QSpinBox* maxAge = maxAge_ = MakeBound(QStringLiteral("maxAgeFilter"), 9999,
+                                         static_cast<int>(Filter().maxAge.value_or(kNoBound)));
   for (QSpinBox* spin : {minAge, maxAge}) {
-    QObject::connect(spin, &QSpinBox::valueChanged, bar_, [this, minAge, maxAge] {
+    QObject::connect(spin, &QSpinBox::valueChanged, this, [this, minAge, maxAge] {
       Filter().minAge = BoundOf(minAge);
       Filter().maxAge = BoundOf(maxAge);
       Changed();
@@ -209,21 +210,21 @@ QVBoxLayout* FilterBar::BuildAgeRow() {
   }
   auto* addRating = new QPushButton(LabelText("filter_add_rating"));
   addRating->setObjectName(QStringLiteral("addRatingCondition"));
-  QObject::connect(addRating, &QPushButton::clicked, bar_, [this] {
+  QObject::connect(addRating, &QPushButton::clicked, this, [this] {
     Filter().ratings.push_back({});
     AddRatingRow(Filter().ratings.size() - 1);
     Changed();
   });
-  auto* changedOnly = new QCheckBox(LabelText("filter_changed_only"));
+  auto* changedOnly = changedOnly_ = new QCheckBox(LabelText("filter_changed_only"));
   changedOnly->setObjectName(QStringLiteral("changedOnlyFilter"));
   changedOnly->setChecked(Filter().changedOnly);
-  QObject::connect(changedOnly, &QCheckBox::toggled, bar_, [this](bool on) {
+  QObject::connect(changedOnly, &QCheckBox::toggled, this, [this](bool on) {
     Filter().changedOnly = on;
     Changed();
   });
   auto* clear = new QPushButton(LabelText("filter_clear"));
   clear->setObjectName(QStringLiteral("clearFilters"));
-  QObject::connect(clear, &QPushButton::clicked, bar_, [this] { ClearAll(); });
+  QObject::connect(clear, &QPushButton::clicked, this, [this] { ClearAll(); });
   ages->addWidget(new QLabel(LabelText("filter_age")));
   ages->addWidget(minAge);
   ages->addWidget(new QLabel(QStringLiteral("-")));
@@ -244,18 +245,17 @@ QVBoxLayout* FilterBar::BuildAgeRow() {
 
 void FilterBar::ClearAll() {
   Filter() = PlayerFilter{};
-  for (auto* select : bar_->findChildren<QComboBox*>(QString(), Qt::FindDirectChildrenOnly)) {
+  for (QComboBox* select : codeSelects_) {
     const QSignalBlocker quiet(select);
     select->setCurrentIndex(0);
   }
-  for (QSpinBox* spin : {bar_->findChild<QSpinBox*>(QStringLiteral("minAgeFilter")),
-                         bar_->findChild<QSpinBox*>(QStringLiteral("maxAgeFilter"))}) {
+  for (QSpinBox* spin : {minAge_, maxAge_}) {
     const QSignalBlocker quiet(spin);
     spin->setValue(kNoBound);
   }
-  if (auto* changedOnly = bar_->findChild<QCheckBox*>(QStringLiteral("changedOnlyFilter"))) {
-    const QSignalBlocker quiet(changedOnly);
-    changedOnly->setChecked(false);
+  {
+    const QSignalBlocker quiet(changedOnly_);
+    changedOnly_->setChecked(false);
   }
   RebuildRatingRows();
   Changed();
@@ -263,12 +263,8 @@ void FilterBar::ClearAll() {
 
 }  // namespace
 
-QWidget* MakeFilterBar(EditorSession& session, PlayerTableModel* model) {
-  auto bar = std::make_shared<FilterBar>(session, model);
-  QWidget* widget = bar->Build();
-  // The bar's handlers use it; it lives as long as its widget.
-  QObject::connect(widget, &QObject::destroyed, [bar] {});
-  return widget;
+QWidget* MakeFilterBar(PlayerFilter& filter, PlayerTableModel* model) {
+  return new FilterBar(filter, model);
 }
 
 }  // namespace ui

@@ -4,12 +4,13 @@ class QWidget;
 
 namespace ui {
 
-class EditorSession;
 class PlayerTableModel;
+struct PlayerFilter;
 
 // The filter bar over the player table: nationality, nation of birth, a role (any of the
 // six), player type, preferred foot, an age range and rating conditions, all combined, and
-// a button clearing them. It shows the session's filters and every change refilters `model`.
-QWidget* MakeFilterBar(EditorSession& session, PlayerTableModel* model);
+// a button clearing them. It shows `filter`, changes it as the user edits it, and every change
+// refilters `model`. `filter` must outlive the bar.
+QWidget* MakeFilterBar(PlayerFilter& filter, PlayerTableModel* model);
 
 }  // namespace ui

@@ -15,6 +15,7 @@
 #include "ui/table/player_table_model.h"
 #include "ui/table/table_header.h"
 #include "ui/window/editor_session.h"
+#include "ui/window/view_state.h"
 
 namespace ui {
 
@@ -69,15 +70,12 @@ class SearchKeys final : public QObject {
   QTableView* table_;
 };
 
-// The search field and its clear button, wired to the session and the table.
-QWidget* MakeSearchRow(EditorSession& session, const PlayerListPanel& parts,
-                       QWidget* shortcutScope) {
+// The search field and its clear button, wired to the views' state and the table.
+QWidget* MakeSearchRow(ViewState& view, const PlayerListPanel& parts, QWidget* shortcutScope) {
   auto* searchEntry = new QLineEdit;
   searchEntry->setObjectName(QStringLiteral("searchEntry"));
   searchEntry->setPlaceholderText(LabelText("search_placeholder"));
-  if (!session.currentSearchText().empty()) {
-    searchEntry->setText(ToQString(session.currentSearchText()));
-  }
+  if (!view.searchText.empty()) searchEntry->setText(ToQString(view.searchText));
   searchEntry->installEventFilter(new SearchKeys(searchEntry, parts.list));
   auto* clearButton = new QPushButton(QString(QChar(0x2715)));
   clearButton->setObjectName(QStringLiteral("clearButton"));
@@ -85,8 +83,8 @@ QWidget* MakeSearchRow(EditorSession& session, const PlayerListPanel& parts,
 
   PlayerTableModel* model = parts.model;
   QObject::connect(searchEntry, &QLineEdit::textChanged, model,
-                   [&session, model](const QString& text) {
-                     session.SetSearchText(ToStdString(text));
+                   [&view, model](const QString& text) {
+                     view.searchText = ToStdString(text);
                      model->Refresh();
                    });
   QObject::connect(clearButton, &QPushButton::clicked, searchEntry, &QLineEdit::clear);
@@ -128,18 +126,19 @@ QLabel* MakeCountLine(EditorSession& session, PlayerTableModel* model) {
 
 }  // namespace
 
-PlayerListPanel MakePlayerListPanel(EditorSession& session, QWidget* shortcutScope) {
+PlayerListPanel MakePlayerListPanel(EditorSession& session, ViewState& view,
+                                    QWidget* shortcutScope) {
   PlayerListPanel parts;
   parts.panel = new QWidget;
   parts.panel->setObjectName(QStringLiteral("leftPanel"));
-  parts.model = new PlayerTableModel(session, parts.panel);
+  parts.model = new PlayerTableModel(session, view, parts.panel);
   parts.list = MakeTableView(parts.model);
-  SetUpTableHeader(parts.list, session);
+  SetUpTableHeader(parts.list, view.table);
 
   auto* leftColumn = new QVBoxLayout(parts.panel);
   leftColumn->setContentsMargins(0, 0, 0, 0);
-  leftColumn->addWidget(MakeSearchRow(session, parts, shortcutScope));
-  leftColumn->addWidget(MakeFilterBar(session, parts.model));
+  leftColumn->addWidget(MakeSearchRow(view, parts, shortcutScope));
+  leftColumn->addWidget(MakeFilterBar(view.table.filter, parts.model));
   auto* listPadding = new QWidget;
   auto* padded = new QVBoxLayout(listPadding);
   padded->setContentsMargins(4, 4, 4, 4);

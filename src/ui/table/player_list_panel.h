@@ -7,6 +7,7 @@ namespace ui {
 
 class EditorSession;
 class PlayerTableModel;
+struct ViewState;
 
 // The left side of the editor tab: the search row and the filter bar over the player table,
 // and the count line under it.
@@ -16,9 +17,10 @@ struct PlayerListPanel {
   PlayerTableModel* model = nullptr;
 };
 
-// Builds the panel on `session`: the search text and filters it shows are the session's and
-// every edit of them filters the table at once; Ctrl+F within `shortcutScope` focuses the
-// search field, Escape there clears it and Down moves into the table.
-PlayerListPanel MakePlayerListPanel(EditorSession& session, QWidget* shortcutScope);
+// Builds the panel on `session`'s database: the search text and filters it shows are kept in
+// `view` and every edit of them filters the table at once; Ctrl+F within `shortcutScope` focuses
+// the search field, Escape there clears it and Down moves into the table.
+PlayerListPanel MakePlayerListPanel(EditorSession& session, ViewState& view,
+                                    QWidget* shortcutScope);
 
 }  // namespace ui

@@ -12,11 +12,12 @@
 #include "ui/table/player_table_columns.h"
 #include "ui/text/labels.h"
 #include "ui/window/editor_session.h"
+#include "ui/window/view_state.h"
 
 namespace ui {
 
-PlayerTableModel::PlayerTableModel(EditorSession& session, QObject* parent)
-    : QAbstractTableModel(parent), session_(session) {
+PlayerTableModel::PlayerTableModel(EditorSession& session, const ViewState& view, QObject* parent)
+    : QAbstractTableModel(parent), session_(session), view_(view) {
   connect(&session_, &EditorSession::loaded, this, &PlayerTableModel::Refresh);
   connect(&session_, &EditorSession::loadFailed, this, &PlayerTableModel::OnLoadFailed);
   connect(&session_, &EditorSession::recordsWritten, this, &PlayerTableModel::OnRecordsWritten);
@@ -85,13 +86,13 @@ void PlayerTableModel::sort(int column, Qt::SortOrder order) {
 std::vector<bool> PlayerTableModel::Passing() const {
   const functions::PlayerDatabase& players = *session_.players();
   std::vector<bool> passing(players.Count(), true);
-  if (!session_.currentSearchText().empty()) {
+  if (!view_.searchText.empty()) {
     std::fill(passing.begin(), passing.end(), false);
-    for (const std::uint32_t position : index_.Matches(session_.currentSearchText())) {
+    for (const std::uint32_t position : index_.Matches(view_.searchText)) {
       passing[position] = true;
     }
   }
-  PlayerFilter filter = session_.tableState().filter;
+  PlayerFilter filter = view_.table.filter;
   const bool changedOnly = std::exchange(filter.changedOnly, false);
   if (!filter.Empty()) {
     for (std::size_t i = 0; i < passing.size(); ++i) {
@@ -127,7 +128,7 @@ void PlayerTableModel::Refresh() {
   shownSerial_ = session_.documentSerial();
   filteredPlayers_.clear();
   if (players != nullptr) {
-    if (!session_.currentSearchText().empty()) {
+    if (!view_.searchText.empty()) {
       // The names are decoded and lower-cased at the first search over a database, not when
       // it is opened.
       const std::pair<std::uint64_t, std::uint64_t> key(shownSerial_, players->Revision());
@@ -153,7 +154,7 @@ void PlayerTableModel::OnLoadFailed() {
 
 void PlayerTableModel::OnRecordsWritten(const std::vector<std::size_t>& positions) {
   // Written players may join or leave the changed ones.
-  if (session_.tableState().filter.changedOnly) {
+  if (view_.table.filter.changedOnly) {
     Refresh();
     return;
   }

@@ -15,11 +15,12 @@
 namespace ui {
 
 class EditorSession;
+struct ViewState;
 
 // The editor's player table: rows are the players of the session's database that match the
-// session's search text and filters, in the chosen sort order; columns are TableColumns().
-// Rows hold list positions, not players, and a cell reads only the index entry and the
-// names, so a million rows stay cheap. Bold where the Id equals the selected one. Follows the
+// search text and filters of the views' state, in the chosen sort order; columns are
+// TableColumns(). Rows hold list positions, not players, and a cell reads only the index entry and
+// the names, so a million rows stay cheap. Bold where the Id equals the selected one. Follows the
 // session's loads and saves by itself.
 class PlayerTableModel final : public QAbstractTableModel {
   Q_OBJECT
@@ -30,7 +31,7 @@ class PlayerTableModel final : public QAbstractTableModel {
   // Whether the row's record differs from the original file.
   static constexpr int ChangedRole = Qt::UserRole + 2;
 
-  explicit PlayerTableModel(EditorSession& session, QObject* parent = nullptr);
+  PlayerTableModel(EditorSession& session, const ViewState& view, QObject* parent = nullptr);
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -40,7 +41,7 @@ class PlayerTableModel final : public QAbstractTableModel {
   // Orders the rows by `column` (-1: list order); equal values keep list order.
   void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
-  // Filters the database by the session's search text and filters again and resets the rows.
+  // Filters the database by the views' search text and filters again and resets the rows.
   void Refresh();
 
   // The list position shown at `row`, if the row exists.
@@ -70,6 +71,7 @@ class PlayerTableModel final : public QAbstractTableModel {
   const std::vector<std::uint32_t>& SortedPositions();
 
   EditorSession& session_;
+  const ViewState& view_;
   std::vector<std::uint32_t> filteredPlayers_;
   std::optional<std::string> selectedId_;
   int sortColumn_ = -1;

@@ -8,7 +8,7 @@
 #include <QTableView>
 
 #include "ui/table/player_table_columns.h"
-#include "ui/window/editor_session.h"
+#include "ui/table/table_state.h"
 
 namespace ui {
 
@@ -26,10 +26,10 @@ void ApplyDefaults(QHeaderView* header) {
   header->setSortIndicator(-1, Qt::AscendingOrder);
 }
 
-// Puts the header as the session or the last run left it; false when neither holds a state
+// Puts the header as the window's state or the last run left it; false when neither holds a state
 // this header can take.
-bool Restore(QHeaderView* header, const EditorSession& session) {
-  QByteArray state = session.tableState().header;
+bool Restore(QHeaderView* header, const TableState& kept) {
+  QByteArray state = kept.header;
   if (state.isEmpty()) state = QSettings().value(SettingsKey()).toByteArray();
   if (state.isEmpty() || !header->restoreState(state)) return false;
   if (header->count() != TableColumnCount()) return false;
@@ -37,30 +37,30 @@ bool Restore(QHeaderView* header, const EditorSession& session) {
   return header->hiddenSectionCount() < header->count();
 }
 
-void Remember(QHeaderView* header, EditorSession& session) {
-  session.tableState().header = header->saveState();
-  QSettings().setValue(SettingsKey(), session.tableState().header);
+void Remember(QHeaderView* header, TableState& state) {
+  state.header = header->saveState();
+  QSettings().setValue(SettingsKey(), state.header);
 }
 
 // Remembers the header when it goes out of sight: before a rebuild of the window drops it and
 // when the window closes. Showing or hiding a column reports no change of its own.
 class RememberWhenHidden final : public QObject {
  public:
-  RememberWhenHidden(QHeaderView* header, EditorSession& session)
-      : QObject(header), header_(header), session_(session) {}
+  RememberWhenHidden(QHeaderView* header, TableState& state)
+      : QObject(header), header_(header), state_(state) {}
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == header_ && event->type() == QEvent::Hide) Remember(header_, session_);
+    if (watched == header_ && event->type() == QEvent::Hide) Remember(header_, state_);
     return false;
   }
 
  private:
   QHeaderView* header_;
-  EditorSession& session_;
+  TableState& state_;
 };
 
-void ShowColumnMenu(QHeaderView* header, EditorSession& session, const QPoint& at) {
+void ShowColumnMenu(QHeaderView* header, TableState& state, const QPoint& at) {
   QMenu menu(header);
   menu.setObjectName(QStringLiteral("columnMenu"));
   for (int column = 0; column < header->count(); ++column) {
@@ -70,9 +70,9 @@ void ShowColumnMenu(QHeaderView* header, EditorSession& session, const QPoint& a
     // The last column shown stays.
     action->setEnabled(header->isSectionHidden(column) ||
                        header->hiddenSectionCount() < header->count() - 1);
-    QObject::connect(action, &QAction::toggled, header, [header, &session, column](bool shown) {
+    QObject::connect(action, &QAction::toggled, header, [header, &state, column](bool shown) {
       header->setSectionHidden(column, !shown);
-      Remember(header, session);
+      Remember(header, state);
     });
   }
   menu.exec(header->mapToGlobal(at));
@@ -80,13 +80,13 @@ void ShowColumnMenu(QHeaderView* header, EditorSession& session, const QPoint& a
 
 }  // namespace
 
-void SetUpTableHeader(QTableView* table, EditorSession& session) {
+void SetUpTableHeader(QTableView* table, TableState& state) {
   QHeaderView* header = table->horizontalHeader();
   header->setObjectName(QStringLiteral("playerTableHeader"));
   header->setSectionsMovable(false);
   header->setSortIndicatorClearable(true);
   header->setContextMenuPolicy(Qt::CustomContextMenu);
-  if (!Restore(header, session)) ApplyDefaults(header);
+  if (!Restore(header, state)) ApplyDefaults(header);
   const int column = header->sortIndicatorSection();
   const Qt::SortOrder order = header->sortIndicatorOrder();
   table->setSortingEnabled(true);
@@ -95,13 +95,13 @@ void SetUpTableHeader(QTableView* table, EditorSession& session) {
   table->model()->sort(column, order);
 
   QObject::connect(header, &QHeaderView::customContextMenuRequested, header,
-                   [header, &session](const QPoint& at) { ShowColumnMenu(header, session, at); });
-  auto remember = [header, &session] { Remember(header, session); };
+                   [header, &state](const QPoint& at) { ShowColumnMenu(header, state, at); });
+  auto remember = [header, &state] { Remember(header, state); };
   QObject::connect(header, &QHeaderView::sectionResized, header, remember);
   QObject::connect(header, &QHeaderView::sortIndicatorChanged, header, remember);
   QObject::connect(header, &QHeaderView::sectionCountChanged, header, remember);
-  header->installEventFilter(new RememberWhenHidden(header, session));
-  Remember(header, session);
+  header->installEventFilter(new RememberWhenHidden(header, state));
+  Remember(header, state);
 }
 
 }  // namespace ui

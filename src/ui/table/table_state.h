@@ -7,7 +7,7 @@
 namespace ui {
 
 // What the player table of a window remembers across rebuilds of the window's content: the
-// header (columns shown, widths, sort) and the filters. The session owns it.
+// header (columns shown, widths, sort) and the filters. The window's ViewState holds it.
 struct TableState {
   // QHeaderView::saveState of the table's header; empty until the table was first built.
   QByteArray header;

@@ -18,7 +18,6 @@
 #include "ui/text/messages.h"
 #include "ui/window/editor_session.h"
 #include "ui/window/progress_runner.h"
-#include "ui/window/unsaved_edits.h"
 
 namespace ui {
 
@@ -72,7 +71,8 @@ void ShowStatus(QWidget* window, const QString& text) {
     main->statusBar()->showMessage(text, kStatusMs);
 }
 
-void ImportCsv(QWidget* window, EditorSession& session) {
+void ImportCsv(QWidget* window, EditorSession& session,
+               const std::function<bool()>& settleUnsaved) {
   if (!session.ListIsCurrent()) return;
   const OpenFileAnswer answer = CurrentCsvDialogs().AskCsvToImport(window, FolderOf(session));
   if (answer.error) {
@@ -82,7 +82,7 @@ void ImportCsv(QWidget* window, EditorSession& session) {
   if (!answer.path || answer.path->empty()) return;
   // The file may change the open player: its unsaved edits are settled before the plan is made
   // from the records as they stand.
-  if (!SettleUnsavedEdits(window)) return;
+  if (settleUnsaved && !settleUnsaved()) return;
   std::optional<functions::ImportPlan> plan = PlanImport(window, session, *answer.path);
   if (!plan) return;
   const QString name = FileNameOf(*answer.path);

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class QWidget;
@@ -15,8 +16,10 @@ class EditorSession;
 // session's database under a progress bar that can cancel, and shows what it would change.
 // Once the user applies the preview, the accepted changes are written in one safe write, as
 // one step that undo takes back; the status bar says what was done. Errors open a dialog and
-// write nothing.
-void ImportCsv(QWidget* window, EditorSession& session);
+// write nothing. Before the plan is made, `settleUnsaved` (when given) settles the unsaved
+// edits of the player shown in the details form; false stops the import.
+void ImportCsv(QWidget* window, EditorSession& session,
+               const std::function<bool()>& settleUnsaved = {});
 
 // Asks where to save (starting in the database's folder) and writes the CSV of the players at
 // `positions`, in that order, in the export's format; says in the status bar what was saved.

@@ -1,54 +1,41 @@
 #include "ui/window/editor_session.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
-#include <QMainWindow>
 #include <QMetaMethod>
-#include <QStatusBar>
-#include <QWidget>
 
 #include <algorithm>
 
-#include "csv/csv.h"
 #include "document/load.h"
 #include "document/player_names.h"
 #include "sys/error.h"
-#include "sys/file_browser.h"
-#include "sys/paths.h"
-#include "ui/dialogs/dialogs.h"
-#include "ui/form/widgets.h"
 #include "ui/text/messages.h"
-#include "ui/window/progress_runner.h"
 
 namespace ui {
 
-EditorSession::EditorSession(QWidget* window) : QObject(window) {
+EditorSession::EditorSession(QObject* parent) : QObject(parent) {
   setObjectName(QStringLiteral("editorSession"));
 }
 
 EditorSession::~EditorSession() = default;
 
-QWidget* EditorSession::window() const {
-  return qobject_cast<QWidget*>(parent());
-}
-
 bool EditorSession::ListIsCurrent() const {
   return PlayerCount() > 0 && loadedFilename_ == currentFilename_;
 }
 
-void EditorSession::LoadChosenFile(const std::string& path) {
-  // A very large file takes a while: the window keeps repainting under a busy bar meanwhile.
+EditorSession::LoadOutcome EditorSession::Load(const std::string& path, const LongWork& runLong) {
   // The new database is made on its own and touches nothing the window uses.
   functions::PlayerDatabase::OpenOutcome outcome;
-  RunBusy(window(), LabelText("open_progress").arg(ToQString(path)),
-          [&outcome, &path] { outcome = functions::PlayerDatabase::Open(path); });
+  const auto open = [&outcome, &path] { outcome = functions::PlayerDatabase::Open(path); };
+  if (runLong) {
+    runLong(open);
+  } else {
+    open();
+  }
   if (outcome.error || !outcome.database || outcome.database->empty()) {
     // A failed open keeps the database that was loaded: its paths, title, list and buttons.
-    const QString message =
-        ShownMessage(outcome.error ? *outcome.error : functions::Errorf(functions::msg::NoPlayers));
-    CurrentDialogs().ShowError(window(), message);
-    emit loadFailed(message);
-    return;
+    functions::Error error =
+        outcome.error ? *outcome.error : functions::Errorf(functions::msg::NoPlayers);
+    emit loadFailed(ShownMessage(error));
+    return {std::move(error), std::nullopt};
   }
   currentFilename_ = path;
   toModifyFilename_ = outcome.toModifyFilename;
@@ -60,7 +47,8 @@ void EditorSession::LoadChosenFile(const std::string& path) {
   players_ = std::move(outcome.database);
   ++documentSerial_;
   loadedFilename_ = path;
-  FindChanges();
+  // Compares the loaded records with the original.
+  LoadOutcome done{std::nullopt, players_->FindChanges()};
   functions::LogLine("Bottoni 'Save CSV' e 'Show saved file' abilitati.");
   if (isSignalConnected(QMetaMethod::fromSignal(&EditorSession::loaded))) {
     functions::LogLine(functions::Format(
@@ -72,16 +60,13 @@ void EditorSession::LoadChosenFile(const std::string& path) {
         "automaticamente.");
   }
   emit loaded();
-}
-
-void EditorSession::ReportOpenFailure(const QString& message) {
-  CurrentDialogs().ShowError(window(), message);
-  emit loadFailed(message);
+  return done;
 }
 
 functions::Status EditorSession::SavePlayer(std::size_t position, const models::Player& player) {
   if (!players_)
-    return functions::Errorf(functions::msg::NoPosition, {static_cast<std::int64_t>(position)});
+    return functions::Errorf(functions::msg::NoPosition,
+                             {static_cast<std::int64_t>(position)});
   const std::span<const std::uint8_t> record = players_->Record(position);
   models::Bytes before(record.begin(), record.end());
   if (functions::Status error = players_->SavePlayer(position, player)) return error;
@@ -106,7 +91,8 @@ functions::Status EditorSession::WriteStep(StepName name,
   step.name = std::move(name);
   for (functions::RecordWrite& w : writes) {
     if (w.position >= players_->Count()) {
-      return functions::Errorf(functions::msg::NoPosition, {static_cast<std::int64_t>(w.position)});
+      return functions::Errorf(functions::msg::NoPosition,
+                               {static_cast<std::int64_t>(w.position)});
     }
     const std::span<const std::uint8_t> record = players_->Record(w.position);
     if (std::equal(record.begin(), record.end(), w.bytes.begin(), w.bytes.end())) continue;
@@ -140,8 +126,7 @@ functions::Status EditorSession::Replay(const HistoryStep& step, bool forward) {
     const bool same =
         position < players_->Count() && std::ranges::equal(players_->Record(position), from[i]);
     if (!same) {
-      return functions::Errorf(
-          msg::StepNoLongerApplies,
+      return functions::Errorf(msg::StepNoLongerApplies,
           {std::string_view(position < players_->Count() ? players_->IdAt(position) : "?"),
            static_cast<std::int64_t>(position)});
     }
@@ -183,49 +168,6 @@ functions::Status EditorSession::RevertToOriginal(const std::vector<std::size_t>
     writes.push_back({position, std::move(*original)});
   }
   return WriteStep(StepName{"step_revert", {}, {}, {}, 0, {}}, std::move(writes));
-}
-
-void EditorSession::FindChanges() {
-  if (functions::Status error = players_->FindChanges()) {
-    CurrentDialogs().ShowError(window(),
-                               LabelText("original_unreadable").arg(ShownMessage(*error)));
-  }
-}
-
-void EditorSession::ExportCsv() {
-  if (!players_) return;
-  const std::string output = currentFilename_ + ".csv";
-  functions::Status error = functions::CheckCsvTarget(output, currentFilename_);
-  if (!error) error = functions::ExportToCsvAndOpen(players_->Players(), output);
-  if (error) {
-    CurrentDialogs().ShowError(window(), ShownMessage(*error));
-    return;
-  }
-  ShowStatus(LabelWith("csv_saved", {QString::number(players_->Count()), ToQString(output)}));
-}
-
-void EditorSession::ShowSavedFile() {
-  functions::Status error = functions::OpenFileLocation(functions::DirectoryPart(currentFilename_));
-  if (!error) return;
-  // No file browser could be started: say where the file is and offer its path.
-  functions::LogLine(functions::Format("Could not open file location: %v", {*error}));
-  const QString path = ToQString(toModifyFilename_.empty() ? currentFilename_ : toModifyFilename_);
-  if (CurrentDialogs().OfferPathCopy(window(), LabelWith("folder_not_shown", {path}))) {
-    QGuiApplication::clipboard()->setText(path);
-    ShowStatus(LabelWith("path_copied", {path}));
-  }
-}
-
-void EditorSession::ShowStatus(const QString& message) {
-  if (auto* mainWindow = qobject_cast<QMainWindow*>(window())) {
-    mainWindow->statusBar()->showMessage(message);
-  }
-}
-
-EditorSession& SessionOf(QWidget* window) {
-  auto* session = window->findChild<EditorSession*>(QString(), Qt::FindDirectChildrenOnly);
-  if (session == nullptr) session = new EditorSession(window);
-  return *session;
 }
 
 }  // namespace ui

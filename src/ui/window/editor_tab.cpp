@@ -2,26 +2,24 @@
 
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QPointer>
 #include <QSplitter>
 #include <QStackedWidget>
-#include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <memory>
 
-#include "ui/dialogs/dialogs.h"
 #include "ui/form/details_form.h"
 #include "ui/form/ratings_chart.h"
 #include "ui/form/widgets.h"
 #include "ui/table/player_list_panel.h"
 #include "ui/table/player_table_model.h"
-#include "ui/text/messages.h"
 #include "ui/window/edit_actions.h"
 #include "ui/window/editor_session.h"
 #include "ui/window/editor_toolbar.h"
 #include "ui/window/unsaved_edits.h"
+#include "ui/window/view_state.h"
 
 namespace ui {
 
@@ -43,128 +41,6 @@ QStackedWidget* MakeDetailsPane() {
   return rightContent;
 }
 
-// What opening a row needs.
-struct RowOpener {
-  QWidget* mainWindow;
-  EditorSession* session;
-  PlayerTableModel* model;
-  QTableView* table;
-  QStackedWidget* rightContent;
-  // The file choice the open form was made for.
-  std::shared_ptr<std::uint64_t> formGeneration = std::make_shared<std::uint64_t>(0);
-
-  // Opens the player at list position `position` in the details pane; every record opens
-  // itself, also when several share one Id.
-  void OpenPosition(std::size_t position) const {
-    const functions::PlayerDatabase& players = *session->players();
-    model->SetSelectedId(players.IdAt(position));
-    session->SetSelectedPlayerID(static_cast<std::int64_t>(position));
-    *formGeneration = session->loadGeneration();
-    PlayerDetailsForm* form = CreatePlayerDetailsForm(*session, position, mainWindow);
-    ShowForm(form);
-    ShowListedAverage();
-  }
-
-  // Gives the open form's chart the average ratings of the rows the table shows.
-  void ShowListedAverage() const {
-    auto* form = qobject_cast<PlayerDetailsForm*>(rightContent->currentWidget());
-    if (form == nullptr || session->players() == nullptr) return;
-    form->ShowListedAverage(AverageRatings(*session->players(), model->filteredPlayers()));
-  }
-
-  // Opens the player shown at `row`, unless its form is open already for the current file.
-  // Unsaved edits of the open form are settled first; a cancel keeps the edited player open
-  // and highlighted.
-  void operator()(int row) const {
-    const auto shown = model->PlayerIndexAt(row);
-    if (!shown) return;
-    if (static_cast<std::int64_t>(*shown) == session->selectedPlayerID() && HasForm() &&
-        *formGeneration == session->loadGeneration()) {
-      return;
-    }
-    if (!SettleUnsavedEdits(mainWindow)) {
-      HighlightOpen();
-      return;
-    }
-    OpenPosition(*shown);
-  }
-
-  // Shows the written records of the open player again, unless its own save wrote them.
-  void FollowWrites(const std::vector<std::size_t>& positions) const {
-    auto* form = qobject_cast<PlayerDetailsForm*>(rightContent->currentWidget());
-    if (form == nullptr || form->Saving() || *formGeneration != session->loadGeneration() ||
-        std::find(positions.begin(), positions.end(), form->position()) == positions.end()) {
-      return;
-    }
-    OpenPosition(form->position());
-  }
-
-  bool HasForm() const {
-    return rightContent->currentWidget() != nullptr &&
-           rightContent->currentWidget()->objectName() == QStringLiteral("playerDetailsForm");
-  }
-
-  // Puts `widget` in the details pane in place of what it showed.
-  void ShowForm(QWidget* widget) const {
-    if (QWidget* old = rightContent->widget(0)) {
-      rightContent->removeWidget(old);
-      old->deleteLater();
-    }
-    rightContent->addWidget(widget);
-    rightContent->setCurrentWidget(widget);
-  }
-
-  // Highlights the row of the open player, or none when it is not shown, without opening.
-  void HighlightOpen() const {
-    const std::int64_t open = session->selectedPlayerID();
-    const auto row = open >= 0 ? model->RowOf(static_cast<std::size_t>(open)) : std::nullopt;
-    const QSignalBlocker quiet(table->selectionModel());
-    if (!row) {
-      table->selectionModel()->clear();
-      return;
-    }
-    const QModelIndex current = table->currentIndex();
-    const QModelIndex index = model->index(*row, current.isValid() ? current.column() : 0);
-    table->selectionModel()->setCurrentIndex(
-        index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    // The blocked selection model does not tell the view; repaint it by hand.
-    table->viewport()->update();
-  }
-};
-
-// A click, Enter, or moving the cursor with the keys opens the row under the cursor; the
-// row of the open player stays highlighted when the rows are filtered or sorted again.
-void ConnectRowOpening(const RowOpener& open, QObject* context) {
-  QTableView* table = open.table;
-  // A click that the unsaved-edits question sent back to the open row opens nothing.
-  const auto openIfCurrent = [open](const QModelIndex& index) {
-    if (index.row() == open.table->currentIndex().row()) open(index.row());
-  };
-  QObject::connect(table, &QTableView::activated, context, openIfCurrent);
-  QObject::connect(table, &QTableView::clicked, context, openIfCurrent);
-  QObject::connect(table->selectionModel(), &QItemSelectionModel::currentRowChanged, context,
-                   [open](const QModelIndex& current) {
-                     if (current.isValid()) open(current.row());
-                   });
-  QObject::connect(open.model, &PlayerTableModel::rowsRefreshed, context, [open] {
-    open.HighlightOpen();
-    open.ShowListedAverage();
-  });
-  // Saves, undo, redo, reverts and bulk edits: the open form follows, and so does the average.
-  QObject::connect(open.session, &EditorSession::recordsWritten, context,
-                   [open](const std::vector<std::size_t>& positions) {
-                     open.FollowWrites(positions);
-                     open.ShowListedAverage();
-                   });
-  // A new file shows no player until one is opened.
-  QObject::connect(open.session, &EditorSession::loaded, context, [open] {
-    open.session->SetSelectedPlayerID(-1);
-    open.model->SetSelectedId(std::nullopt);
-    open.ShowForm(MakePrompt());
-    open.HighlightOpen();
-  });
-}
-
 QSplitter* MakeSplit(QWidget* left, QWidget* right) {
   auto* split = new QSplitter(Qt::Horizontal);
   split->setObjectName(QStringLiteral("split"));
@@ -181,37 +57,197 @@ QSplitter* MakeSplit(QWidget* left, QWidget* right) {
 
 }  // namespace
 
-QWidget* CreatePlayerEditorTab(QWidget* mainWindow, EditorSession& session) {
-  auto* content = new QWidget;
-  content->setObjectName(QStringLiteral("playerEditorContent"));
-  const PlayerListPanel left = MakePlayerListPanel(session, content);
-  QStackedWidget* rightContent = MakeDetailsPane();
-  const RowOpener opener{mainWindow, &session, left.model, left.list, rightContent};
-  ConnectRowOpening(opener, content);
-  AddTableActions(left.list, left.model, mainWindow, session);
-  // A rebuild of the window (a language switch) opens the player that was open.
-  const std::int64_t open = session.selectedPlayerID();
-  if (open >= 0 && static_cast<std::size_t>(open) < session.PlayerCount()) {
-    opener.OpenPosition(static_cast<std::size_t>(open));
-    opener.HighlightOpen();
+// Opens rows of the table in the details pane. A click, Enter, or moving the cursor with the
+// keys opens the row under the cursor; the row of the open player stays highlighted when the
+// rows are filtered or sorted again. It watches the widgets of its tab, which outlive it.
+class EditorTab::RowOpener final : public QObject {
+ public:
+  RowOpener(QWidget* mainWindow, EditorSession& session, ViewState& view, PlayerTableModel* model,
+            QTableView* table, QStackedWidget* rightContent)
+      : mainWindow_(mainWindow),
+        session_(session),
+        view_(view),
+        model_(model),
+        table_(table),
+        rightContent_(rightContent) {
+    Connect();
   }
 
-  auto* column = new QVBoxLayout(content);
+  PlayerDetailsForm* ShownForm() const {
+    return rightContent_ ? qobject_cast<PlayerDetailsForm*>(rightContent_->currentWidget())
+                         : nullptr;
+  }
+
+  // Opens the player at list position `position` in the details pane; every record opens
+  // itself, also when several share one Id.
+  void OpenPosition(std::size_t position) {
+    const functions::PlayerDatabase& players = *session_.players();
+    model_->SetSelectedId(players.IdAt(position));
+    view_.openPosition = static_cast<std::int64_t>(position);
+    formGeneration_ = session_.loadGeneration();
+    ShowForm(CreatePlayerDetailsForm(session_, position, mainWindow_));
+    ShowListedAverage();
+  }
+
+  // Highlights the row of the open player, or none when it is not shown, without opening.
+  void HighlightOpen() {
+    const std::int64_t open = view_.openPosition;
+    const auto row = open >= 0 ? model_->RowOf(static_cast<std::size_t>(open)) : std::nullopt;
+    const QSignalBlocker quiet(table_->selectionModel());
+    if (!row) {
+      table_->selectionModel()->clear();
+      return;
+    }
+    const QModelIndex current = table_->currentIndex();
+    const QModelIndex index = model_->index(*row, current.isValid() ? current.column() : 0);
+    table_->selectionModel()->setCurrentIndex(
+        index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    // The blocked selection model does not tell the view; repaint it by hand.
+    table_->viewport()->update();
+  }
+
+ private:
+  void Connect() {
+    // A click that the unsaved-edits question sent back to the open row opens nothing.
+    const auto openIfCurrent = [this](const QModelIndex& index) {
+      if (index.row() == table_->currentIndex().row()) Open(index.row());
+    };
+    connect(table_, &QTableView::activated, this, openIfCurrent);
+    connect(table_, &QTableView::clicked, this, openIfCurrent);
+    connect(table_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+              if (current.isValid()) Open(current.row());
+            });
+    connect(model_, &PlayerTableModel::rowsRefreshed, this, [this] {
+      HighlightOpen();
+      ShowListedAverage();
+    });
+    // Saves, undo, redo, reverts and bulk edits: the open form follows, and so does the
+    // average.
+    connect(&session_, &EditorSession::recordsWritten, this,
+            [this](const std::vector<std::size_t>& positions) {
+              FollowWrites(positions);
+              ShowListedAverage();
+            });
+    // A new file shows no player until one is opened.
+    connect(&session_, &EditorSession::loaded, this, [this] {
+      view_.openPosition = -1;
+      model_->SetSelectedId(std::nullopt);
+      ShowForm(MakePrompt());
+      HighlightOpen();
+    });
+  }
+
+  // Gives the open form's chart the average ratings of the rows the table shows.
+  void ShowListedAverage() {
+    PlayerDetailsForm* form = ShownForm();
+    if (form == nullptr || session_.players() == nullptr) return;
+    form->ShowListedAverage(AverageRatings(*session_.players(), model_->filteredPlayers()));
+  }
+
+  // Opens the player shown at `row`, unless its form is open already for the current file.
+  // Unsaved edits of the open form are settled first; a cancel keeps the edited player open
+  // and highlighted.
+  void Open(int row) {
+    const auto shown = model_->PlayerIndexAt(row);
+    if (!shown) return;
+    if (static_cast<std::int64_t>(*shown) == view_.openPosition && HasForm() &&
+        formGeneration_ == session_.loadGeneration()) {
+      return;
+    }
+    if (!SettleUnsavedEdits(mainWindow_, ShownForm())) {
+      HighlightOpen();
+      return;
+    }
+    OpenPosition(*shown);
+  }
+
+  // Shows the written records of the open player again, unless its own save wrote them.
+  void FollowWrites(const std::vector<std::size_t>& positions) {
+    PlayerDetailsForm* form = ShownForm();
+    if (form == nullptr || form->Saving() || formGeneration_ != session_.loadGeneration() ||
+        std::find(positions.begin(), positions.end(), form->position()) == positions.end()) {
+      return;
+    }
+    OpenPosition(form->position());
+  }
+
+  bool HasForm() const {
+    return rightContent_->currentWidget() != nullptr &&
+           rightContent_->currentWidget()->objectName() == QStringLiteral("playerDetailsForm");
+  }
+
+  // Puts `widget` in the details pane in place of what it showed.
+  void ShowForm(QWidget* widget) {
+    if (QWidget* old = rightContent_->widget(0)) {
+      rightContent_->removeWidget(old);
+      old->deleteLater();
+    }
+    rightContent_->addWidget(widget);
+    rightContent_->setCurrentWidget(widget);
+  }
+
+  QPointer<QWidget> mainWindow_;
+  EditorSession& session_;
+  ViewState& view_;
+  QPointer<PlayerTableModel> model_;
+  QPointer<QTableView> table_;
+  QPointer<QStackedWidget> rightContent_;
+  // The file choice the open form was made for.
+  std::uint64_t formGeneration_ = 0;
+};
+
+EditorTab::EditorTab(QWidget* mainWindow, EditorSession& session, ViewState& view,
+                     const EditorCommands& commands) {
+  setObjectName(QStringLiteral("playerEditorContent"));
+  const PlayerListPanel left = MakePlayerListPanel(session, view, this);
+  model_ = left.model;
+  table_ = left.list;
+  QStackedWidget* rightContent = MakeDetailsPane();
+  opener_ =
+      std::make_unique<RowOpener>(mainWindow, session, view, left.model, left.list, rightContent);
+  AddTableActions(left.list, commands);
+  // A rebuild of the window (a language switch) opens the player that was open.
+  const std::int64_t open = view.openPosition;
+  if (open >= 0 && static_cast<std::size_t>(open) < session.PlayerCount()) {
+    opener_->OpenPosition(static_cast<std::size_t>(open));
+    opener_->HighlightOpen();
+  }
+
+  auto* column = new QVBoxLayout(this);
   column->addWidget(MakeTitleLabel(session));
-  column->addWidget(MakeEditorToolbar(mainWindow, session));
+  column->addWidget(MakeEditorToolbar(commands));
   column->addWidget(MakeSplit(left.panel, rightContent), 1);
-  return content;
 }
 
-void openFileDialog(QWidget* window, EditorSession& session) {
-  const OpenFileAnswer answer = CurrentDialogs().AskOpenFile(window, DatabaseFileFilter());
-  if (answer.error) {
-    session.ReportOpenFailure(ShownMessage(*answer.error));
-    return;
+EditorTab::~EditorTab() = default;
+
+PlayerDetailsForm* EditorTab::ShownForm() const {
+  return opener_->ShownForm();
+}
+
+std::vector<std::size_t> EditorTab::SelectedPositions() const {
+  std::vector<std::size_t> positions;
+  QModelIndexList rows = table_->selectionModel()->selectedRows();
+  std::sort(rows.begin(), rows.end(),
+            [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+  for (const QModelIndex& row : rows) {
+    if (const auto position = model_->PlayerIndexAt(row.row())) positions.push_back(*position);
   }
-  if (!answer.path || answer.path->empty()) return;
-  if (!SettleUnsavedEdits(window)) return;
-  session.LoadChosenFile(*answer.path);
+  return positions;
+}
+
+std::vector<std::size_t> EditorTab::ShownPositions() const {
+  const std::vector<std::uint32_t>& shown = model_->filteredPlayers();
+  return {shown.begin(), shown.end()};
+}
+
+const std::vector<std::uint32_t>& EditorTab::ListedPlayers() const {
+  return model_->filteredPlayers();
+}
+
+void EditorTab::RefreshList() {
+  model_->Refresh();
 }
 
 }  // namespace ui

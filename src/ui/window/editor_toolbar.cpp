@@ -1,19 +1,13 @@
 #include "ui/window/editor_toolbar.h"
 
-#include <QApplication>
+#include <QAction>
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QLabel>
 #include <QPushButton>
-#include <QStyle>
-
-#include <string_view>
 
 #include "ui/form/widgets.h"
-#include "ui/table/player_table_model.h"
-#include "ui/window/csv_transfer.h"
+#include "ui/window/editor_commands.h"
 #include "ui/window/editor_session.h"
-#include "ui/window/editor_tab.h"
 
 namespace ui {
 
@@ -23,15 +17,18 @@ QString TitleText(const EditorSession& session) {
   return LabelText("title") + ToQString(session.currentFilename());
 }
 
-QIcon ThemeIcon(const char* name, const char* alternative, QStyle::StandardPixmap fallback) {
-  const QIcon standard = QApplication::style()->standardIcon(fallback);
-  return QIcon::fromTheme(QString::fromLatin1(name),
-                          QIcon::fromTheme(QString::fromLatin1(alternative), standard));
-}
-
-QPushButton* ToolbarButton(const char* objectName, std::string_view key, const QIcon& icon) {
-  auto* button = new QPushButton(icon, LabelText(key));
+// A push button standing for `action`: its caption, icon and state are the action's, and a
+// click triggers it.
+QPushButton* ActionButton(const char* objectName, QAction* action) {
+  auto* button = new QPushButton(action->icon(), action->text());
   button->setObjectName(QString::fromLatin1(objectName));
+  button->setEnabled(action->isEnabled());
+  QObject::connect(button, &QPushButton::clicked, action, &QAction::trigger);
+  QObject::connect(action, &QAction::changed, button, [button, action] {
+    button->setEnabled(action->isEnabled());
+    button->setText(action->text());
+    button->setIcon(action->icon());
+  });
   return button;
 }
 
@@ -47,56 +44,16 @@ QLabel* MakeTitleLabel(EditorSession& session) {
   return titleLabel;
 }
 
-QWidget* MakeEditorToolbar(QWidget* mainWindow, EditorSession& session) {
+QWidget* MakeEditorToolbar(const EditorCommands& commands) {
   auto* toolbar = new QWidget;
   toolbar->setObjectName(QStringLiteral("toolbar"));
-  auto* openFileButton =
-      ToolbarButton("openFileButton", "open_file_label",
-                    ThemeIcon("document-open", "folder-open", QStyle::SP_DialogOpenButton));
-  auto* downloadButton =
-      ToolbarButton("downloadButton", "save_csv_label",
-                    ThemeIcon("download", "document-save", QStyle::SP_DialogSaveButton));
-  auto* folderButton = ToolbarButton("folderButton", "show_saved_file_label",
-                                     ThemeIcon("folder-open", "folder", QStyle::SP_DirOpenIcon));
-  auto* listedButton =
-      ToolbarButton("listedCsvButton", "save_listed_csv_label",
-                    ThemeIcon("document-save-as", "document-save", QStyle::SP_DialogSaveButton));
-  auto* importButton =
-      ToolbarButton("importCsvButton", "import_csv_label",
-                    ThemeIcon("document-import", "document-open", QStyle::SP_ArrowDown));
-  QObject::connect(openFileButton, &QPushButton::clicked, toolbar,
-                   [mainWindow, &session] { openFileDialog(mainWindow, session); });
-  QObject::connect(downloadButton, &QPushButton::clicked, &session, &EditorSession::ExportCsv);
-  QObject::connect(folderButton, &QPushButton::clicked, &session, &EditorSession::ShowSavedFile);
-  QObject::connect(listedButton, &QPushButton::clicked, toolbar, [mainWindow, &session] {
-    // The rows of the table as it stands, filtered and sorted.
-    if (const auto* model = mainWindow->findChild<PlayerTableModel*>()) {
-      ExportListedCsv(mainWindow, session, model->filteredPlayers());
-    }
-  });
-  QObject::connect(importButton, &QPushButton::clicked, toolbar,
-                   [mainWindow, &session] { ImportCsv(mainWindow, session); });
-
-  const auto setExportsEnabled = [=](bool enabled) {
-    for (QPushButton* button : {downloadButton, listedButton, importButton, folderButton}) {
-      button->setEnabled(enabled);
-    }
-  };
-  // Also right in a tab rebuilt after a language switch.
-  setExportsEnabled(session.ListIsCurrent());
-  QObject::connect(&session, &EditorSession::loaded, toolbar,
-                   [setExportsEnabled] { setExportsEnabled(true); });
-  // A failed open keeps the loaded list, and with it the exports.
-  QObject::connect(&session, &EditorSession::loadFailed, toolbar,
-                   [setExportsEnabled, &session] { setExportsEnabled(session.ListIsCurrent()); });
-
   auto* toolbarRow = new QHBoxLayout(toolbar);
   toolbarRow->setContentsMargins(0, 0, 0, 0);
-  toolbarRow->addWidget(openFileButton);
-  toolbarRow->addWidget(downloadButton);
-  toolbarRow->addWidget(listedButton);
-  toolbarRow->addWidget(importButton);
-  toolbarRow->addWidget(folderButton);
+  toolbarRow->addWidget(ActionButton("openFileButton", commands.open));
+  toolbarRow->addWidget(ActionButton("downloadButton", commands.exportCsv));
+  toolbarRow->addWidget(ActionButton("listedCsvButton", commands.exportListedCsv));
+  toolbarRow->addWidget(ActionButton("importCsvButton", commands.importCsv));
+  toolbarRow->addWidget(ActionButton("folderButton", commands.showSavedFile));
   toolbarRow->addStretch(1);
   return toolbar;
 }

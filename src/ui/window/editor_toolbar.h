@@ -5,14 +5,14 @@ class QWidget;
 
 namespace ui {
 
+class EditorCommands;
 class EditorSession;
 
 // The title line: the caption and the chosen file, renewed as soon as a file is chosen.
 QLabel* MakeTitleLabel(EditorSession& session);
 
 // The row of "Open File", "Save CSV", "Save CSV of listed players", "Import CSV" and "Show
-// saved file". All but the first work whenever the listed players are those of the chosen
-// file, and follow the session's loads.
-QWidget* MakeEditorToolbar(QWidget* mainWindow, EditorSession& session);
+// saved file": one button for each of those `commands`, enabled with it and triggering it.
+QWidget* MakeEditorToolbar(const EditorCommands& commands);
 
 }  // namespace ui

@@ -1,9 +1,5 @@
 #include "ui/window/unsaved_edits.h"
 
-#include <QCloseEvent>
-#include <QMainWindow>
-#include <QStackedWidget>
-
 #include <algorithm>
 
 #include "ui/dialogs/dialogs.h"
@@ -11,36 +7,9 @@
 
 namespace ui {
 
-namespace {
-
-class CloseGuard final : public QObject {
- public:
-  explicit CloseGuard(QMainWindow* window) : QObject(window), window_(window) {}
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched != window_ || event->type() != QEvent::Close) return false;
-    if (SettleUnsavedEdits(window_)) return false;
-    event->ignore();
-    return true;
-  }
-
- private:
-  QMainWindow* window_;
-};
-
-}  // namespace
-
-PlayerDetailsForm* ShownForm(QWidget* mainWindow) {
-  // The pane holds forms that are replaced but not deleted yet; only the current one counts.
-  auto* pane = mainWindow->findChild<QStackedWidget*>(QStringLiteral("rightContent"));
-  return pane != nullptr ? qobject_cast<PlayerDetailsForm*>(pane->currentWidget()) : nullptr;
-}
-
-bool SettleUnsavedEdits(QWidget* mainWindow) {
-  PlayerDetailsForm* form = ShownForm(mainWindow);
+bool SettleUnsavedEdits(QWidget* window, PlayerDetailsForm* form) {
   if (form == nullptr || !form->HasUnsavedEdits()) return true;
-  switch (CurrentDialogs().AskUnsavedEdits(mainWindow)) {
+  switch (CurrentDialogs().AskUnsavedEdits(window)) {
     case UnsavedAnswer::kSave:
       return form->Save();
     case UnsavedAnswer::kDiscard:
@@ -51,17 +20,13 @@ bool SettleUnsavedEdits(QWidget* mainWindow) {
   return false;
 }
 
-bool SettleUnsavedEditsOf(QWidget* mainWindow, const std::vector<std::size_t>& positions) {
-  PlayerDetailsForm* form = ShownForm(mainWindow);
+bool SettleUnsavedEditsOf(QWidget* window, PlayerDetailsForm* form,
+                          const std::vector<std::size_t>& positions) {
   if (form == nullptr ||
       std::find(positions.begin(), positions.end(), form->position()) == positions.end()) {
     return true;
   }
-  return SettleUnsavedEdits(mainWindow);
-}
-
-void GuardWindowClose(QMainWindow* mainWindow) {
-  mainWindow->installEventFilter(new CloseGuard(mainWindow));
+  return SettleUnsavedEdits(window, form);
 }
 
 }  // namespace ui

@@ -1,0 +1,72 @@
+#include "ui/window/editor_commands.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QIcon>
+#include <QStyle>
+
+#include "ui/form/widgets.h"
+#include "ui/window/editor_session.h"
+
+namespace ui {
+
+namespace {
+
+QIcon ThemeIcon(const char* name, const char* alternative, QStyle::StandardPixmap fallback) {
+  const QIcon standard = QApplication::style()->standardIcon(fallback);
+  return QIcon::fromTheme(QString::fromLatin1(name),
+                          QIcon::fromTheme(QString::fromLatin1(alternative), standard));
+}
+
+QAction* MakeAction(QObject* parent, const char* objectName, const char* key,
+                    const QIcon& icon = QIcon()) {
+  auto* action = new QAction(icon, LabelText(key), parent);
+  action->setObjectName(QString::fromLatin1(objectName));
+  return action;
+}
+
+}  // namespace
+
+EditorCommands::EditorCommands(const EditorSession& session, QObject* parent)
+    : QObject(parent),
+      open(MakeAction(this, "openFileAction", "open_file_label",
+                      ThemeIcon("document-open", "folder-open", QStyle::SP_DialogOpenButton))),
+      exportCsv(MakeAction(this, "exportCsvAction", "save_csv_label",
+                           ThemeIcon("download", "document-save", QStyle::SP_DialogSaveButton))),
+      exportListedCsv(
+          MakeAction(this, "exportListedCsvAction", "save_listed_csv_label",
+                     ThemeIcon("document-save-as", "document-save", QStyle::SP_DialogSaveButton))),
+      importCsv(MakeAction(this, "importCsvAction", "import_csv_label",
+                           ThemeIcon("document-import", "document-open", QStyle::SP_ArrowDown))),
+      showSavedFile(MakeAction(this, "showSavedFileAction", "show_saved_file_label",
+                               ThemeIcon("folder-open", "folder", QStyle::SP_DirOpenIcon))),
+      undo(MakeAction(this, "undoAction", "undo_label")),
+      redo(MakeAction(this, "redoAction", "redo_label")),
+      history(MakeAction(this, "historyAction", "history_label")),
+      revertSelection(MakeAction(this, "revertSelectionAction", "revert_selection_label")),
+      bulkEdit(MakeAction(this, "bulkEditAction", "bulk_edit_label")),
+      session_(session) {
+  setObjectName(QStringLiteral("editorCommands"));
+  open->setShortcut(QKeySequence::Open);
+  undo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+  redo->setShortcuts(
+      {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+  connect(&session, &EditorSession::historyChanged, this, &EditorCommands::UpdateEnabled);
+  connect(&session, &EditorSession::loaded, this, &EditorCommands::UpdateEnabled);
+  // A failed open keeps the loaded list, and with it the commands on it.
+  connect(&session, &EditorSession::loadFailed, this, &EditorCommands::UpdateEnabled);
+  // Also right in content rebuilt after a language switch.
+  UpdateEnabled();
+}
+
+void EditorCommands::UpdateEnabled() {
+  const bool current = session_.ListIsCurrent();
+  for (QAction* action :
+       {exportCsv, exportListedCsv, importCsv, showSavedFile, revertSelection, bulkEdit}) {
+    action->setEnabled(current);
+  }
+  undo->setEnabled(session_.history().CanUndo());
+  redo->setEnabled(session_.history().CanRedo());
+}
+
+}  // namespace ui

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QObject>
+
+class QAction;
+
+namespace ui {
+
+class EditorSession;
+
+// The commands of one editor window, one QAction each: the menu bar, the toolbar's buttons,
+// the table's context menu and the keys all show these same actions, so a command is enabled
+// or disabled in one place. The texts are in the language active when they were made; a
+// language switch makes new ones. What a command does is connected by the window.
+class EditorCommands final : public QObject {
+  Q_OBJECT
+
+ public:
+  // Follows `session`: the exports, the import and the edits work while the listed players
+  // come from the chosen file, undo and redo while the history has a step to take.
+  EditorCommands(const EditorSession& session, QObject* parent);
+
+  QAction* const open;
+  QAction* const exportCsv;
+  QAction* const exportListedCsv;
+  QAction* const importCsv;
+  QAction* const showSavedFile;
+  QAction* const undo;
+  QAction* const redo;
+  QAction* const history;
+  QAction* const revertSelection;
+  QAction* const bulkEdit;
+
+ private:
+  void UpdateEnabled();
+
+  const EditorSession& session_;
+};
+
+}  // namespace ui

@@ -1,0 +1,210 @@
+#include "ui/window/editor_controller.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QDialog>
+#include <QGuiApplication>
+#include <QMainWindow>
+#include <QStatusBar>
+
+#include <algorithm>
+
+#include "csv/csv.h"
+#include "sys/error.h"
+#include "sys/file_browser.h"
+#include "sys/paths.h"
+#include "ui/dialogs/bulk_edit_dialog.h"
+#include "ui/dialogs/dialogs.h"
+#include "ui/dialogs/history_dialog.h"
+#include "ui/form/details_form.h"
+#include "ui/form/widgets.h"
+#include "ui/text/messages.h"
+#include "ui/window/csv_transfer.h"
+#include "ui/window/editor_commands.h"
+#include "ui/window/editor_session.h"
+#include "ui/window/editor_tab.h"
+#include "ui/window/progress_runner.h"
+#include "ui/window/unsaved_edits.h"
+
+namespace ui {
+
+namespace {
+
+void ShowRefusal(QWidget* window, const char* key, const functions::Error& error) {
+  CurrentDialogs().ShowError(window, LabelText(key).arg(ShownMessage(error)));
+}
+
+}  // namespace
+
+EditorController::EditorController(QMainWindow* window, EditorSession& session)
+    : QObject(window), window_(window), session_(session) {
+  setObjectName(QStringLiteral("editorController"));
+}
+
+void EditorController::SetEditorTab(EditorTab* tab) {
+  tab_ = tab;
+}
+
+void EditorController::Connect(EditorCommands& commands) {
+  commands_ = &commands;
+  const auto on = [this](QAction* action, void (EditorController::*run)()) {
+    connect(action, &QAction::triggered, this, run);
+  };
+  on(commands.open, &EditorController::OpenFile);
+  on(commands.exportCsv, &EditorController::ExportCsv);
+  on(commands.exportListedCsv, &EditorController::ExportListedCsv);
+  on(commands.importCsv, &EditorController::ImportCsv);
+  on(commands.showSavedFile, &EditorController::ShowSavedFile);
+  on(commands.undo, &EditorController::Undo);
+  on(commands.redo, &EditorController::Redo);
+  on(commands.history, &EditorController::ShowHistory);
+  on(commands.revertSelection, &EditorController::RevertSelected);
+  on(commands.bulkEdit, &EditorController::OpenBulkEdit);
+}
+
+PlayerDetailsForm* EditorController::ShownForm() const {
+  return tab_ ? tab_->ShownForm() : nullptr;
+}
+
+bool EditorController::SettleUnsavedEdits() {
+  return ui::SettleUnsavedEdits(window_, ShownForm());
+}
+
+bool EditorController::SettleUnsavedEditsOf(const std::vector<std::size_t>& positions) {
+  return ui::SettleUnsavedEditsOf(window_, ShownForm(), positions);
+}
+
+void EditorController::OpenFile() {
+  const OpenFileAnswer answer = CurrentDialogs().AskOpenFile(window_, DatabaseFileFilter());
+  if (answer.error) {
+    CurrentDialogs().ShowError(window_, ShownMessage(*answer.error));
+    return;
+  }
+  if (!answer.path || answer.path->empty()) return;
+  if (!SettleUnsavedEdits()) return;
+  LoadChosenFile(*answer.path);
+}
+
+void EditorController::LoadChosenFile(const std::string& path) {
+  // A very large file takes a while: the window keeps repainting under a busy bar meanwhile.
+  const EditorSession::LoadOutcome outcome =
+      session_.Load(path, [this, &path](const std::function<void()>& work) {
+        RunBusy(window_, LabelText("open_progress").arg(ToQString(path)), work);
+      });
+  if (outcome.error) {
+    CurrentDialogs().ShowError(window_, ShownMessage(*outcome.error));
+    return;
+  }
+  if (outcome.changesUnknown) {
+    CurrentDialogs().ShowError(
+        window_,
+        LabelText("original_unreadable").arg(ShownMessage(*outcome.changesUnknown)));
+  }
+}
+
+void EditorController::ExportCsv() {
+  const functions::PlayerDatabase* players = session_.players();
+  if (players == nullptr) return;
+  const std::string output = session_.currentFilename() + ".csv";
+  functions::Status error = functions::CheckCsvTarget(output, session_.currentFilename());
+  if (!error) error = functions::ExportToCsvAndOpen(players->Players(), output);
+  if (error) {
+    CurrentDialogs().ShowError(window_, ShownMessage(*error));
+    return;
+  }
+  ShowStatus(LabelWith("csv_saved", {QString::number(players->Count()), ToQString(output)}));
+}
+
+void EditorController::ExportListedCsv() {
+  if (tab_) ui::ExportListedCsv(window_, session_, tab_->ListedPlayers());
+}
+
+void EditorController::ImportCsv() {
+  ui::ImportCsv(window_, session_, [this] { return SettleUnsavedEdits(); });
+}
+
+void EditorController::ShowSavedFile() {
+  functions::Status error =
+      functions::OpenFileLocation(functions::DirectoryPart(session_.currentFilename()));
+  if (!error) return;
+  // No file browser could be started: say where the file is and offer its path.
+  functions::LogLine(functions::Format("Could not open file location: %v", {*error}));
+  const QString path = ToQString(session_.toModifyFilename().empty() ? session_.currentFilename()
+                                                                     : session_.toModifyFilename());
+  if (CurrentDialogs().OfferPathCopy(window_, LabelWith("folder_not_shown", {path}))) {
+    QGuiApplication::clipboard()->setText(path);
+    ShowStatus(LabelWith("path_copied", {path}));
+  }
+}
+
+void EditorController::ShowStatus(const QString& message) {
+  window_->statusBar()->showMessage(message);
+}
+
+void EditorController::Undo() {
+  if (!session_.history().CanUndo()) return;
+  if (!SettleUnsavedEditsOf(session_.history().ToUndo().positions)) return;
+  // Saving the edits made a step of their own, which is then the one undone.
+  if (functions::Status error = session_.Undo()) ShowRefusal(window_, "undo_failed", *error);
+}
+
+void EditorController::Redo() {
+  if (!session_.history().CanRedo()) return;
+  if (!SettleUnsavedEditsOf(session_.history().ToRedo().positions)) return;
+  // A save in between drops the undone steps; then there is nothing left to redo.
+  if (!session_.history().CanRedo()) return;
+  if (functions::Status error = session_.Redo()) ShowRefusal(window_, "redo_failed", *error);
+}
+
+void EditorController::RevertSelected() {
+  const functions::PlayerDatabase* players = session_.players();
+  if (players == nullptr || !tab_) return;
+  if (!players->ChangesKnown()) {
+    CurrentDialogs().ShowError(window_, LabelText("revert_unknown"));
+    return;
+  }
+  std::vector<std::size_t> changed = tab_->SelectedPositions();
+  std::erase_if(changed, [players](std::size_t p) { return !players->IsChanged(p); });
+  if (changed.empty()) {
+    CurrentDialogs().ShowInformation(window_, LabelText("revert_to_original_label"),
+                                     LabelText("revert_nothing"));
+    return;
+  }
+  if (!SettleUnsavedEditsOf(changed)) return;
+  if (functions::Status error = session_.RevertToOriginal(changed)) {
+    ShowRefusal(window_, "revert_failed", *error);
+  }
+}
+
+void EditorController::OpenBulkEdit() {
+  if (session_.players() == nullptr || !tab_) return;
+  auto* dialog = new BulkEditDialog(
+      session_, tab_->SelectedPositions(), tab_->ShownPositions(),
+      [this](const std::vector<std::size_t>& positions) { return SettleUnsavedEditsOf(positions); },
+      window_);
+  dialog->open();
+}
+
+void EditorController::ShowHistory() {
+  if (!history_) {
+    QList<QAction*> keys;
+    if (commands_) keys = {commands_->undo, commands_->redo};
+    history_ = MakeHistoryDialog(
+        window_, session_, [this] { Undo(); }, [this] { Redo(); }, keys);
+  }
+  history_->show();
+  history_->raise();
+}
+
+void EditorController::RetranslateHistory() {
+  if (!history_) return;
+  const bool visible = history_->isVisible();
+  QDialog* old = history_;
+  history_ = nullptr;
+  old->setObjectName(QString());
+  old->close();
+  old->deleteLater();
+  if (visible) ShowHistory();
+}
+
+}  // namespace ui

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+class QDialog;
+class QMainWindow;
+
+namespace ui {
+
+class EditorCommands;
+class EditorSession;
+class EditorTab;
+class PlayerDetailsForm;
+
+// What the window's commands do: it asks the session for loads, writes, undo and redo, and
+// presents the outcome to the user — dialogs over the window, its status bar, the clipboard,
+// the file browser. It acts on the editor tab it was given last, and lives as long as the
+// window, across rebuilds of its content.
+class EditorController final : public QObject {
+  Q_OBJECT
+
+ public:
+  EditorController(QMainWindow* window, EditorSession& session);
+
+  // The tab whose table and details form the commands act on.
+  void SetEditorTab(EditorTab* tab);
+  // Makes `commands` run what they stand for; their keys also serve the history dialog.
+  void Connect(EditorCommands& commands);
+
+  // Shows the file-open dialog and loads the chosen database.
+  void OpenFile();
+  // Loads `path` as if the user had chosen it in the file dialog, under a busy bar; errors
+  // open dialogs over the window.
+  void LoadChosenFile(const std::string& path);
+  // Exports every player to "<chosen file>.csv", opens its folder and says where it went in
+  // the status bar; errors open a dialog.
+  void ExportCsv();
+  // Saves the CSV of the rows of the table as it stands, filtered and sorted.
+  void ExportListedCsv();
+  void ImportCsv();
+  // Opens the folder of the chosen file; when no file browser can be started, a dialog says
+  // where the working copy is and offers to copy its path to the clipboard.
+  void ShowSavedFile();
+  // Undoes the last write in effect, or redoes the next undone one, after settling unsaved
+  // edits of a player it writes; a refusal is shown in a dialog.
+  void Undo();
+  void Redo();
+  // Writes the original records of the selected players that differ from them, as one step.
+  void RevertSelected();
+  // Opens the bulk edit dialog on the table's selection and shown rows.
+  void OpenBulkEdit();
+  // Shows the history of writes in a dialog beside the window; one dialog per window.
+  void ShowHistory();
+  // Rebuilds an open history dialog in the active language (after a language switch).
+  void RetranslateHistory();
+
+  // Settles the unsaved edits of the details form shown, if any (see SettleUnsavedEdits); the
+  // second asks only when that form's player is one of `positions`.
+  bool SettleUnsavedEdits();
+  bool SettleUnsavedEditsOf(const std::vector<std::size_t>& positions);
+
+ private:
+  PlayerDetailsForm* ShownForm() const;
+  void ShowStatus(const QString& message);
+
+  QMainWindow* window_;
+  EditorSession& session_;
+  QPointer<EditorTab> tab_;
+  QPointer<EditorCommands> commands_;
+  QPointer<QDialog> history_;
+};
+
+}  // namespace ui
