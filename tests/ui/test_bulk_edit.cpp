@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QDialog>
+#include <QLocale>
 #include <QTest>
 
 #include <algorithm>
@@ -50,7 +51,8 @@ TEST_F(BulkEditTest, TenThousandPlayersAreOneWriteAndOneStep) {
   ui::BulkEditDialog* dialog = OpenDialog();
   Describe(dialog, "Speed", 1, "7");
   EXPECT_EQ(Part<QLabel>(dialog, "bulkPreview")->text(),
-            QStringLiteral("%1 di 10000 giocatori cambieranno").arg(changing));
+            QStringLiteral("%1 di 10.000 giocatori cambieranno")
+                .arg(QLocale(QLocale::Italian, QLocale::Italy).toString(changing)));
   const std::uint64_t revision = Session().players()->Revision();
   Click(Part<QPushButton>(dialog, "bulkApply"));
   Flush();

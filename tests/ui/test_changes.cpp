@@ -63,7 +63,7 @@ TEST_F(ChangesTest, MarksFilterAndCountFollowSavesRevertsUndoAndRedo) {
   EXPECT_EQ(Marks(), (std::vector<bool>{true, false, false}));
   EXPECT_TRUE(Model()->index(0, 2).data(Qt::BackgroundRole).isValid());
   EXPECT_FALSE(Model()->index(1, 2).data(Qt::BackgroundRole).isValid());
-  EXPECT_EQ(CountLine(), "3 di 3 giocatori, 1 modificati");
+  EXPECT_EQ(CountLine(), "3 di 3 giocatori, 1 modificato");
   // The form marks the changed field, with the original value, and nothing else.
   EXPECT_TRUE(In<QLabel>("speedLabel")->property("changed").toBool());
   EXPECT_EQ(In<QLabel>("speedLabel")->toolTip(), QStringLiteral("Originale: 60"));
@@ -73,7 +73,7 @@ TEST_F(ChangesTest, MarksFilterAndCountFollowSavesRevertsUndoAndRedo) {
 
   SetChangedOnly(true);
   EXPECT_EQ(ListedNames(), (std::vector<std::string>{"Mario Rossi"}));
-  EXPECT_EQ(CountLine(), "1 di 3 giocatori, 1 modificati");
+  EXPECT_EQ(CountLine(), "1 di 3 giocatori, 1 modificato");
 
   Click(In<QPushButton>("revertButton"));
   Flush();

@@ -23,6 +23,7 @@
 #include "format/player_fields.h"
 #include "sys/file_browser.h"
 #include "ui/dialogs/dialogs.h"
+#include "ui/text/counts.h"
 #include "ui/text/labels.h"
 #include "ui/text/messages.h"
 #include "ui/text/translations.h"
@@ -375,6 +376,70 @@ TEST_F(TextsTest, CoreErrorsAreToldWithTheirPartsKeptAndTheirCausesTranslated) {
       EXPECT_EQ(italian.rfind("Valore \"left\" non valido per Piede preferito: ", 0), 0u)
           << italian;
     }
+  }
+}
+
+TEST(Counts, GroupedByTheLanguageAndInTheirSingularForOne) {
+  struct Case {
+    const char* language;
+    unsigned long long count;
+    const char* players;  // CountText("count_players", count)
+    const char* summary;  // the import's summary with that many of everything
+  };
+  const Case cases[] = {
+      {"IT", 0, "0 giocatori",
+       "0 righe lette: cambiano 0 giocatori (0 valori), 0 righe rifiutate e "
+       "non applicate."},
+      {"IT", 1, "1 giocatore",
+       "1 riga letta: cambia 1 giocatore (1 valore), 1 riga rifiutata e non "
+       "applicata."},
+      {"IT", 1000000, "1.000.000 giocatori",
+       "1.000.000 righe lette: cambiano 1.000.000 giocatori (1.000.000 valori), 1.000.000 righe "
+       "rifiutate e non applicate."},
+      {"EN", 1, "1 player",
+       "1 row read: 1 player changes (1 value), 1 row refused and not applied."},
+      {"EN", 2, "2 players",
+       "2 rows read: 2 players change (2 values), 2 rows refused and not applied."},
+      {"EN", 1000000, "1,000,000 players",
+       "1,000,000 rows read: 1,000,000 players change (1,000,000 values), 1,000,000 rows refused "
+       "and not applied."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.language) + " " + std::to_string(c.count));
+    functions::SetLanguage(c.language);
+    EXPECT_EQ(ui::CountText("count_players", c.count).toStdString(), c.players);
+    EXPECT_EQ(ui::LabelWith("import_summary", {ui::CountText("import_rows_read", c.count),
+                                               ui::CountText("import_players_change", c.count),
+                                               ui::CountText("import_values", c.count),
+                                               ui::CountText("import_rows_refused", c.count)})
+                  .toStdString(),
+              c.summary);
+  }
+  // A count decides the form; the other numbers only get grouped.
+  functions::SetLanguage("IT");
+  EXPECT_EQ(
+      ui::PluralText("table_count", 1000000, {ui::CountNumber(1000000), ui::CountNumber(1000000)})
+          .toStdString(),
+      "1.000.000 di 1.000.000 giocatori");
+  EXPECT_EQ(
+      ui::PluralText("table_count", 1, {ui::CountNumber(1), ui::CountNumber(1)}).toStdString(),
+      "1 di 1 giocatore");
+  functions::SetLanguage("EN");
+  EXPECT_EQ(ui::PluralText("table_count", 1000000, {ui::CountNumber(999), ui::CountNumber(1000000)})
+                .toStdString(),
+            "999 of 1,000,000 players");
+  functions::SetLanguage("IT");
+}
+
+TEST(Counts, EverySingularHasItsTextAndTheSamePlaceholders) {
+  for (const models::TextRow& row : models::TextRows()) {
+    const std::string key(row.key);
+    if (!key.ends_with(ui::kSingularSuffix)) continue;
+    SCOPED_TRACE(key);
+    const std::string base = key.substr(0, key.size() - ui::kSingularSuffix.size());
+    ASSERT_TRUE(models::LangEN.count(base)) << "a singular without its text";
+    EXPECT_EQ(HighestPlaceholder(std::string(row.en)), HighestPlaceholder(models::LangEN.at(base)));
+    EXPECT_EQ(HighestPlaceholder(std::string(row.it)), HighestPlaceholder(models::LangIT.at(base)));
   }
 }
 

@@ -11,6 +11,7 @@
 #include "format/rules.h"
 #include "ui/dialogs/dialogs.h"
 #include "ui/form/widgets.h"
+#include "ui/text/counts.h"
 #include "ui/text/messages.h"
 #include "ui/text/step_names.h"
 #include "ui/window/editor_session.h"
@@ -46,8 +47,8 @@ BulkEditDialog::BulkEditDialog(EditorSession& session, std::vector<std::size_t> 
 void BulkEditDialog::Build() {
   scope_ = new QComboBox;
   scope_->setObjectName(QStringLiteral("bulkScope"));
-  scope_->addItem(LabelText("bulk_scope_selected").arg(static_cast<qulonglong>(selected_.size())));
-  scope_->addItem(LabelText("bulk_scope_shown").arg(static_cast<qulonglong>(shown_.size())));
+  scope_->addItem(LabelWith("bulk_scope_selected", {CountNumber(selected_.size())}));
+  scope_->addItem(LabelWith("bulk_scope_shown", {CountNumber(shown_.size())}));
   field_ = new QComboBox;
   field_->setObjectName(QStringLiteral("bulkField"));
   for (const functions::EditableField& field : functions::EditableFields()) {
@@ -127,9 +128,9 @@ void BulkEditDialog::Replan() {
     preview_->setText(*problem);
   } else {
     preview_->setStyleSheet(QString());
-    preview_->setText(LabelText("bulk_count")
-                          .arg(static_cast<qulonglong>(plan_.writes.size()))
-                          .arg(static_cast<qulonglong>(Scope().size())));
+    preview_->setText(
+        PluralText("bulk_count", plan_.writes.size(),
+                   {CountNumber(plan_.writes.size()), CountText("count_players", Scope().size())}));
   }
   apply_->setEnabled(!problem && !plan_.writes.empty() && session_.ListIsCurrent());
 }

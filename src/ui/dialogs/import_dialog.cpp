@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ui/form/widgets.h"
+#include "ui/text/counts.h"
 #include "ui/text/messages.h"
 #include "ui/text/step_names.h"
 
@@ -64,11 +65,11 @@ int AsRows(std::size_t count) {
 }
 
 QString SummaryText(const functions::ImportPlan& plan, std::size_t changes) {
-  QString text = LabelText("import_summary")
-                     .arg(plan.rows)
-                     .arg(plan.players.size())
-                     .arg(changes)
-                     .arg(plan.refusedRows);
+  QString text =
+      LabelWith("import_summary", {CountText("import_rows_read", plan.rows),
+                                   CountText("import_players_change", plan.players.size()),
+                                   CountText("import_values", changes),
+                                   CountText("import_rows_refused", plan.refusedRows)});
   text += QLatin1Char(' ');
   text += LabelText(plan.matchedByOrder ? "import_matched_order" : "import_matched_id");
   return text;
@@ -76,7 +77,7 @@ QString SummaryText(const functions::ImportPlan& plan, std::size_t changes) {
 
 // A caption over a list, with the list's count.
 QLabel* Caption(const char* objectName, const char* key, std::size_t count) {
-  return MakeLabel(QString::fromLatin1(objectName), LabelText(key).arg(count), true);
+  return MakeLabel(QString::fromLatin1(objectName), LabelWith(key, {CountNumber(count)}), true);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "document/document.h"
 #include "document/entry_summary.h"
 #include "ui/form/widgets.h"
+#include "ui/text/counts.h"
 #include "ui/text/messages.h"
 
 namespace ui {
@@ -154,8 +155,7 @@ void RatingsChart::paintEvent(QPaintEvent*) {
     const int mid = area.left() + swatch / 2;
     painter.drawLine(mid, y + 1, mid, y + line - 3);
     painter.setPen(palette().color(QPalette::WindowText));
-    const QString text =
-        LabelWith("chart_listed", {QString::number(static_cast<qulonglong>(listed_->count))});
+    const QString text = CountText("chart_listed", listed_->count);
     painter.drawText(QRect(textLeft, y, textWidth, line), Qt::AlignLeft | Qt::AlignVCenter,
                      metrics.elidedText(text, Qt::ElideRight, textWidth));
   }

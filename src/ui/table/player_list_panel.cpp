@@ -14,6 +14,8 @@
 #include "ui/table/filter_bar.h"
 #include "ui/table/player_table_model.h"
 #include "ui/table/table_header.h"
+#include "ui/text/counts.h"
+#include "ui/text/messages.h"
 #include "ui/window/editor_session.h"
 #include "ui/window/view_state.h"
 
@@ -109,12 +111,11 @@ QLabel* MakeCountLine(EditorSession& session, PlayerTableModel* model) {
   line->setObjectName(QStringLiteral("playerCount"));
   auto update = [line, model, &session] {
     const functions::PlayerDatabase* players = session.players();
-    QString text = LabelText("table_count")
-                       .arg(model->rowCount())
-                       .arg(static_cast<qulonglong>(model->TotalCount()));
+    const auto listed = static_cast<unsigned long long>(model->rowCount());
+    const auto total = static_cast<unsigned long long>(model->TotalCount());
+    QString text = PluralText("table_count", total, {CountNumber(listed), CountNumber(total)});
     if (players != nullptr && players->ChangedCount() > 0) {
-      text +=
-          LabelText("table_count_changed").arg(static_cast<qulonglong>(players->ChangedCount()));
+      text += CountText("table_count_changed", players->ChangedCount());
     }
     line->setText(text);
   };

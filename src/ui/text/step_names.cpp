@@ -4,6 +4,7 @@
 
 #include "format/player_fields.h"
 #include "ui/form/widgets.h"
+#include "ui/text/counts.h"
 
 namespace ui {
 
@@ -12,7 +13,7 @@ namespace {
 // Who a step wrote: the player's surname, or how many players.
 QString Whom(const StepName& name) {
   if (name.players == 1 && !name.subject.empty()) return ToQString(name.subject);
-  return LabelText("step_players").arg(static_cast<qulonglong>(name.players));
+  return CountText("step_players", name.players);
 }
 
 QString SaveText(const StepName& name) {
@@ -21,7 +22,7 @@ QString SaveText(const StepName& name) {
   QStringList parts;
   for (std::size_t i = 0; i < name.changes.size(); ++i) {
     if (i + 1 == kNamed && name.changes.size() > kNamed) {
-      parts.push_back(LabelText("step_more_fields").arg(name.changes.size() - i));
+      parts.push_back(CountText("step_more_fields", name.changes.size() - i));
       break;
     }
     const functions::FieldChange& c = name.changes[i];

@@ -15,6 +15,7 @@
 #include "ui/dialogs/dialogs.h"
 #include "ui/dialogs/import_dialog.h"
 #include "ui/form/widgets.h"
+#include "ui/text/counts.h"
 #include "ui/text/messages.h"
 #include "ui/window/editor_session.h"
 #include "ui/window/progress_runner.h"
@@ -100,8 +101,8 @@ void ImportCsv(QWidget* window, EditorSession& session,
     CurrentDialogs().ShowError(window, LabelText("import_write_error").arg(ShownMessage(*error)));
     return;
   }
-  QString done = LabelText("import_done").arg(name).arg(players);
-  if (plan->refusedRows > 0) done += LabelText("import_done_refused").arg(plan->refusedRows);
+  QString done = PluralText("import_done", players, {name, CountNumber(players)});
+  if (plan->refusedRows > 0) done += CountText("import_done_refused", plan->refusedRows);
   ShowStatus(window, done);
 }
 
@@ -122,7 +123,8 @@ void ExportListedCsv(QWidget* window, EditorSession& session,
     CurrentDialogs().ShowError(window, ShownMessage(*error));
     return;
   }
-  ShowStatus(window, LabelText("listed_saved").arg(positions.size()).arg(ToQString(*answer.path)));
+  ShowStatus(window, PluralText("listed_saved", positions.size(),
+                                {CountNumber(positions.size()), ToQString(*answer.path)}));
 }
 
 }  // namespace ui

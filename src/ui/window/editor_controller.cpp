@@ -18,6 +18,7 @@
 #include "ui/dialogs/history_dialog.h"
 #include "ui/form/details_form.h"
 #include "ui/form/widgets.h"
+#include "ui/text/counts.h"
 #include "ui/text/messages.h"
 #include "ui/window/csv_transfer.h"
 #include "ui/window/editor_commands.h"
@@ -97,8 +98,7 @@ void EditorController::LoadChosenFile(const std::string& path) {
   }
   if (outcome.changesUnknown) {
     CurrentDialogs().ShowError(
-        window_,
-        LabelText("original_unreadable").arg(ShownMessage(*outcome.changesUnknown)));
+        window_, LabelText("original_unreadable").arg(ShownMessage(*outcome.changesUnknown)));
   }
 }
 
@@ -112,7 +112,8 @@ void EditorController::ExportCsv() {
     CurrentDialogs().ShowError(window_, ShownMessage(*error));
     return;
   }
-  ShowStatus(LabelWith("csv_saved", {QString::number(players->Count()), ToQString(output)}));
+  ShowStatus(PluralText("csv_saved", players->Count(),
+                        {CountNumber(players->Count()), ToQString(output)}));
 }
 
 void EditorController::ExportListedCsv() {
