@@ -5,18 +5,30 @@
 //   golvara-ui-screenshot --file DB --out PNG [--lang EN|IT] [--row N] [--search TEXT]
 //                         [--tab N] [--hold MS] [--sort COLUMN] [--descending 1]
 //                         [--nationality CODE] [--import CSV] [--width PX --height PX]
+//                         [--step ACTION]... [--screen 1]
 //
 // With --import the CSV is imported as the Import CSV button does, and the picture is of the
 // preview, which is then cancelled. Without --width and --height the window takes the size the
 // editor picks for the screen.
 // The table starts from its default columns; the tool keeps no settings.
+//
+// Each --step is done in turn, 400 ms apart, as a user would: "type:NAME=TEXT" types into the
+// entry NAME, "pick:NAME=VALUE" chooses the item of the select NAME whose data or text is
+// VALUE, "click:NAME" clicks the button or triggers the action NAME. A step may open a dialog
+// that waits for an answer; the steps after it act on that dialog. The picture is taken after
+// the last step, of the screen with --screen 1 (dialogs included, as under an X server),
+// else of the window.
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QIcon>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPixmap>
+#include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStyleFactory>
@@ -27,9 +39,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "ui/dialogs/csv_dialogs.h"
 #include "ui/form/widgets.h"
@@ -44,7 +58,8 @@ int Usage() {
   std::fprintf(stderr,
                "usage: golvara-ui-screenshot --file DB --out PNG [--lang EN|IT] [--row N]"
                " [--search TEXT] [--tab N] [--hold MS] [--sort COLUMN] [--descending 1]"
-               " [--nationality CODE] [--import CSV] [--width PX --height PX]\n");
+               " [--nationality CODE] [--import CSV] [--width PX --height PX]"
+               " [--step ACTION]... [--screen 1]\n");
   return 2;
 }
 
@@ -53,6 +68,8 @@ struct Request {
   std::string file, out, lang = "IT", search, import;
   int row = -1, tab = 0, hold = 0, sort = -1, nationality = -1, width = 0, height = 0;
   bool descending = false;
+  bool screen = false;
+  std::vector<std::string> steps;
 };
 
 // Reads "--key value" pairs; false on anything else.
@@ -70,6 +87,10 @@ bool ParseArguments(int argc, char** argv, Request& r) {
       r.search = value;
     } else if (key == "--import") {
       r.import = value;
+    } else if (key == "--step") {
+      r.steps.push_back(value);
+    } else if (key == "--screen") {
+      r.screen = value == "1";
     } else if (key == "--descending") {
       r.descending = value == "1";
     } else {
@@ -141,6 +162,89 @@ int PictureOfImport(QMainWindow& window, const Request& r) {
   return saved ? 0 : 1;
 }
 
+// The widget or action named `name` in any window open now.
+QObject* Named(const QString& name) {
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    if (!top->isVisible()) continue;
+    if (top->objectName() == name) return top;
+    for (QObject* child : top->findChildren<QObject*>(name)) {
+      if (auto* widget = qobject_cast<QWidget*>(child); widget && !widget->isVisible()) continue;
+      return child;
+    }
+  }
+  return nullptr;
+}
+
+// Does one --step; false when its target is missing or the step is not understood.
+bool DoStep(const std::string& step) {
+  const std::size_t colon = step.find(':');
+  if (colon == std::string::npos) return false;
+  const std::string action = step.substr(0, colon);
+  std::string target = step.substr(colon + 1);
+  QString value;
+  if (const std::size_t equals = target.find('='); equals != std::string::npos) {
+    value = ui::ToQString(target.substr(equals + 1));
+    target.resize(equals);
+  }
+  QObject* object = Named(ui::ToQString(target));
+  if (action == "type") {
+    auto* entry = qobject_cast<QLineEdit*>(object);
+    if (entry == nullptr) return false;
+    entry->setFocus();
+    entry->selectAll();
+    entry->insert(value);
+    return true;
+  }
+  if (action == "pick") {
+    auto* select = qobject_cast<QComboBox*>(object);
+    if (select == nullptr) return false;
+    int index = select->findData(value);
+    if (index < 0) index = select->findText(value);
+    if (index < 0) return false;
+    select->setCurrentIndex(index);
+    return true;
+  }
+  if (action == "click") {
+    if (auto* button = qobject_cast<QAbstractButton*>(object)) {
+      button->click();
+      return true;
+    }
+    if (auto* command = qobject_cast<QAction*>(object)) {
+      command->trigger();
+      return true;
+    }
+  }
+  return false;
+}
+
+// Saves the picture: of the screen, or of the window.
+bool SavePicture(QMainWindow& window, const Request& r) {
+  const QPixmap picture =
+      r.screen ? QGuiApplication::primaryScreen()->grabWindow(0) : window.grab();
+  return picture.save(QString::fromStdString(r.out));
+}
+
+// Runs the steps from `next` on, each on a timer set before it runs, so a step that opens a
+// dialog and waits in it does not stop the ones after it; then takes the picture and quits,
+// leaving any dialog unanswered. Sets `status` to 1 when a step or the picture fails.
+void RunSteps(QMainWindow& window, const Request& r, std::size_t next, int& status) {
+  QTimer::singleShot(400, &window, [&window, &r, next, &status] {
+    if (next == r.steps.size()) {
+      if (!SavePicture(window, r)) {
+        std::fprintf(stderr, "cannot write %s\n", r.out.c_str());
+        status = 1;
+      }
+      std::fflush(nullptr);
+      std::_Exit(status);
+    }
+    RunSteps(window, r, next + 1, status);
+    if (!DoStep(r.steps[next])) {
+      std::fprintf(stderr, "step \"%s\" found nothing to act on\n", r.steps[next].c_str());
+      status = 1;
+    }
+  });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -161,6 +265,10 @@ int main(int argc, char** argv) {
   if (!r.import.empty()) return PictureOfImport(*window, r);
 
   int status = 0;
+  if (!r.steps.empty() || r.screen) {
+    RunSteps(*window, r, 0, status);
+    return QApplication::exec();
+  }
   QTimer::singleShot(300, window.get(), [&] {
     if (!window->grab().save(QString::fromStdString(r.out))) {
       std::fprintf(stderr, "cannot write %s\n", r.out.c_str());
