@@ -61,12 +61,18 @@ std::vector<Row> Parse(const std::string& text) {
 
 Row Expected(const Player& p) {
   auto n = [](std::int64_t v) { return std::to_string(v); };
-  // A text a spreadsheet would take for a formula comes back with one more leading quote.
+  // A text a spreadsheet would take for a formula comes back with one more leading quote, and
+  // so does a name it would read as a value or that begins with a quote.
   auto t = [](const std::string& v) {
     return functions::detail::LooksLikeFormula(v) ? "'" + v : v;
   };
+  auto name = [](const std::string& v) {
+    const bool guarded = functions::detail::LooksLikeFormula(v) ||
+                         functions::detail::LooksLikeValue(v) || (!v.empty() && v[0] == '\'');
+    return guarded ? "'" + v : v;
+  };
   return {t(p.Id),           n(p.Number),         n(p.SurNameDigits),
-          t(p.SurName),      n(p.FullNameDigits), t(p.FullName),
+          name(p.SurName),   n(p.FullNameDigits), name(p.FullName),
           t(p.PlayerType),   t(p.Role1),          t(p.Role2),
           t(p.Role3),        t(p.Role4),          t(p.Role5),
           t(p.Role6),        n(p.Position),       t(p.Nationality),

@@ -97,9 +97,14 @@ TEST(CsvText, HeaderAndRowLayout) {
 
 TEST(CsvText, Quoting) {
   const std::pair<const char*, const char*> cases[] = {
-      {"Rossi", "Rossi"},           {"Rossi, jr", "\"Rossi, jr\""},
-      {"O\"Neil", "\"O\"\"Neil\""}, {" spaced ; semi ", " spaced ; semi "},
-      {"two\nlines", "two\nlines"},
+      {"Rossi", "Rossi"},
+      {"Rossi, jr", "\"Rossi, jr\""},
+      {"O\"Neil", "\"O\"\"Neil\""},
+      {" spaced ; semi ", "\" spaced ; semi \""},
+      {"two\nlines", "\"two\nlines\""},
+      {"tab\there", "\"tab\there\""},
+      {"cr\rhere", "\"cr\rhere\""},
+      {"Rossi's", "Rossi's"},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(functions::detail::sanitizeCsvField(in), out) << in;
 
@@ -112,16 +117,43 @@ TEST(CsvText, Quoting) {
   EXPECT_NE(line.find(",-3,A,B,Sconosciuto,"), std::string::npos) << line;
 }
 
-TEST(CsvText, NamesThatLookLikeFormulasGetOneMoreQuoteMark) {
+TEST(CsvText, NamesThatLookLikeFormulasOrValuesGetOneMoreQuoteMark) {
   const std::pair<const char*, const char*> cases[] = {
       {"=HYPERLINK(\"x\")", "\"'=HYPERLINK(\"\"x\"\")\""},
       {"+39", "\"'+39\""},
       {"-Rossi", "\"'-Rossi\""},
       {"@cmd", "\"'@cmd\""},
       {"'=already", "\"''=already\""},
-      {"'Rossi", "'Rossi"},
+      // A name beginning with a quote mark gets one more: spreadsheets that take one off and
+      // those that keep it both give the name back.
+      {"'Rossi", "\"''Rossi\""},
+      {"'", "\"''\""},
       {"Rossi=", "Rossi="},
-      {"'", "'"},
+      // Names a spreadsheet would read as numbers, dates, times, percentages, money or truth.
+      {"0012", "\"'0012\""},
+      {"1E05", "\"'1E05\""},
+      {"1e+5", "\"'1e+5\""},
+      {"1,5", "\"'1,5\""},
+      {"1.000", "\"'1.000\""},
+      {"3/4", "\"'3/4\""},
+      {"12-05", "\"'12-05\""},
+      {"1.2.1999", "\"'1.2.1999\""},
+      {"12:30", "\"'12:30\""},
+      {"9:05:01", "\"'9:05:01\""},
+      {"50%", "\"'50%\""},
+      {"\xE2\x82\xAC 5", "\"'\xE2\x82\xAC 5\""},
+      {"5$", "\"'5$\""},
+      {"true", "\"'true\""},
+      {"Vero", "\"'Vero\""},
+      {"FALSO", "\"'FALSO\""},
+      // Texts that stay texts.
+      {"12a", "12a"},
+      {"1-2-3-4", "1-2-3-4"},
+      {"1:2", "1:2"},
+      {"Verona", "Verona"},
+      {"E5", "E5"},
+      {"1E", "1E"},
+      {"%", "%"},
   };
   for (const auto& [in, out] : cases) {
     Player p = Sample();
@@ -132,8 +164,12 @@ TEST(CsvText, NamesThatLookLikeFormulasGetOneMoreQuoteMark) {
         << in << " gives " << line;
     EXPECT_EQ(Fields(line.substr(0, line.size() - 1)).size(), 40u) << in;
   }
-  // A negative number is a number, not a formula.
-  EXPECT_NE(CsvText({Sample()}).find(",-3,"), std::string::npos);
+  // A negative number is a number, not a formula; an Id stays four hex digits.
+  Player p = Sample();
+  p.Id = "0829";
+  const std::string text = CsvText({p});
+  EXPECT_NE(text.find(",-3,"), std::string::npos);
+  EXPECT_EQ(text.substr(text.find('\n') + 1, 5), "0829,");
 }
 
 TEST(CsvTarget, ADatabaseIsNeverTheExportsTarget) {

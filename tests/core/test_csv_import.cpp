@@ -163,6 +163,85 @@ TEST_F(ImportTest, AnUnchangedExportChangesNothingInAnyDialect) {
   }
 }
 
+// Names a spreadsheet would read as values, or that begin with a quote mark, come back from
+// the export whether the spreadsheet kept the export's leading quote mark or took it off.
+TEST(ImportGuards, GuardedNamesComeBackKeptOrTakenOff) {
+  TempDir dir;
+  const std::string path = dir.File("values.fdi");
+  Bytes image;
+  for (const testgen::RecordSpec& spec :
+       {Spec({0x00, 0x01}, "0012", "1E05 Rossi"), Spec({0x00, 0x02}, "'Ross", "3/4 Bianchi"),
+        Spec({0x00, 0x03}, "Verdi", "12:30")}) {
+    const Bytes record = testgen::BuildRecord(spec);
+    image.insert(image.end(), record.begin(), record.end());
+  }
+  ASSERT_TRUE(testgen::WriteDatabase(path, testgen::WithHeader(image)));
+  auto db = PlayerDatabase::Read(path);
+  ASSERT_TRUE(db) << db.error().message;
+  const Table exported = Exported(**db);
+  ASSERT_EQ(exported[1][ColumnOf(exported, "SurName")], "'0012");
+  ASSERT_EQ(exported[2][ColumnOf(exported, "SurName")], "''Ross");
+
+  Table takenOff = exported;
+  for (std::size_t row = 1; row < takenOff.size(); ++row) {
+    for (std::string& cell : takenOff[row]) {
+      if (cell.starts_with('\'')) cell.erase(0, 1);
+    }
+  }
+  struct Case {
+    const char* name;
+    Table table;
+  };
+  for (const Case& c : {Case{"kept", exported}, Case{"taken off", takenOff}}) {
+    SCOPED_TRACE(c.name);
+    auto plan = PlanCsvImport(**db, Span(Text(c.table)));
+    ASSERT_TRUE(plan) << plan.error().message;
+    EXPECT_TRUE(plan->writes.empty());
+    EXPECT_TRUE(plan->refusals.empty()) << RefusalLine(plan->refusals[0]);
+  }
+  // A guarded edit is stored without its guard.
+  Table edited = exported;
+  Set(edited, 1, "SurName", "'0013");
+  auto plan = PlanCsvImport(**db, Span(Text(edited)));
+  ASSERT_TRUE(plan) << plan.error().message;
+  ASSERT_EQ(plan->players.size(), 1u);
+  ASSERT_EQ(plan->players[0].changes.size(), 1u);
+  EXPECT_EQ(plan->players[0].changes[0].oldValue, "0012");
+  EXPECT_EQ(plan->players[0].changes[0].newValue, "0013");
+}
+
+TEST(ImportEcho, CellsAreShownEscapedAndCut) {
+  const std::string big(50u << 20, 'x');
+  struct Case {
+    std::string cell;
+    std::string shown;
+    bool cut;
+  };
+  const Case cases[] = {
+      {"Rossi", "Rossi", false},
+      {std::string("a\0b\x1B[31m\x7F", 9), "a\\x00b\\x1B[31m\\x7F", false},
+      {std::string(80, 'y'), std::string(80, 'y'), false},
+      {std::string(81, 'y'), std::string(80, 'y') + "\xE2\x80\xA6", true},
+      {big, std::string(80, 'x') + "\xE2\x80\xA6", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cell.substr(0, 20));
+    EXPECT_EQ(EchoedCell(c.cell), c.shown);
+    EXPECT_EQ(EchoIsCut(c.cell), c.cut);
+  }
+  // Characters, not bytes, are counted, and none is split.
+  std::string accented;
+  for (int i = 0; i < 100; ++i) accented += "\xC3\xA8";  // è
+  EXPECT_EQ(CellCharacters(accented), 100u);
+  std::string first80;
+  for (int i = 0; i < 80; ++i) first80 += "\xC3\xA8";
+  EXPECT_EQ(EchoedCell(accented), first80 + "\xE2\x80\xA6");
+
+  ImportRefusal refusal{3, 4, "SurName", big, Errorf(msg::NameRequired)};
+  EXPECT_EQ(RefusalLine(refusal), "row 3 (line 4): SurName \"" + std::string(80, 'x') +
+                                      "\xE2\x80\xA6\" (52428800 characters): a name is required");
+}
+
 TEST_F(ImportTest, EditedCellsGiveExactlyTheEditedBytes) {
   // Offsets in a record with n = 5 / 7 / 4 / 6 and a = 11.
   Set(table_, 1, "Speed", "99");

@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <filesystem>
+#include <optional>
 
 #include "format/player_fields.h"
 #include "format/reader.h"
@@ -19,9 +20,15 @@ namespace {
 // The export hands the sink pieces of about this size.
 constexpr std::size_t kPieceSize = std::size_t{1} << 20;
 
+// Whether a CSV reader would take `c` for the end of a field or of a row in some dialect: every
+// reader then reads the field the same once it is quoted.
+bool EndsAField(char c) {
+  return c == '"' || c == ',' || c == ';' || c == '\t' || c == '\r' || c == '\n';
+}
+
 void AppendQuotedIfNeeded(std::string& out, std::string_view field) {
   bool plain = true;
-  for (const char c : field) plain = plain && c != '"' && c != ',';
+  for (const char c : field) plain = plain && !EndsAField(c);
   if (plain) {
     out += field;
     return;
@@ -38,10 +45,86 @@ bool FormulaStart(char c) {
   return c == '=' || c == '+' || c == '-' || c == '@';
 }
 
-// Appends a text field that a spreadsheet would take for a formula with one more leading
-// "'", inside double quotes; returns false, appending nothing, for any other text.
-bool AppendFormulaGuarded(std::string& out, std::string_view field) {
-  if (!detail::LooksLikeFormula(field)) return false;
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// Whether `text` is digits with "." or "," as decimal or group separators, with an optional
+// sign in front and an optional exponent behind.
+bool IsNumber(std::string_view text) {
+  if (!text.empty() && (text[0] == '+' || text[0] == '-')) text.remove_prefix(1);
+  std::size_t i = 0;
+  bool digit = false;
+  while (i < text.size() && (IsDigit(text[i]) || text[i] == '.' || text[i] == ',')) {
+    digit = digit || IsDigit(text[i]);
+    ++i;
+  }
+  if (!digit) return false;
+  if (i == text.size()) return true;
+  if (text[i] != 'e' && text[i] != 'E') return false;
+  ++i;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  if (i == text.size()) return false;
+  for (; i < text.size(); ++i) {
+    if (!IsDigit(text[i])) return false;
+  }
+  return true;
+}
+
+// Whether `text` is two or three groups of digits joined by "/", "-" or ".", or h:mm[:ss].
+bool IsDateOrTime(std::string_view text) {
+  std::size_t groups = 0;
+  std::size_t colons = 0;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const std::size_t start = i;
+    while (i < text.size() && IsDigit(text[i])) ++i;
+    if (i == start || i - start > 4) return false;
+    if (colons > 0 && i - start != 2) return false;
+    ++groups;
+    if (i == text.size()) break;
+    const char joint = text[i++];
+    if (joint == ':') {
+      if (groups != colons + 1 || (colons == 0 && i - start - 1 > 2)) return false;
+      ++colons;
+    } else if ((joint != '/' && joint != '-' && joint != '.') || colons > 0) {
+      return false;
+    }
+    if (i == text.size()) return false;
+  }
+  if (colons > 0) return groups == colons + 1 && groups <= 3;
+  return groups == 2 || groups == 3;
+}
+
+bool EqualsIgnoringCase(std::string_view text, std::string_view word) {
+  if (text.size() != word.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i] >= 'a' && text[i] <= 'z' ? static_cast<char>(text[i] - 32) : text[i];
+    if (c != word[i]) return false;
+  }
+  return true;
+}
+
+std::string_view Trimmed(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
+// `text` without one currency sign at its start or its end, or nothing when it has none.
+std::optional<std::string_view> WithoutCurrency(std::string_view text) {
+  for (const std::string_view sign : {"$", "\xE2\x82\xAC", "\xC2\xA3", "\xC2\xA5"}) {
+    if (text.starts_with(sign)) return Trimmed(text.substr(sign.size()));
+    if (text.ends_with(sign)) return Trimmed(text.substr(0, text.size() - sign.size()));
+  }
+  return std::nullopt;
+}
+
+// Appends a text field that a spreadsheet would read as something other than this text with
+// one more leading "'", inside double quotes; returns false, appending nothing, for any other
+// text.
+bool AppendGuarded(std::string& out, const PlayerField& column, std::string_view field) {
+  if (!detail::NeedsGuard(column, field)) return false;
   out += "\"'";
   for (const char c : field) {
     if (c == '"') out += '"';
@@ -67,6 +150,23 @@ bool LooksLikeFormula(std::string_view field) {
   return field[0] == '\'' && field.size() > 1 && FormulaStart(field[1]);
 }
 
+bool LooksLikeValue(std::string_view text) {
+  if (text.empty()) return false;
+  for (const std::string_view word : {"TRUE", "FALSE", "VERO", "FALSO"}) {
+    if (EqualsIgnoringCase(text, word)) return true;
+  }
+  std::string_view number = text;
+  if (number.ends_with('%')) number = Trimmed(number.substr(0, number.size() - 1));
+  if (const auto amount = WithoutCurrency(number)) number = *amount;
+  return IsNumber(number) || IsDateOrTime(text);
+}
+
+bool NeedsGuard(const PlayerField& field, std::string_view text) {
+  if (LooksLikeFormula(text)) return true;
+  if (field.kind != FieldKind::Name || text.empty()) return false;
+  return text[0] == '\'' || LooksLikeValue(text);
+}
+
 std::string sanitizeCsvField(std::string_view field) {
   std::string out;
   AppendQuotedIfNeeded(out, field);
@@ -80,8 +180,9 @@ void AppendCsvRow(std::string& out, const Player& player) {
     const PlayerField& field = *column.field;
     if (field.number != nullptr) {
       AppendNumber(out, player.*field.number);
-    } else if (AppendFormulaGuarded(out, player.*field.text)) {
-      // Names shared between modders must not run as formulas in whoever opens the export.
+    } else if (AppendGuarded(out, field, player.*field.text)) {
+      // Names shared between modders must not run as formulas in whoever opens the export,
+      // nor turn into numbers or dates.
     } else if (column.quoteIfNeeded) {
       AppendQuotedIfNeeded(out, player.*field.text);
     } else {

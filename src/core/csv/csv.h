@@ -8,6 +8,7 @@
 #include "csv/namespace.h"
 #include "document/player_source.h"
 #include "format/player.h"
+#include "format/player_fields.h"
 #include "sys/error.h"
 #include "sys/file_browser.h"
 
@@ -47,10 +48,21 @@ Status ExportToCsvAndOpen(const std::vector<models::Player>& players, const std:
 
 namespace detail {
 // Whether a spreadsheet would take `field` for a formula: it begins with "=", "+", "-" or "@",
-// or with "'" and one of those. The export writes such a text with one more leading "'",
-// inside double quotes.
+// or with "'" and one of those.
 bool LooksLikeFormula(std::string_view field);
-// `field` unchanged unless it holds a comma or a double quote; then quoted, quotes doubled.
+// Whether a spreadsheet would read `text` as a value rather than a text: a number (an optional
+// sign, digits with "." or "," as decimal or group separators, an optional exponent: "0012",
+// "1E05", "1,5"), one followed by "%" or with a currency sign before or after it, two or three
+// groups of digits joined by "/", "-" or "." (a date), h:mm[:ss] (a time), or TRUE, FALSE,
+// VERO or FALSO in any case.
+bool LooksLikeValue(std::string_view text);
+// Whether the export writes `text` of `field` with one more leading "'", inside double quotes:
+// any text a spreadsheet would take for a formula, and a name it would read as a value or that
+// begins with "'" itself (so that spreadsheets that keep the "'" and those that take it off
+// both give the name back). The Id and the code names are never more than formula-guarded.
+bool NeedsGuard(const PlayerField& field, std::string_view text);
+// `field` unchanged unless it holds a comma, a semicolon, a tab, a line end or a double quote;
+// then quoted, quotes doubled.
 std::string sanitizeCsvField(std::string_view field);
 }  // namespace detail
 

@@ -82,11 +82,11 @@ Result<Header> ReadHeader(const CsvRecord& record) {
       }
     }
     if (!known) {
-      header.warnings.push_back(Errorf(msg::ColumnUnknown, {name}));
+      header.warnings.push_back(Errorf(msg::ColumnUnknown, {std::string_view(EchoedCell(name))}));
       continue;
     }
     if (column == nullptr || name == Field(FieldId::Id).column) {
-      header.warnings.push_back(Errorf(msg::ColumnRepeated, {name}));
+      header.warnings.push_back(Errorf(msg::ColumnRepeated, {std::string_view(EchoedCell(name))}));
       continue;
     }
     taken.push_back(column);
@@ -128,15 +128,15 @@ std::string_view ExportedValue(const Player& player, const PlayerField& field,
     return buffer;
   }
   const std::string& text = player.*field.text;
-  if (!detail::LooksLikeFormula(text)) return text;
+  if (!detail::NeedsGuard(field, text)) return text;
   buffer = "'" + text;
   return buffer;
 }
 
-// A text cell without the "'" the export puts in front of a text a spreadsheet would take for
-// a formula.
-std::string_view Unguarded(std::string_view cell) {
-  if (cell.size() > 1 && cell[0] == '\'' && detail::LooksLikeFormula(cell.substr(1))) {
+// A text cell of `field` without the "'" the export puts in front of a text a spreadsheet would
+// read as something else.
+std::string_view Unguarded(const PlayerField& field, std::string_view cell) {
+  if (cell.size() > 1 && cell[0] == '\'' && detail::NeedsGuard(field, cell.substr(1))) {
     return cell.substr(1);
   }
   return cell;
@@ -178,7 +178,11 @@ class Planner final {
     std::array<const Column*, 2> playerTypes{};
     for (const Column& column : header_.columns) {
       const std::string_view cell = record.fields[column.index];
-      if (cell == ExportedValue(stored_, *column.exported->field, buffer_)) continue;
+      // What the export writes, or the stored text itself (a spreadsheet that took the export's
+      // guard off), changes nothing.
+      const PlayerField& shown = *column.exported->field;
+      if (cell == ExportedValue(stored_, shown, buffer_)) continue;
+      if (shown.text != nullptr && cell == stored_.*shown.text) continue;
       switch (column.kind) {
         case Kind::kLength:
           Refuse(record, column, cell, Errorf(msg::StoredLengthFixed, {std::string_view(buffer_)}));
@@ -230,7 +234,8 @@ class Planner final {
 
   void Check(const CsvRecord& record, const Column& column, std::string_view cell) {
     const EditableField& field = *column.editable;
-    const std::string_view value = field.field->text != nullptr ? Unguarded(cell) : cell;
+    const std::string_view value =
+        field.field->text != nullptr ? Unguarded(*field.field, cell) : cell;
     Status rule = ValueRule(field, value);
     if (!rule) rule = ValueRuleForPlayer(field, value, stored_);
     if (rule) {
@@ -359,9 +364,42 @@ std::variant<std::size_t, Error> PlayerById(const Matching& m, std::size_t k) {
 
 }  // namespace
 
+std::size_t CellCharacters(std::string_view cell) {
+  std::size_t count = 0;
+  for (const char c : cell) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+  return count;
+}
+
+std::string EchoedCell(std::string_view cell) {
+  std::string out;
+  out.reserve(std::min<std::size_t>(cell.size(), 4 * kEchoedCharacters) + 8);
+  std::size_t characters = 0;
+  for (std::size_t i = 0; i < cell.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(cell[i]);
+    if ((byte & 0xC0) != 0x80 && characters++ == kEchoedCharacters) {
+      out += "\xE2\x80\xA6";  // …
+      break;
+    }
+    if (byte < 0x20 || byte == 0x7F) {
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      out += "\\x";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0x0F];
+    } else {
+      out += static_cast<char>(byte);
+    }
+  }
+  return out;
+}
+
 std::string RefusalLine(const ImportRefusal& refusal) {
-  return "row " + std::to_string(refusal.row) + " (line " + std::to_string(refusal.line) +
-         "): " + refusal.column + " " + Quote(refusal.value) + ": " + refusal.rule.message;
+  std::string line = "row " + std::to_string(refusal.row) + " (line " +
+                     std::to_string(refusal.line) + "): " + refusal.column + " " +
+                     Quote(EchoedCell(refusal.value));
+  if (EchoIsCut(refusal.value)) {
+    line += " (" + std::to_string(CellCharacters(refusal.value)) + " characters)";
+  }
+  return line + ": " + refusal.rule.message;
 }
 
 void ForEachChangeLine(const PlayerDatabase& database, const ImportPlan& plan,

@@ -26,8 +26,23 @@ struct ImportRefusal {
   Error rule;
 };
 
-// "row N (line L): COLUMN "VALUE": RULE".
+// "row N (line L): COLUMN "VALUE": RULE", the value as EchoedCell shows it and, when it was
+// cut, followed by " (N characters)".
 std::string RefusalLine(const ImportRefusal& refusal);
+
+// The longest part of a cell that refusals and previews show, in characters.
+inline constexpr std::size_t kEchoedCharacters = 80;
+
+// `cell` as refusals and previews show it: control characters (and DEL) written as "\xNN", and
+// cut after kEchoedCharacters characters with "…" when longer.
+std::string EchoedCell(std::string_view cell);
+// The number of characters of `cell` (UTF-8 sequences count once), to say how long a cut one
+// was.
+std::size_t CellCharacters(std::string_view cell);
+// Whether EchoedCell cuts `cell`.
+inline bool EchoIsCut(std::string_view cell) {
+  return CellCharacters(cell) > kEchoedCharacters;
+}
 
 // One player an import changes: where it stands in the list, the row that changes it, and
 // each field that changes (DiffRecords of its stored and its new record).

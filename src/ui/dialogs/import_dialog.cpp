@@ -107,10 +107,15 @@ QString ChangeText(const functions::PlayerDatabase& database,
 }
 
 QString RefusalText(const functions::ImportRefusal& refusal) {
-  return LabelText("import_refusal_line")
-      .arg(refusal.row)
-      .arg(refusal.line)
-      .arg(FieldCaption(refusal.column), ToQString(refusal.value), MessageText(refusal.rule));
+  // A long cell is cut, and its length said; control characters show as \xNN.
+  QString value = ToQString(functions::EchoedCell(refusal.value));
+  QString cut;
+  if (functions::EchoIsCut(refusal.value)) {
+    cut = CountText("import_cell_length", functions::CellCharacters(refusal.value));
+  }
+  return LabelWith("import_refusal_line",
+                   {QString::number(refusal.row), QString::number(refusal.line),
+                    FieldCaption(refusal.column), value, MessageText(refusal.rule), cut});
 }
 
 ImportPreviewDialog::ImportPreviewDialog(const functions::PlayerDatabase& database,

@@ -346,7 +346,11 @@ constexpr TextRow kTexts[] = {
     {"import_refusals", "Refused rows (%1)", "Righe rifiutate (%1)"},
     {"import_warnings", "Warnings (%1)", "Avvisi (%1)"},
     {"import_change_line", "%1 (%2) · %3: %4 → %5", "%1 (%2) · %3: %4 → %5"},
-    {"import_refusal_line", "Row %1 (line %2): %3 \"%4\": %5", "Riga %1 (linea %2): %3 \"%4\": %5"},
+    // %6 is empty, or the length of a cell cut short (import_cell_length).
+    {"import_refusal_line", "Row %1 (line %2): %3 \"%4\"%6: %5",
+     "Riga %1 (linea %2): %3 \"%4\"%6: %5"},
+    {"import_cell_length", " (%1 characters)", " (%1 caratteri)"},
+    {"import_cell_length#one", " (%1 character)", " (%1 carattere)"},
     {"import_apply", "Apply", "Applica"},
     {"import_cancel", "Cancel", "Annulla"},
     {"import_progress", "Reading and checking %1…", "Lettura e controllo di %1…"},
