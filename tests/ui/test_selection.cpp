@@ -72,6 +72,12 @@ class SelectionTest : public FormTest {
     search->setFocus();
     QTest::keyClicks(search, QString::fromLatin1(text));
   }
+  // Clicks row `row` holding `modifiers`.
+  void ClickRowWith(int row, Qt::KeyboardModifiers modifiers) {
+    const QModelIndex index = Table()->model()->index(row, 0);
+    QTest::mouseClick(Table()->viewport(), Qt::LeftButton, modifiers,
+                      Table()->visualRect(index).center());
+  }
   bool FormShown() const { return Form()->objectName() == QStringLiteral("playerDetailsForm"); }
 
   // The selected rows (as "Revert selection" and bulk edit take them) and the current row are
@@ -119,9 +125,7 @@ const HighlightCase kHighlightCases[] = {
        t.ClickRow(2);
        t.Type("numberEntry", "99");
        t.dialogs_->unsavedAnswers.push_back(ui::UnsavedAnswer::kCancel);
-       auto* table = t.Table();
-       QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::ShiftModifier,
-                         table->visualRect(table->model()->index(4, 0)).center());
+       t.ClickRowWith(4, Qt::ShiftModifier);
        EXPECT_EQ(t.dialogs_->unsavedAsked, 1);
      },
      2},
@@ -213,6 +217,23 @@ TEST_F(SelectionTest, TheHighlightedRowIsTheOpenPlayersAfterEveryChangeOfTheTabl
     EXPECT_EQ(View().openPosition, c.open);
     ExpectHighlightOnOpenPlayer();
   }
+}
+
+TEST_F(SelectionTest, ShiftAndCtrlClicksAnsweredOrUnaskedStillSelectSeveralRows) {
+  ClickRow(2);
+  Type("numberEntry", "99");
+  dialogs_->unsavedAnswers.push_back(ui::UnsavedAnswer::kDiscard);
+  ClickRowWith(4, Qt::ShiftModifier);
+  Flush();
+  EXPECT_EQ(dialogs_->unsavedAsked, 1);
+  EXPECT_EQ(View().openPosition, 4);
+  EXPECT_EQ(Tab()->SelectedPositions(), (std::vector<std::size_t>{2, 3, 4}));
+
+  ClickRowWith(7, Qt::ControlModifier);
+  Flush();
+  EXPECT_EQ(dialogs_->unsavedAsked, 1);
+  EXPECT_EQ(View().openPosition, 7);
+  EXPECT_EQ(Tab()->SelectedPositions(), (std::vector<std::size_t>{2, 3, 4, 7}));
 }
 
 TEST_F(SelectionTest, AHeaderClickSortsAndOpensNoPlayer) {
