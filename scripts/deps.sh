@@ -1,13 +1,26 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the build needs, only those that are missing.
+# Installs the Debian 12 packages a build needs, only those that are missing.
+#   deps.sh           everything scripts/test.sh builds: the editor, the command-line tool,
+#                     every test, the fuzz targets (clang) and the Windows cross-build
+#   deps.sh --gui     the same and what pictures of the window under Xvfb need
+#   deps.sh --editor  only what building and running the editor needs (scripts/run.sh)
 set -euo pipefail
-want=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev
-      qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev
-      # the windows preset: MinGW-w64, GoogleTest's sources, wine to run the tests
-      g++-mingw-w64-x86-64-posix googletest wine64 wine)
-if [[ "${1:-}" == "--gui" ]]; then
-  want+=(xvfb xauth imagemagick)
-fi
+# The editor alone: CMake with Ninja, GCC, and Qt base, whose development package brings the
+# headers, moc and the platform plugins the window runs on; Qt's own Italian texts.
+editor=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev)
+everything=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev
+            libbenchmark-dev qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev
+            # the windows preset: MinGW-w64, GoogleTest's sources, wine to run the tests
+            g++-mingw-w64-x86-64-posix googletest wine64 wine)
+case "${1:-}" in
+  "") want=("${everything[@]}") ;;
+  --gui) want=("${everything[@]}" xvfb xauth imagemagick) ;;
+  --editor) want=("${editor[@]}") ;;
+  *)
+    echo "usage: $0 [--gui | --editor]" >&2
+    exit 2
+    ;;
+esac
 missing=()
 for p in "${want[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

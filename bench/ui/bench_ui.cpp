@@ -153,6 +153,32 @@ void BM_SearchKeystroke100k(benchmark::State& state) {
 }
 BENCHMARK(BM_SearchKeystroke100k)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
+// The same keystroke with a player open whose row stays listed but moves: the table also
+// highlights that row again, scrolls to it, and the form's chart takes the new average.
+void BM_SearchKeystrokeOpenPlayer100k(benchmark::State& state) {
+  static const GeneratedFile file(100'000);
+  auto window = EditorWith(file.path());
+  QLineEdit* search = SearchEntry(*window);
+  QTableView* list = PlayerList(*window);
+  const QString word = QStringLiteral("ma");
+  const QString shorter = word.left(1);
+  search->setText(word);
+  list->setCurrentIndex(list->model()->index(list->model()->rowCount() / 2, 0));
+  ShowRows(list);
+  bool longer = false;
+  for (auto _ : state) {
+    search->setText(longer ? word : shorter);
+    // The list lays its rows out again from the event loop before it paints them.
+    QCoreApplication::processEvents();
+    list->viewport()->repaint();
+    longer = !longer;
+  }
+  search->setText(shorter);
+  state.counters["listed"] = static_cast<double>(list->model()->rowCount());
+  state.counters["openRow"] = static_cast<double>(list->currentIndex().row());
+}
+BENCHMARK(BM_SearchKeystrokeOpenPlayer100k)->Unit(benchmark::kMillisecond);
+
 // The first keystroke after a load also decodes and lower-cases the names of the new list.
 void BM_FirstKeystrokeAfterLoad100k(benchmark::State& state) {
   static const GeneratedFile file(100'000, true);

@@ -13,6 +13,7 @@
 #include "ui/form/widgets.h"
 #include "ui/table/filter_bar.h"
 #include "ui/table/player_table_model.h"
+#include "ui/table/player_table_view.h"
 #include "ui/table/table_header.h"
 #include "ui/text/counts.h"
 #include "ui/text/messages.h"
@@ -23,8 +24,8 @@ namespace ui {
 
 namespace {
 
-QTableView* MakeTableView(PlayerTableModel* model) {
-  auto* table = new QTableView;
+PlayerTableView* MakeTableView(PlayerTableModel* model) {
+  auto* table = new PlayerTableView;
   table->setObjectName(QStringLiteral("playerList"));
   table->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table->setSelectionMode(QAbstractItemView::ExtendedSelection);

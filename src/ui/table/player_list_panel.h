@@ -1,19 +1,19 @@
 #pragma once
 
-class QTableView;
 class QWidget;
 
 namespace ui {
 
 class EditorSession;
 class PlayerTableModel;
+class PlayerTableView;
 struct ViewState;
 
 // The left side of the editor tab: the search row and the filter bar over the player table,
 // and the count line under it.
 struct PlayerListPanel {
   QWidget* panel = nullptr;
-  QTableView* list = nullptr;
+  PlayerTableView* list = nullptr;
   PlayerTableModel* model = nullptr;
 };
 

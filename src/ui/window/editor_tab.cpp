@@ -1,5 +1,6 @@
 #include "ui/window/editor_tab.h"
 
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPointer>
@@ -9,12 +10,14 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 #include "ui/form/details_form.h"
 #include "ui/form/ratings_chart.h"
 #include "ui/form/widgets.h"
 #include "ui/table/player_list_panel.h"
 #include "ui/table/player_table_model.h"
+#include "ui/table/player_table_view.h"
 #include "ui/window/edit_actions.h"
 #include "ui/window/editor_session.h"
 #include "ui/window/editor_toolbar.h"
@@ -58,12 +61,13 @@ QSplitter* MakeSplit(QWidget* left, QWidget* right) {
 }  // namespace
 
 // Opens rows of the table in the details pane. A click, Enter, or moving the cursor with the
-// keys opens the row under the cursor; the row of the open player stays highlighted when the
-// rows are filtered or sorted again. It watches the widgets of its tab, which outlive it.
+// keys opens the row under the cursor. The highlighted row is the open player's and no other:
+// when the question about unsaved edits is cancelled, and when the rows are filtered or sorted
+// again (then it is scrolled into sight). It watches the widgets of its tab, which outlive it.
 class EditorTab::RowOpener final : public QObject {
  public:
   RowOpener(QWidget* mainWindow, EditorSession& session, ViewState& view, PlayerTableModel* model,
-            QTableView* table, QStackedWidget* rightContent)
+            PlayerTableView* table, QStackedWidget* rightContent)
       : mainWindow_(mainWindow),
         session_(session),
         view_(view),
@@ -99,7 +103,9 @@ class EditorTab::RowOpener final : public QObject {
       return;
     }
     const QModelIndex current = table_->currentIndex();
-    const QModelIndex index = model_->index(*row, current.isValid() ? current.column() : 0);
+    const int column =
+        current.isValid() ? current.column() : table_->horizontalHeader()->logicalIndexAt(0);
+    const QModelIndex index = model_->index(*row, std::max(column, 0));
     table_->selectionModel()->setCurrentIndex(
         index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     // The blocked selection model does not tell the view; repaint it by hand.
@@ -118,8 +124,14 @@ class EditorTab::RowOpener final : public QObject {
             [this](const QModelIndex& current) {
               if (current.isValid()) Open(current.row());
             });
+    // A click or key the question was cancelled on may go on selecting rows after it (a
+    // click selects its row, Shift a range); the open player's row takes the highlight back.
+    connect(table_, &PlayerTableView::inputHandled, this, [this] {
+      if (std::exchange(cancelled_, false)) HighlightOpen();
+    });
     connect(model_, &PlayerTableModel::rowsRefreshed, this, [this] {
       HighlightOpen();
+      ScrollToOpen();
       ShowListedAverage();
     });
     // Saves, undo, redo, reverts and bulk edits: the open form follows, and so does the
@@ -135,7 +147,17 @@ class EditorTab::RowOpener final : public QObject {
       model_->SetSelectedId(std::nullopt);
       ShowForm(MakePrompt());
       HighlightOpen();
+      table_->scrollToTop();
     });
+  }
+
+  // Brings the open player's row into sight, when the table shows it.
+  void ScrollToOpen() {
+    const QModelIndex current = table_->currentIndex();
+    if (!current.isValid()) return;
+    // The rows were just reset; the scroll bars learn their new range from the layout.
+    table_->doItemsLayout();
+    table_->scrollTo(current);
   }
 
   // Gives the open form's chart the average ratings of the rows the table shows.
@@ -156,6 +178,7 @@ class EditorTab::RowOpener final : public QObject {
       return;
     }
     if (!SettleUnsavedEdits(mainWindow_, ShownForm())) {
+      if (table_->HandlingInput()) cancelled_ = true;
       HighlightOpen();
       return;
     }
@@ -191,10 +214,13 @@ class EditorTab::RowOpener final : public QObject {
   EditorSession& session_;
   ViewState& view_;
   QPointer<PlayerTableModel> model_;
-  QPointer<QTableView> table_;
+  QPointer<PlayerTableView> table_;
   QPointer<QStackedWidget> rightContent_;
   // The file choice the open form was made for.
   std::uint64_t formGeneration_ = 0;
+  // The question about unsaved edits was cancelled during a click or key the table is still
+  // handling.
+  bool cancelled_ = false;
 };
 
 EditorTab::EditorTab(QWidget* mainWindow, EditorSession& session, ViewState& view,
