@@ -101,6 +101,14 @@ TEST_F(ListTest, SearchFindsSurnameOrFullNameInAnyLetterCaseKeepingTheOrder) {
       {"NOËL", {"Noël Éclair"}},
       {"eclair", {}},  // accents count
       {"zzz", {}},
+      // Four hex digits are also an Id; "#INDEX" is a list position.
+      {"1003", {"Paolo ROSSINI"}},
+      {"1003 ", {}},
+      {"#4", {"Anna Maria Verdi"}},
+      {"#0", {"Mario Rossi"}},
+      {"#6", {}},
+      {"#", {}},
+      {"#1a", {}},
   };
   auto* search = Get<QLineEdit>("searchEntry");
   for (const Case& c : cases) {
@@ -165,6 +173,22 @@ TEST_F(ListTest, OpeningARowShowsItsFormAndBoldsEveryRowWithItsId) {
   EXPECT_EQ(View().openPosition, 1);
   EXPECT_EQ(FormSurname(), "Altro");
   EXPECT_EQ(Get<QStackedWidget>("rightContent")->count(), 1);
+}
+
+TEST_F(ListTest, EnterInTheSearchOpensItsFirstMatch) {
+  struct Case {
+    const char* search;
+    std::int64_t opened;
+  };
+  for (const Case& c : {Case{"#4", 4}, Case{"1002", 1}, Case{"müller", 3}}) {
+    SCOPED_TRACE(c.search);
+    auto* search = Get<QLineEdit>("searchEntry");
+    search->setFocus();
+    search->setText(QString::fromUtf8(c.search));
+    QTest::keyClick(search, Qt::Key_Return);
+    EXPECT_EQ(View().openPosition, c.opened);
+    EXPECT_EQ(Get<QTableView>("playerList")->selectionModel()->selectedRows().size(), 1);
+  }
 }
 
 TEST_F(ListTest, EnterOpensTheCurrentRow) {

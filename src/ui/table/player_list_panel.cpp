@@ -43,8 +43,8 @@ PlayerTableView* MakeTableView(PlayerTableModel* model) {
   return table;
 }
 
-// Escape empties the search field; Down moves into the table, onto its first row when no row
-// is current.
+// Escape empties the search field; Down or Enter moves into the table, onto its first row when
+// no row is current (which opens it).
 class SearchKeys final : public QObject {
  public:
   SearchKeys(QLineEdit* entry, QTableView* table) : QObject(entry), entry_(entry), table_(table) {}
@@ -57,7 +57,10 @@ class SearchKeys final : public QObject {
       entry_->clear();
       return true;
     }
-    if (key == Qt::Key_Down && table_->model()->rowCount() > 0) {
+    // Enter, like Down, goes to the first match: a search by name, Id or "#INDEX" opens its
+    // player.
+    const bool down = key == Qt::Key_Down || key == Qt::Key_Return || key == Qt::Key_Enter;
+    if (down && table_->model()->rowCount() > 0) {
       table_->setFocus(Qt::TabFocusReason);
       if (!table_->currentIndex().isValid()) {
         table_->setCurrentIndex(

@@ -5,8 +5,11 @@
 
 #include <algorithm>
 #include <numeric>
+#include <optional>
+#include <string_view>
 #include <utility>
 
+#include "format/hex.h"
 #include "ui/form/widgets.h"
 #include "ui/table/player_sort.h"
 #include "ui/table/player_table_columns.h"
@@ -83,6 +86,21 @@ void PlayerTableModel::sort(int column, Qt::SortOrder order) {
   Refresh();
 }
 
+namespace {
+
+// The list position a search of "#INDEX" names, when it is one.
+std::optional<std::size_t> ListPosition(std::string_view search) {
+  if (search.size() < 2 || search.size() > 11 || search[0] != '#') return std::nullopt;
+  std::size_t position = 0;
+  for (const char c : search.substr(1)) {
+    if (c < '0' || c > '9') return std::nullopt;
+    position = position * 10 + static_cast<std::size_t>(c - '0');
+  }
+  return position;
+}
+
+}  // namespace
+
 std::vector<bool> PlayerTableModel::Passing() const {
   const functions::PlayerDatabase& players = *session_.players();
   std::vector<bool> passing(players.Count(), true);
@@ -90,6 +108,19 @@ std::vector<bool> PlayerTableModel::Passing() const {
     std::fill(passing.begin(), passing.end(), false);
     for (const std::uint32_t position : index_.Matches(view_.searchText)) {
       passing[position] = true;
+    }
+    // "#INDEX" is the player at that list position.
+    if (const auto position = ListPosition(view_.searchText);
+        position && *position < passing.size()) {
+      passing[*position] = true;
+    }
+    // Four hex digits in any case are also an Id: its players join the name matches.
+    if (functions::IsHexText(view_.searchText, 4)) {
+      const models::Bytes id = *functions::DecodeHex(view_.searchText);
+      const std::span<const functions::RecordIndexEntry> entries = players.Entries();
+      for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].id[0] == id[0] && entries[i].id[1] == id[1]) passing[i] = true;
+      }
     }
   }
   PlayerFilter filter = view_.table.filter;
