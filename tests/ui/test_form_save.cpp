@@ -53,6 +53,22 @@ TEST_F(FormTest, TheGateStopsASaveWhileAnyEntryFailsInEitherLanguage) {
   }
 }
 
+TEST_F(FormTest, TheTitleNamesTheFileAndMarksUnsavedEdits) {
+  EXPECT_EQ(window_->windowTitle().toStdString(), "Golvara Player Editor");
+  Open({Plain()});
+  EXPECT_EQ(window_->windowTitle().toStdString(), "players.fdi[*] \u2014 Golvara Player Editor");
+  EXPECT_EQ(window_->windowFilePath().toStdString(), path_);
+  EXPECT_FALSE(window_->isWindowModified());
+  Type("numberEntry", "12");
+  EXPECT_TRUE(window_->isWindowModified());
+  Type("numberEntry", std::to_string(Session().players()->PlayerAt(0).Number).c_str());
+  EXPECT_FALSE(window_->isWindowModified());  // back to the saved value
+  Type("numberEntry", "12");
+  Save();
+  TakeDialogs();
+  EXPECT_FALSE(window_->isWindowModified());
+}
+
 TEST_F(FormTest, ASaveChangesExactlyTheEditedBytes) {
   const testgen::Database db = testgen::Generate({.seed = 21, .players = 20});
   path_ = WriteDatabase("players.fdi", db.bytes);

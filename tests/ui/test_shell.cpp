@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -59,7 +60,12 @@ class ShellTest : public EditorTest {
   // `formOpen`.
   void ExpectTexts(const LanguageTexts& want, const std::string& path, bool formOpen = false) {
     SCOPED_TRACE(want.language);
-    EXPECT_EQ(window_->windowTitle(), QStringLiteral("Golvara Player Editor"));
+    // The title is the same in every language: the listed file's name, then the program's.
+    const QString file = QFileInfo(QString::fromStdString(path)).fileName();
+    EXPECT_EQ(window_->windowTitle(),
+              path.empty() || !Session().players()
+                  ? QStringLiteral("Golvara Player Editor")
+                  : file + QStringLiteral("[*] \u2014 Golvara Player Editor"));
     EXPECT_EQ(Get<QComboBox>("languageSelect")->currentText().toStdString(), want.language);
     EXPECT_EQ(Get<QLabel>("languageLabel")->text().toStdString(), want.languageLabel);
     auto* tabs = Get<QTabWidget>("tabs");

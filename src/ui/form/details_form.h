@@ -76,6 +76,10 @@ class PlayerDetailsForm final : public QScrollArea {
   // Draws `listed`, the average ratings of the players the table shows, over the chart.
   void ShowListedAverage(const ListedRatings& listed);
 
+ signals:
+  // The widgets came to hold edits not saved yet, or no longer do.
+  void unsavedChanged(bool unsaved);
+
  protected:
   void resizeEvent(QResizeEvent* event) override;
   bool viewportEvent(QEvent* event) override;

@@ -100,7 +100,9 @@ void PlayerDetailsForm::UpdateUnsavedMark() {
   if (saveButton_->property("unsaved").toBool() == unsaved && !saveButton_->text().isEmpty()) {
     return;
   }
+  const bool changed = saveButton_->property("unsaved").toBool() != unsaved;
   saveButton_->setProperty("unsaved", unsaved);
+  if (changed) emit unsavedChanged(unsaved);
   // The button says that something waits to be saved.
   saveButton_->setText(unsaved ? LabelText("save_changes_pending_label")
                                : LabelText("save_changes_label"));

@@ -208,6 +208,14 @@ class EditorTab::RowOpener final : public QObject {
     }
     rightContent_->addWidget(widget);
     rightContent_->setCurrentWidget(widget);
+    // The window's title marks unsaved edits of the form it shows.
+    if (mainWindow_) mainWindow_->setWindowModified(false);
+    if (auto* form = qobject_cast<PlayerDetailsForm*>(widget); form && mainWindow_) {
+      connect(form, &PlayerDetailsForm::unsavedChanged, mainWindow_,
+              [window = mainWindow_](bool unsaved) {
+                if (window) window->setWindowModified(unsaved);
+              });
+    }
   }
 
   QPointer<QWidget> mainWindow_;

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -36,7 +37,19 @@ EditorWindow::EditorWindow()
   }
   resize(size);
   statusBar()->setObjectName(QStringLiteral("statusBar"));
+  connect(session_, &EditorSession::loaded, this, &EditorWindow::ShowTitle);
   ShowMultiTabInterface();
+}
+
+void EditorWindow::ShowTitle() {
+  const std::string& file = session_->loadedFilename();
+  setWindowFilePath(ToQString(file));
+  if (file.empty()) {
+    setWindowTitle(QString::fromLatin1(kWindowTitle));
+    return;
+  }
+  setWindowTitle(QFileInfo(ToQString(file)).fileName() + QStringLiteral("[*] \u2014 ") +
+                 QString::fromLatin1(kWindowTitle));
 }
 
 EditorWindow::~EditorWindow() {

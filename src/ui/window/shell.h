@@ -46,6 +46,9 @@ class EditorWindow final : public QMainWindow {
 
  private:
   QWidget* MakeLanguageBar();
+  // "sample.fdi[*] — Golvara Player Editor" for the listed file, the bare name with none; the
+  // "[*]" shows as "*" while the form holds unsaved edits.
+  void ShowTitle();
 
   EditorSession* session_;
   std::unique_ptr<ViewState> view_;
