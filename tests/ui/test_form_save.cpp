@@ -1,14 +1,18 @@
 // Saving from the details form: the save gate, what a save writes, a failed write, and a
 // form that outlived its file.
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QSettings>
 #include <QSlider>
 #include <QStackedWidget>
+#include <QStatusBar>
 #include <QTest>
 
 #include <algorithm>
@@ -16,7 +20,9 @@
 #include <functional>
 
 #include "form_fixture.h"
+#include "ui/dialogs/dialogs.h"
 #include "ui/form/details_form.h"
+#include "ui/text/labels.h"
 #include "ui/text/translations.h"
 
 namespace uitest {
@@ -213,6 +219,32 @@ TEST_F(FormTest, CtrlSSavesAndTheConfirmationFollowsTheLanguage) {
   EXPECT_EQ(shown[0].title, QStringLiteral("Success"));
   EXPECT_EQ(shown[0].message, QStringLiteral("Player data updated successfully!"));
   EXPECT_EQ(Session().players()->PlayerAt(0).Number, 12);
+}
+
+TEST_F(FormTest, TheConfirmationCanBeTurnedOffAndTheStatusBarSaysItThen) {
+  Open({Plain()});
+  dialogs_->dontShowAgain = true;
+  Type("numberEntry", "12");
+  Save();
+  ASSERT_EQ(TakeDialogs().size(), 1u);  // the box, its check box ticked
+  EXPECT_TRUE(QSettings().value(QString::fromLatin1(ui::kQuietSavesKey)).toBool());
+  Type("numberEntry", "13");
+  Save();
+  EXPECT_TRUE(TakeDialogs().empty());
+  EXPECT_EQ(Session().players()->PlayerAt(0).Number, 13);
+  EXPECT_EQ(window_->statusBar()->currentMessage(),
+            QStringLiteral("Giocatore modificato correttamente!"));
+}
+
+TEST(SaveConfirmation, TheBoxOffersToStayQuietInTheLanguage) {
+  functions::SetLanguage("EN");
+  std::unique_ptr<QMessageBox> box(
+      ui::BuildInformationOfferBox(nullptr, QStringLiteral("t"), QStringLiteral("m")));
+  ASSERT_NE(box->checkBox(), nullptr);
+  EXPECT_EQ(box->checkBox()->objectName(), QStringLiteral("dontShowAgain"));
+  EXPECT_EQ(box->checkBox()->text(), QStringLiteral("Do not show this again"));
+  EXPECT_FALSE(box->checkBox()->isChecked());
+  functions::SetLanguage("IT");
 }
 
 TEST_F(FormTest, AFailedWriteChangesNeitherTheLoadedPlayerNorTheFormsEdits) {

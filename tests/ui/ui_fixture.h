@@ -42,6 +42,10 @@ class FakeDialogs final : public ui::Dialogs {
   void ShowInformation(QWidget*, const QString& title, const QString& message) override {
     shown.push_back({Kind::kInformation, title, message});
   }
+  bool ShowInformationOffer(QWidget*, const QString& title, const QString& message) override {
+    shown.push_back({Kind::kInformation, title, message});
+    return dontShowAgain;
+  }
   bool OfferPathCopy(QWidget*, const QString& message) override {
     shown.push_back({Kind::kPathCopy, QString(), message});
     return copyPath;
@@ -71,7 +75,8 @@ class FakeDialogs final : public ui::Dialogs {
   std::deque<ui::UnsavedAnswer> unsavedAnswers;
   int unsavedAsked = 0;
   QString lastFilter;
-  bool copyPath = false;  // the answer to OfferPathCopy
+  bool copyPath = false;       // the answer to OfferPathCopy
+  bool dontShowAgain = false;  // the answer to the check box of ShowInformationOffer
 };
 
 // A player record with plain, valid values; tests change what they look at.

@@ -1,5 +1,6 @@
 #include "ui/dialogs/dialogs.h"
 
+#include <QCheckBox>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -19,6 +20,12 @@ class QtDialogs final : public Dialogs {
   }
   void ShowInformation(QWidget* parent, const QString& title, const QString& message) override {
     std::unique_ptr<QMessageBox>(BuildInformationBox(parent, title, message))->exec();
+  }
+  bool ShowInformationOffer(QWidget* parent, const QString& title,
+                            const QString& message) override {
+    std::unique_ptr<QMessageBox> box(BuildInformationOfferBox(parent, title, message));
+    box->exec();
+    return box->checkBox()->isChecked();
   }
   bool OfferPathCopy(QWidget* parent, const QString& message) override {
     std::unique_ptr<QMessageBox> box(BuildPathBox(parent, message));
@@ -76,6 +83,15 @@ QMessageBox* BuildErrorBox(QWidget* parent, const QString& message) {
 
 QMessageBox* BuildInformationBox(QWidget* parent, const QString& title, const QString& message) {
   return new QMessageBox(QMessageBox::Information, title, message, QMessageBox::Ok, parent);
+}
+
+QMessageBox* BuildInformationOfferBox(QWidget* parent, const QString& title,
+                                      const QString& message) {
+  QMessageBox* box = BuildInformationBox(parent, title, message);
+  auto* dontShow = new QCheckBox(LabelText("dont_show_again"), box);
+  dontShow->setObjectName(QStringLiteral("dontShowAgain"));
+  box->setCheckBox(dontShow);
+  return box;
 }
 
 QMessageBox* BuildPathBox(QWidget* parent, const QString& message) {

@@ -30,6 +30,10 @@ class Dialogs {
   virtual void ShowError(QWidget* parent, const QString& message) = 0;
   // An information dialog over `parent`.
   virtual void ShowInformation(QWidget* parent, const QString& title, const QString& message) = 0;
+  // An information dialog over `parent` with a "Do not show this again" check box; true when
+  // it was ticked.
+  virtual bool ShowInformationOffer(QWidget* parent, const QString& title,
+                                    const QString& message) = 0;
   // The file-open dialog over `parent`, listing folders and files that match `filter`.
   virtual OpenFileAnswer AskOpenFile(QWidget* parent, const QString& filter) = 0;
   // Asks over `parent` whether to save, discard or keep the form's unsaved edits; Escape and
@@ -43,6 +47,9 @@ class Dialogs {
 // The boxes the real dialogs show, built but not shown; the caller owns them.
 QMessageBox* BuildErrorBox(QWidget* parent, const QString& message);
 QMessageBox* BuildInformationBox(QWidget* parent, const QString& title, const QString& message);
+// The same with the "Do not show this again" check box (object name "dontShowAgain").
+QMessageBox* BuildInformationOfferBox(QWidget* parent, const QString& title,
+                                      const QString& message);
 // The path box's copy button is the one whose object name is "copyPathButton".
 QMessageBox* BuildPathBox(QWidget* parent, const QString& message);
 

@@ -4,8 +4,11 @@
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPushButton>
+#include <QSettings>
 #include <QSlider>
+#include <QStatusBar>
 #include <QStyle>
 
 #include <string>
@@ -232,8 +235,16 @@ bool PlayerDetailsForm::Save() {
   for (Rating& r : ratings_) r.touched = false;
   UpdateUnsavedMark();
   ShowChanges();
-  dialogs.ShowInformation(mainWindow_, LabelText("success_title"),
-                          LabelText("update_player_ok_label"));
+  // The confirmation box can be turned off; the status bar says it then.
+  QSettings settings;
+  if (settings.value(QString::fromLatin1(kQuietSavesKey), false).toBool()) {
+    if (auto* window = qobject_cast<QMainWindow*>(mainWindow_)) {
+      window->statusBar()->showMessage(LabelText("update_player_ok_label"));
+    }
+  } else if (dialogs.ShowInformationOffer(mainWindow_, LabelText("success_title"),
+                                          LabelText("update_player_ok_label"))) {
+    settings.setValue(QString::fromLatin1(kQuietSavesKey), true);
+  }
   return true;
 }
 

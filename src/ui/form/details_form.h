@@ -32,6 +32,9 @@ class RatingBox;
 class RatingsChart;
 struct ListedRatings;
 
+// The setting that turns the box after each save off ("Do not show this again").
+inline constexpr const char* kQuietSavesKey = "confirmations/quietSaves";
+
 // The widest the form's content grows, in pixels: wider windows leave room at the sides.
 inline constexpr int kMaxFormWidth = 1180;
 // The save refuses with this text once another file has been chosen after the form was built.

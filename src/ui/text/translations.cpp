@@ -92,6 +92,7 @@ constexpr TextRow kTexts[] = {
     {"rule_number", "Number must be between 0-255 (max 3 digits)",
      "Il numero deve essere tra 0 e 255 (massimo 3 cifre)"},
     {"success_title", "Success", "Operazione riuscita"},
+    {"dont_show_again", "Do not show this again", "Non mostrare più"},
     {"error_title", "Error", "Errore"},
     {"stale_form",
      "Another database file has been opened since this player was shown. Select the player "
