@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTest>
 
 #include <cstdio>
@@ -83,14 +84,23 @@ TEST_F(ChangesTest, MarksFilterAndCountFollowSavesRevertsUndoAndRedo) {
   EXPECT_EQ(In<QSpinBox>("speedBox")->value(), 60);
   EXPECT_FALSE(In<QLabel>("speedLabel")->property("changed").toBool());
 
+  // Undo and Redo name their steps, and say what they did.
+  EXPECT_EQ(Get<QAction>("undoAction")->text().toStdString(),
+            "Annulla Ripristino originale, Rossi");
   Trigger("undoAction");
+  EXPECT_EQ(window_->statusBar()->currentMessage().toStdString(),
+            "Annullato: Ripristino originale, Rossi");
+  EXPECT_EQ(Get<QAction>("redoAction")->text().toStdString(), "Ripeti Ripristino originale, Rossi");
   EXPECT_EQ(FileBytes(WorkingCopy()), saved);
   EXPECT_EQ(ListedNames(), (std::vector<std::string>{"Mario Rossi"}));
   EXPECT_EQ(In<QSpinBox>("speedBox")->value(), 90);
+  EXPECT_EQ(Get<QAction>("undoAction")->text().toStdString(), "Annulla Velocità 60 → 90, Rossi");
   Trigger("undoAction");
   EXPECT_EQ(FileBytes(WorkingCopy()), original);
   EXPECT_TRUE(ListedNames().empty());
   Trigger("redoAction");
+  EXPECT_EQ(window_->statusBar()->currentMessage().toStdString(),
+            "Ripetuto: Velocità 60 → 90, Rossi");
   EXPECT_EQ(FileBytes(WorkingCopy()), saved);
   EXPECT_EQ(ListedNames(), (std::vector<std::string>{"Mario Rossi"}));
 

@@ -6,6 +6,8 @@
 #include <QStyle>
 
 #include "ui/form/widgets.h"
+#include "ui/text/messages.h"
+#include "ui/text/step_names.h"
 #include "ui/window/editor_session.h"
 
 namespace ui {
@@ -65,8 +67,14 @@ void EditorCommands::UpdateEnabled() {
        {exportCsv, exportListedCsv, importCsv, showSavedFile, revertSelection, bulkEdit}) {
     action->setEnabled(current);
   }
-  undo->setEnabled(session_.history().CanUndo());
-  redo->setEnabled(session_.history().CanRedo());
+  // Undo and Redo name the step they would take back or do again.
+  const WriteHistory& steps = session_.history();
+  undo->setEnabled(steps.CanUndo());
+  undo->setText(steps.CanUndo() ? LabelWith("undo_step", {StepText(steps.ToUndo().name)})
+                                : LabelText("undo_label"));
+  redo->setEnabled(steps.CanRedo());
+  redo->setText(steps.CanRedo() ? LabelWith("redo_step", {StepText(steps.ToRedo().name)})
+                                : LabelText("redo_label"));
 }
 
 }  // namespace ui

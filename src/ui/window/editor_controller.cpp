@@ -20,6 +20,7 @@
 #include "ui/form/widgets.h"
 #include "ui/text/counts.h"
 #include "ui/text/messages.h"
+#include "ui/text/step_names.h"
 #include "ui/window/csv_transfer.h"
 #include "ui/window/editor_commands.h"
 #include "ui/window/editor_session.h"
@@ -146,7 +147,12 @@ void EditorController::Undo() {
   if (!session_.history().CanUndo()) return;
   if (!SettleUnsavedEditsOf(session_.history().ToUndo().positions)) return;
   // Saving the edits made a step of their own, which is then the one undone.
-  if (functions::Status error = session_.Undo()) ShowRefusal(window_, "undo_failed", *error);
+  const QString step = StepText(session_.history().ToUndo().name);
+  if (functions::Status error = session_.Undo()) {
+    ShowRefusal(window_, "undo_failed", *error);
+    return;
+  }
+  ShowStatus(LabelWith("undone_step", {step}));
 }
 
 void EditorController::Redo() {
@@ -154,7 +160,12 @@ void EditorController::Redo() {
   if (!SettleUnsavedEditsOf(session_.history().ToRedo().positions)) return;
   // A save in between drops the undone steps; then there is nothing left to redo.
   if (!session_.history().CanRedo()) return;
-  if (functions::Status error = session_.Redo()) ShowRefusal(window_, "redo_failed", *error);
+  const QString step = StepText(session_.history().ToRedo().name);
+  if (functions::Status error = session_.Redo()) {
+    ShowRefusal(window_, "redo_failed", *error);
+    return;
+  }
+  ShowStatus(LabelWith("redone_step", {step}));
 }
 
 void EditorController::RevertSelected() {
