@@ -206,6 +206,47 @@ TEST_F(ShellTest, SelectingTheEditorTabRefreshesTheListOnlyWithPlayersLoaded) {
 }
 
 // Each command is one action: its toolbar button, its menu items and its keys are views of it.
+TEST_F(ShellTest, FileAndHelpMenusAndTheRecentFiles) {
+  const std::string first =
+      WriteDatabase("first.fdi", Database({PlainRecord(1, "Rossi", "Mario Rossi")}));
+  const std::string second =
+      WriteDatabase("second.fdi", Database({PlainRecord(2, "Bianchi", "Luca Bianchi")}));
+  EXPECT_FALSE(Get<QMenu>("recentMenu")->isEnabled());
+  OpenThroughDialog(first);
+  OpenThroughDialog(second);
+  TakeDialogs();
+
+  // The File menu holds the toolbar's own actions.
+  const QList<QAction*> file = Get<QMenu>("fileMenu")->actions();
+  for (const char* name : {"openFileAction", "exportCsvAction", "exportListedCsvAction",
+                           "importCsvAction", "showSavedFileAction", "quitAction"}) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(file.contains(Get<QAction>(name)));
+  }
+  // The recent files, newest first; choosing one opens it and puts it first.
+  QMenu* recent = Get<QMenu>("recentMenu");
+  ASSERT_EQ(recent->actions().size(), 2);
+  EXPECT_EQ(recent->actions()[0]->text().toStdString(), second);
+  EXPECT_EQ(recent->actions()[1]->text().toStdString(), first);
+  recent->actions()[1]->trigger();
+  EXPECT_EQ(Session().loadedFilename(), first);
+  EXPECT_EQ(ListedNames(), std::vector<std::string>{"Mario Rossi"});
+  EXPECT_EQ(Get<QMenu>("recentMenu")->actions()[0]->text().toStdString(), first);
+
+  // Help: the shortcuts and the version, in the language.
+  Get<QAction>("shortcutsAction")->trigger();
+  Get<QAction>("aboutAction")->trigger();
+  const auto shown = TakeDialogs();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].title, QStringLiteral("Scorciatoie da tastiera"));
+  EXPECT_TRUE(shown[0].message.contains(QStringLiteral("Ctrl+O\tApri un database")));
+  EXPECT_TRUE(shown[1].message.startsWith(QStringLiteral("Golvara Player Editor 0.")))
+      << shown[1].message.toStdString();
+
+  Get<QAction>("quitAction")->trigger();
+  EXPECT_FALSE(window_->isVisible());
+}
+
 TEST_F(ShellTest, ButtonsMenusAndKeysAreOneActionPerCommand) {
   OpenThroughDialog(
       WriteDatabase("players.fdi", Database({PlainRecord(1, "Rossi", "Mario Rossi")})));

@@ -424,6 +424,27 @@ constexpr TextRow kTexts[] = {
      "Ripristina selezionati all'originale"},
     {"bulk_edit_label", "Bulk edit…", "Modifica multipla…"},
     {"edit_menu", "&Edit", "&Modifica"},
+    {"file_menu", "&File", "&File"},
+    {"recent_menu", "Open &Recent", "Apri &recenti"},
+    {"quit_label", "&Quit", "&Esci"},
+    {"help_menu", "&Help", "&Aiuto"},
+    {"shortcuts_label", "&Keyboard shortcuts", "&Scorciatoie da tastiera"},
+    {"shortcuts_title", "Keyboard shortcuts", "Scorciatoie da tastiera"},
+    {"shortcuts_text",
+     "Ctrl+O\tOpen a database\nCtrl+S\tSave the player in the form\nCtrl+Z\tUndo the last "
+     "write\nCtrl+Shift+Z, Ctrl+Y\tRedo\nCtrl+F\tSearch by name, Id or #position\nDown, "
+     "Enter\tFrom the search to its first match\nEscape\tClear the search\nCtrl+Q\tQuit\nF1\t"
+     "This list",
+     "Ctrl+O\tApri un database\nCtrl+S\tSalva il giocatore del modulo\nCtrl+Z\tAnnulla l'ultima "
+     "scrittura\nCtrl+Maiusc+Z, Ctrl+Y\tRipeti\nCtrl+F\tCerca per nome, ID o #posizione\nGiù, "
+     "Invio\tDalla ricerca al primo risultato\nEsc\tSvuota la ricerca\nCtrl+Q\tEsci\nF1\t"
+     "Questo elenco"},
+    {"about_label", "&About Golvara Player Editor", "&Informazioni su Golvara Player Editor"},
+    {"about_title", "About", "Informazioni"},
+    {"about_text",
+     "Golvara Player Editor %1\nAn editor for the player database of a football management game.",
+     "Golvara Player Editor %1\nUn editor del database dei giocatori di un gioco manageriale di "
+     "calcio."},
     {"undo_label", "Undo", "Annulla"},
     {"redo_label", "Redo", "Ripeti"},
     {"undo_step", "Undo %1", "Annulla %1"},

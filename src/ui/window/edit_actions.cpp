@@ -17,9 +17,29 @@ void AddTableActions(QTableView* table, const EditorCommands& commands) {
   table->addAction(commands.bulkEdit);
 }
 
-void InstallMenuBar(QMainWindow* mainWindow, const EditorCommands& commands) {
+void InstallMenuBar(QMainWindow* mainWindow, const EditorCommands& commands,
+                    const QStringList& recentFiles,
+                    const std::function<void(const QString&)>& openRecent) {
   auto* bar = new QMenuBar;
   bar->setObjectName(QStringLiteral("menuBar"));
+  QMenu* file = bar->addMenu(LabelText("file_menu"));
+  file->setObjectName(QStringLiteral("fileMenu"));
+  file->addAction(commands.open);
+  QMenu* recent = file->addMenu(LabelText("recent_menu"));
+  recent->setObjectName(QStringLiteral("recentMenu"));
+  for (const QString& path : recentFiles) {
+    QAction* entry = recent->addAction(path);
+    QObject::connect(entry, &QAction::triggered, mainWindow,
+                     [openRecent, path] { openRecent(path); });
+  }
+  recent->setEnabled(!recentFiles.isEmpty());
+  file->addSeparator();
+  file->addAction(commands.exportCsv);
+  file->addAction(commands.exportListedCsv);
+  file->addAction(commands.importCsv);
+  file->addAction(commands.showSavedFile);
+  file->addSeparator();
+  file->addAction(commands.quit);
   QMenu* edit = bar->addMenu(LabelText("edit_menu"));
   edit->setObjectName(QStringLiteral("editMenu"));
   edit->addAction(commands.undo);
@@ -29,6 +49,10 @@ void InstallMenuBar(QMainWindow* mainWindow, const EditorCommands& commands) {
   edit->addSeparator();
   edit->addAction(commands.revertSelection);
   edit->addAction(commands.bulkEdit);
+  QMenu* help = bar->addMenu(LabelText("help_menu"));
+  help->setObjectName(QStringLiteral("helpMenu"));
+  help->addAction(commands.shortcuts);
+  help->addAction(commands.about);
   mainWindow->setMenuBar(bar);
 }
 

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QStringList>
+
+#include <functional>
+
 class QMainWindow;
 class QTableView;
 
@@ -10,8 +14,12 @@ class EditorCommands;
 // The context menu of the player table: revert the selection, bulk edit.
 void AddTableActions(QTableView* table, const EditorCommands& commands);
 
-// Gives `mainWindow` a menu bar in the active language with the Edit menu: undo, redo, the
-// history, revert the selection and bulk edit. Replaces the menu bar it had.
-void InstallMenuBar(QMainWindow* mainWindow, const EditorCommands& commands);
+// Gives `mainWindow` a menu bar in the active language, replacing the one it had: File (open,
+// Open Recent with `recentFiles`, which `openRecent` opens, the CSV commands, show saved file,
+// quit), Edit (undo, redo, the history, revert the selection, bulk edit) and Help (keyboard
+// shortcuts, about).
+void InstallMenuBar(QMainWindow* mainWindow, const EditorCommands& commands,
+                    const QStringList& recentFiles,
+                    const std::function<void(const QString&)>& openRecent);
 
 }  // namespace ui

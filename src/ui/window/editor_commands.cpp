@@ -47,9 +47,16 @@ EditorCommands::EditorCommands(const EditorSession& session, QObject* parent)
       history(MakeAction(this, "historyAction", "history_label")),
       revertSelection(MakeAction(this, "revertSelectionAction", "revert_selection_label")),
       bulkEdit(MakeAction(this, "bulkEditAction", "bulk_edit_label")),
+      quit(MakeAction(this, "quitAction", "quit_label")),
+      shortcuts(MakeAction(this, "shortcutsAction", "shortcuts_label")),
+      about(MakeAction(this, "aboutAction", "about_label")),
       session_(session) {
   setObjectName(QStringLiteral("editorCommands"));
   open->setShortcut(QKeySequence::Open);
+  quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+  quit->setMenuRole(QAction::QuitRole);
+  about->setMenuRole(QAction::AboutRole);
+  shortcuts->setShortcut(QKeySequence::HelpContents);
   undo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
   redo->setShortcuts(
       {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});

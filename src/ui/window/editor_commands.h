@@ -2,6 +2,8 @@
 
 #include <QObject>
 
+#include <QStringList>
+
 class QAction;
 
 namespace ui {
@@ -30,6 +32,9 @@ class EditorCommands final : public QObject {
   QAction* const history;
   QAction* const revertSelection;
   QAction* const bulkEdit;
+  QAction* const quit;
+  QAction* const shortcuts;
+  QAction* const about;
 
  private:
   void UpdateEnabled();

@@ -62,6 +62,9 @@ void EditorController::Connect(EditorCommands& commands) {
   on(commands.history, &EditorController::ShowHistory);
   on(commands.revertSelection, &EditorController::RevertSelected);
   on(commands.bulkEdit, &EditorController::OpenBulkEdit);
+  on(commands.shortcuts, &EditorController::ShowShortcuts);
+  on(commands.about, &EditorController::ShowAbout);
+  connect(commands.quit, &QAction::triggered, window_, &QWidget::close);
 }
 
 PlayerDetailsForm* EditorController::ShownForm() const {
@@ -85,6 +88,21 @@ void EditorController::OpenFile() {
   if (!answer.path || answer.path->empty()) return;
   if (!SettleUnsavedEdits()) return;
   LoadChosenFile(*answer.path);
+}
+
+void EditorController::OpenRecent(const std::string& path) {
+  if (!SettleUnsavedEdits()) return;
+  LoadChosenFile(path);
+}
+
+void EditorController::ShowShortcuts() {
+  CurrentDialogs().ShowInformation(window_, LabelText("shortcuts_title"),
+                                   LabelText("shortcuts_text"));
+}
+
+void EditorController::ShowAbout() {
+  CurrentDialogs().ShowInformation(window_, LabelText("about_title"),
+                                   LabelWith("about_text", {QStringLiteral(GOLVARA_VERSION)}));
 }
 
 void EditorController::LoadChosenFile(const std::string& path) {

@@ -57,6 +57,11 @@ class EditorController final : public QObject {
   void OpenBulkEdit();
   // Shows the history of writes in a dialog beside the window; one dialog per window.
   void ShowHistory();
+  // Help: the keyboard shortcuts, and the program's name and version.
+  void ShowShortcuts();
+  void ShowAbout();
+  // Opens `path` from the recent files, after the unsaved-edits question.
+  void OpenRecent(const std::string& path);
   // Rebuilds an open history dialog in the active language (after a language switch).
   void RetranslateHistory();
 

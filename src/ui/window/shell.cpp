@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScreen>
+#include <QSettings>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -38,7 +39,29 @@ EditorWindow::EditorWindow()
   resize(size);
   statusBar()->setObjectName(QStringLiteral("statusBar"));
   connect(session_, &EditorSession::loaded, this, &EditorWindow::ShowTitle);
+  connect(session_, &EditorSession::loaded, this, &EditorWindow::RememberLoadedFile);
   ShowMultiTabInterface();
+}
+
+QStringList RecentFiles() {
+  return QSettings().value(QString::fromLatin1(kRecentFilesKey)).toStringList();
+}
+
+void EditorWindow::ShowMenus() {
+  if (!commands_) return;
+  InstallMenuBar(this, *commands_, RecentFiles(),
+                 [this](const QString& path) { controller_->OpenRecent(ToStdString(path)); });
+}
+
+void EditorWindow::RememberLoadedFile() {
+  const QString file = ToQString(session_->loadedFilename());
+  if (file.isEmpty()) return;
+  QStringList recent = RecentFiles();
+  recent.removeAll(file);
+  recent.prepend(file);
+  while (recent.size() > kRecentFilesKept) recent.removeLast();
+  QSettings().setValue(QString::fromLatin1(kRecentFilesKey), recent);
+  ShowMenus();
 }
 
 void EditorWindow::ShowTitle() {
@@ -119,7 +142,8 @@ void EditorWindow::ShowMultiTabInterface() {
     old->deleteLater();
   }
   setCentralWidget(content);
-  InstallMenuBar(this, *commands);
+  commands_ = commands;
+  ShowMenus();
   controller_->RetranslateHistory();
 }
 

@@ -11,6 +11,7 @@ class QComboBox;
 
 namespace ui {
 
+class EditorCommands;
 class EditorController;
 class EditorSession;
 struct ViewState;
@@ -18,6 +19,9 @@ struct ViewState;
 // The fixed window title, the same in every language.
 inline constexpr const char* kWindowTitle = "Golvara Player Editor";
 inline constexpr int kWindowWidth = 1440;
+// Where the settings keep the files opened last, most recent first, and how many.
+inline constexpr const char* kRecentFilesKey = "recentFiles";
+inline constexpr int kRecentFilesKept = 10;
 inline constexpr int kWindowHeight = 900;
 
 // The editor's window. It owns the session (the loaded database), the state of its views and
@@ -49,11 +53,16 @@ class EditorWindow final : public QMainWindow {
   // "sample.fdi[*] — Golvara Player Editor" for the listed file, the bare name with none; the
   // "[*]" shows as "*" while the form holds unsaved edits.
   void ShowTitle();
+  // The menu bar, with the recent files from the settings.
+  void ShowMenus();
+  // Puts the file just loaded first in the recent files (kRecentFilesKept at most).
+  void RememberLoadedFile();
 
   EditorSession* session_;
   std::unique_ptr<ViewState> view_;
   EditorController* controller_;
   QPointer<QComboBox> languageSelect_;
+  QPointer<EditorCommands> commands_;
 };
 
 // The editor's window: title, size, its session and the content, not yet shown.
