@@ -43,6 +43,13 @@ class FakeCsvDialogs final : public ui::CsvDialogs {
     suggestedTargets.push_back(suggestedPath);
     return Next(targetAnswers);
   }
+  ui::CsvReplaceAnswer AskReplaceCsv(QWidget*, const QString& path) override {
+    replaceAsked.push_back(path);
+    if (replaceAnswers.empty()) return ui::CsvReplaceAnswer::kCancel;
+    const ui::CsvReplaceAnswer answer = replaceAnswers.front();
+    replaceAnswers.pop_front();
+    return answer;
+  }
   bool Run(QDialog& dialog) override {
     previews.push_back(Read(dialog));
     if (onRun) onRun(dialog);
@@ -53,7 +60,9 @@ class FakeCsvDialogs final : public ui::CsvDialogs {
 
   std::deque<ui::OpenFileAnswer> importAnswers;
   std::deque<ui::OpenFileAnswer> targetAnswers;
-  std::deque<bool> runAnswers;  // cancel when empty
+  std::deque<bool> runAnswers;                      // cancel when empty
+  std::deque<ui::CsvReplaceAnswer> replaceAnswers;  // cancel when empty
+  std::vector<QString> replaceAsked;
   std::function<void(QDialog&)> onRun;
   std::vector<QString> importDirectories;
   std::vector<QString> suggestedTargets;

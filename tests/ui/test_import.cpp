@@ -5,10 +5,12 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTableView>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -245,6 +247,44 @@ class ListedExportTest : public CsvTest {
     return qobject_cast<ui::PlayerTableModel*>(Get<QTableView>("playerList")->model());
   }
 };
+
+TEST_F(ListedExportTest, SaveCsvAsksBeforeReplacingAnExportEditedSince) {
+  OpenGenerated(5);
+  const std::string csv = path_ + ".csv";
+  Click(Get<QPushButton>("downloadButton"));
+  Click(Get<QPushButton>("downloadButton"));  // its own export: replaced unasked
+  EXPECT_TRUE(csv_->replaceAsked.empty());
+  const models::Bytes exported = FileBytes(csv);
+  ASSERT_FALSE(exported.empty());
+  const models::Bytes edited = FileBytes(WriteCsvFile("players.fdi.csv", {"Id,Speed", "1234,99"}));
+
+  struct Case {
+    const char* name;
+    ui::CsvReplaceAnswer answer;
+    std::optional<std::string> saveAs;
+    bool replaced;
+  };
+  const Case cases[] = {
+      {"cancel", ui::CsvReplaceAnswer::kCancel, std::nullopt, false},
+      {"save elsewhere", ui::CsvReplaceAnswer::kSaveAs, Path("elsewhere.csv"), false},
+      {"save as, then no file chosen", ui::CsvReplaceAnswer::kSaveAs, std::nullopt, false},
+      {"replace", ui::CsvReplaceAnswer::kReplace, std::nullopt, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    csv_->replaceAsked.clear();
+    csv_->replaceAnswers = {c.answer};
+    if (c.saveAs) csv_->targetAnswers = {ui::OpenFileAnswer{*c.saveAs, std::nullopt}};
+    Click(Get<QPushButton>("downloadButton"));
+    ASSERT_EQ(csv_->replaceAsked.size(), 1u);
+    EXPECT_EQ(csv_->replaceAsked[0].toStdString(), csv);
+    EXPECT_EQ(FileBytes(csv), c.replaced ? exported : edited);
+    if (c.saveAs) {
+      EXPECT_EQ(FileBytes(*c.saveAs), exported);
+    }
+  }
+  EXPECT_TRUE(TakeDialogs().empty());
+}
 
 TEST_F(ListedExportTest, WritesTheFilteredSortedRowsInTheirOrder) {
   OpenGenerated(60);

@@ -138,6 +138,9 @@ class PictureCsvDialogs final : public ui::CsvDialogs {
       : csv_(std::move(csv)), out_(std::move(out)) {}
   ui::OpenFileAnswer AskCsvToImport(QWidget*, const QString&) override { return {csv_, {}}; }
   ui::OpenFileAnswer AskCsvTarget(QWidget*, const QString&) override { return {}; }
+  ui::CsvReplaceAnswer AskReplaceCsv(QWidget*, const QString&) override {
+    return ui::CsvReplaceAnswer::kCancel;
+  }
   bool Run(QDialog& dialog) override {
     dialog.show();
     QApplication::processEvents();

@@ -2,8 +2,11 @@
 
 #include <QDialog>
 #include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
 
 #include "ui/form/widgets.h"
+#include "ui/text/messages.h"
 
 namespace ui {
 
@@ -26,6 +29,19 @@ class QtCsvDialogs final : public CsvDialogs {
     return Chosen(QFileDialog::getSaveFileName(parent, LabelText("save_listed_csv_label"),
                                                suggestedPath, CsvFileFilter(), nullptr,
                                                QFileDialog::DontUseNativeDialog));
+  }
+  CsvReplaceAnswer AskReplaceCsv(QWidget* parent, const QString& path) override {
+    QMessageBox box(QMessageBox::Warning, LabelText("save_csv_label"),
+                    LabelWith("csv_replace_question", {path}), QMessageBox::NoButton, parent);
+    QPushButton* replace = box.addButton(LabelText("csv_replace"), QMessageBox::DestructiveRole);
+    QPushButton* saveAs = box.addButton(LabelText("csv_save_as"), QMessageBox::AcceptRole);
+    QPushButton* cancel = box.addButton(LabelText("csv_cancel"), QMessageBox::RejectRole);
+    box.setDefaultButton(saveAs);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == replace) return CsvReplaceAnswer::kReplace;
+    if (box.clickedButton() == saveAs) return CsvReplaceAnswer::kSaveAs;
+    return CsvReplaceAnswer::kCancel;
   }
   bool Run(QDialog& dialog) override { return dialog.exec() == QDialog::Accepted; }
 };

@@ -11,6 +11,9 @@ class QWidget;
 
 namespace ui {
 
+// What to do with a CSV file that Save CSV would replace although it changed since it wrote it.
+enum class CsvReplaceAnswer { kReplace, kSaveAs, kCancel };
+
 // The dialogs of the CSV import and of the export of the listed players. Like Dialogs, they
 // go through one replaceable object so that tests answer without a modal loop.
 class CsvDialogs {
@@ -20,6 +23,9 @@ class CsvDialogs {
   virtual OpenFileAnswer AskCsvToImport(QWidget* parent, const QString& directory) = 0;
   // Asks over `parent` where to save a CSV file, proposing `suggestedPath`.
   virtual OpenFileAnswer AskCsvTarget(QWidget* parent, const QString& suggestedPath) = 0;
+  // Asks over `parent` whether to replace `path`, which is not the CSV file Save CSV last wrote
+  // there, to save elsewhere, or to cancel; Escape cancels.
+  virtual CsvReplaceAnswer AskReplaceCsv(QWidget* parent, const QString& path) = 0;
   // Shows the built `dialog` modally; true when it was accepted.
   virtual bool Run(QDialog& dialog) = 0;
 };

@@ -325,6 +325,14 @@ constexpr TextRow kTexts[] = {
     {"import_csv_label", "Import CSV", "Importa CSV"},
     {"save_listed_csv_label", "Save CSV of listed players", "Salva CSV dei giocatori elencati"},
     {"csv_file_filter", "CSV files", "File CSV"},
+    {"csv_replace_question",
+     "%1 has changed since Save CSV wrote it (it may hold edits made in a spreadsheet). Replace "
+     "it?",
+     "%1 è cambiato da quando Salva CSV lo ha scritto (potrebbe contenere modifiche fatte in un "
+     "foglio di calcolo). Sostituirlo?"},
+    {"csv_replace", "Replace", "Sostituisci"},
+    {"csv_save_as", "Save as…", "Salva come…"},
+    {"csv_cancel", "Cancel", "Annulla"},
     {"all_files_filter", "All files", "Tutti i file"},
     {"import_preview_title", "Import %1: preview", "Importa %1: anteprima"},
     // "40 rows read: 2 players change (3 values), 0 rows refused and not applied.", each count

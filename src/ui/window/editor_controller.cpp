@@ -2,10 +2,14 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QDateTime>
 #include <QDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMainWindow>
+#include <QSettings>
 #include <QStatusBar>
+#include <QVariantMap>
 
 #include <algorithm>
 
@@ -14,6 +18,7 @@
 #include "sys/file_browser.h"
 #include "sys/paths.h"
 #include "ui/dialogs/bulk_edit_dialog.h"
+#include "ui/dialogs/csv_dialogs.h"
 #include "ui/dialogs/dialogs.h"
 #include "ui/dialogs/history_dialog.h"
 #include "ui/form/details_form.h"
@@ -121,16 +126,65 @@ void EditorController::LoadChosenFile(const std::string& path) {
   }
 }
 
+namespace {
+
+// The settings key that maps each CSV file Save CSV wrote to its size and time of change then.
+constexpr const char* kWrittenCsvKey = "csvWritten";
+
+QString Fingerprint(const QString& path) {
+  const QFileInfo file(path);
+  return QString::number(file.size()) + QLatin1Char(':') +
+         QString::number(file.lastModified().toMSecsSinceEpoch());
+}
+
+// Whether `path` is a file other than the one Save CSV last wrote there (changed or made by
+// someone else since); nothing there, or something that is no file, is not.
+bool ChangedSinceWritten(const QString& path) {
+  const QFileInfo file(path);
+  if (!file.isFile()) return false;
+  const QVariantMap written = QSettings().value(QString::fromLatin1(kWrittenCsvKey)).toMap();
+  return written.value(path).toString() != Fingerprint(path);
+}
+
+void RememberWritten(const QString& path) {
+  QSettings settings;
+  QVariantMap written = settings.value(QString::fromLatin1(kWrittenCsvKey)).toMap();
+  written.insert(path, Fingerprint(path));
+  settings.setValue(QString::fromLatin1(kWrittenCsvKey), written);
+}
+
+}  // namespace
+
 void EditorController::ExportCsv() {
   const functions::PlayerDatabase* players = session_.players();
   if (players == nullptr) return;
-  const std::string output = session_.currentFilename() + ".csv";
+  std::string output = session_.currentFilename() + ".csv";
+  // A CSV changed since it was written (edited in a spreadsheet) is not replaced unasked.
+  if (ChangedSinceWritten(ToQString(output))) {
+    switch (CurrentCsvDialogs().AskReplaceCsv(window_, ToQString(output))) {
+      case CsvReplaceAnswer::kReplace:
+        break;
+      case CsvReplaceAnswer::kSaveAs: {
+        const OpenFileAnswer answer = CurrentCsvDialogs().AskCsvTarget(window_, ToQString(output));
+        if (answer.error) {
+          CurrentDialogs().ShowError(window_, ShownMessage(*answer.error));
+          return;
+        }
+        if (!answer.path || answer.path->empty()) return;
+        output = *answer.path;
+        break;
+      }
+      case CsvReplaceAnswer::kCancel:
+        return;
+    }
+  }
   functions::Status error = functions::CheckCsvTarget(output, session_.currentFilename());
   if (!error) error = functions::ExportToCsvAndOpen(players->Players(), output);
   if (error) {
     CurrentDialogs().ShowError(window_, ShownMessage(*error));
     return;
   }
+  RememberWritten(ToQString(output));
   ShowStatus(PluralText("csv_saved", players->Count(),
                         {CountNumber(players->Count()), ToQString(output)}));
 }
