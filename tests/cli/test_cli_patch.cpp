@@ -430,6 +430,38 @@ TEST_F(PatchTest, APatchFindsItsPlayersInAReorderedDatabase) {
       << run.err;
 }
 
+TEST_F(PatchTest, AModCarriesOverToANewRelease) {
+  // The mod, made on the crafted file: Mario Rossi (#0) and Carlo Bianchi (#3) faster, Ugo
+  // Neri (#1) renumbered, BC0200:12CD (#2) stronger.
+  for (const std::vector<std::string>& set :
+       std::vector<std::vector<std::string>>{{"#0", "Speed=80"},
+                                             {"#1", "Number=9"},
+                                             {"12CD", "Stamina=90"},
+                                             {"BC0201:00AB", "Speed=75"}}) {
+    std::vector<std::string> args = {"set", db_};
+    args.insert(args.end(), set.begin(), set.end());
+    ASSERT_EQ(Cli(args).code, 0);
+  }
+  const CliRun patch = Cli({"diff", db_, "--patch"});
+  ASSERT_EQ(patch.code, 0);
+  // The new release: Mario Rossi's Speed changed, Carlo Bianchi's Stamina changed, 12CD gone.
+  testgen::RecordSpec main = Spec({0x00, 0xAB}, 10, false, "Rossi", "Mario Rossi");
+  main.skills[0] = 65;
+  testgen::RecordSpec bianchi = Spec({0x00, 0xAB}, 1, true, "Bianchi", "Carlo Bianchi");
+  bianchi.skills[1] = 50;
+  const std::string release = Path("release.fdi");
+  Write(release, FileOf({bianchi, main, Spec({0x00, 0xAB}, 2, false, "Neri", "Ugo Neri")}));
+  const CliRun run = Cli({"apply", release, WritePatch("mod.patch", patch.out)});
+  EXPECT_EQ(run.code, 2);
+  EXPECT_EQ(run.out, "#1 BC0200:00AB Number: 2 -> 9\n#2 BC0201:00AB Speed: 60 -> 75\n");
+  EXPECT_TRUE(Contains(run.err, "#0 BC0200:00AB Speed: expected 60, found 65\n")) << run.err;
+  EXPECT_TRUE(Contains(run.err, "#2 BC0200:12CD: no player has this Begin and Id\n")) << run.err;
+  EXPECT_TRUE(Contains(run.err,
+                       "golvara-cli: 2 changes applied, 0 already applied, 1 in "
+                       "conflict, 1 refused; saved in "))
+      << run.err;
+}
+
 TEST_F(PatchTest, DryRunAndAllOrNothingWriteNothing) {
   const std::string good = "#2 BC0200:12CD Speed: 60 -> 70\n";
   const std::string mixed = good + "#3 BC0201:00AB Number: 5 -> 7\n";
