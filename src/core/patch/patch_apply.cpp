@@ -61,7 +61,8 @@ struct Group {
 
 class Planner final {
  public:
-  explicit Planner(const PlayerDatabase& database) : database_(database) {
+  explicit Planner(const PlayerDatabase& database)
+      : database_(database), current_(database.Count()) {
     for (std::size_t i = database.Count(); i-- > 0;) {
       KeyCount& k = keys_[RecordKey(database.Record(i))];
       ++k.count;
@@ -80,11 +81,9 @@ class Planner final {
   }
 
   PatchPlan Finish() {
-    std::vector<std::size_t> positions;
-    for (const auto& [position, bytes] : current_) positions.push_back(position);
-    std::sort(positions.begin(), positions.end());
-    for (const std::size_t position : positions) {
+    for (std::size_t position = 0; position < current_.size(); ++position) {
       const Bytes& bytes = current_[position];
+      if (bytes.empty()) continue;
       const auto stored = database_.Record(position);
       if (SameBytes(stored, bytes)) continue;
       plan_.players.push_back({position, DiffRecords(stored, bytes)});
@@ -112,6 +111,7 @@ class Planner final {
   static std::vector<Group> Groups(const Patch& patch) {
     std::vector<Group> groups;
     std::unordered_map<GroupKey, std::size_t, GroupKeyHash> at;
+    at.reserve(patch.changes.size());
     for (const PatchChange& change : patch.changes) {
       const auto [found, added] =
           at.try_emplace(GroupKey{change.index, TextKey(change.key)}, groups.size());
@@ -122,9 +122,9 @@ class Planner final {
   }
 
   std::span<const std::uint8_t> Current(std::size_t position) const {
-    const auto found = current_.find(position);
-    return found != current_.end() ? std::span<const std::uint8_t>(found->second)
-                                   : database_.Record(position);
+    // A record is never empty: an empty one is one no patch changed yet.
+    return current_[position].empty() ? database_.Record(position)
+                                      : std::span<const std::uint8_t>(current_[position]);
   }
 
   void RefuseAll(const Group& group, const Error& rule) {
@@ -159,7 +159,9 @@ class Planner final {
     }
     const std::size_t position = std::get<std::size_t>(resolved);
     const auto record = Current(position);
-    const models::Player stored = format::detail::parsePlayerData(models::RawBytes(record));
+    // Decoded into a player kept from player to player: a patch may change a million.
+    format::detail::DecodeRecordInto(stored_, models::RawBytes(record));
+    const models::Player& stored = stored_;
     const bool raw = std::any_of(group.changes.begin(), group.changes.end(),
                                  [](const PatchChange* c) { return c->field == "RawData"; });
     if (raw && group.changes.size() > 1) {
@@ -220,7 +222,8 @@ class Planner final {
 
   void Fields(const Group& group, std::size_t position, std::span<const std::uint8_t> record,
               const models::Player& stored) {
-    models::Player edited = stored;
+    models::Player& edited = edited_;
+    edited = stored;
     // The values this group set so far, for a field named twice.
     std::vector<std::pair<std::string_view, std::string>> set;
     std::vector<const PatchChange*> accepted;
@@ -280,7 +283,10 @@ class Planner final {
 
   const PlayerDatabase& database_;
   std::unordered_map<std::uint64_t, KeyCount> keys_;
-  std::unordered_map<std::size_t, Bytes> current_;
+  // The record of each list position as the patches so far left it; empty while unchanged.
+  std::vector<Bytes> current_;
+  models::Player stored_;
+  models::Player edited_;
   std::size_t patch_ = 0;
   const std::vector<PatchPlayer>* players_ = nullptr;
   PatchPlan plan_;

@@ -1,5 +1,7 @@
 #include "patch/patch_file.h"
 
+#include <algorithm>
+
 #include "format/hex.h"
 #include "format/player_fields.h"
 #include "sys/files.h"
@@ -124,17 +126,17 @@ class LineReader final {
     change.line = number;
     std::string_view rest = line;
     if (!TakeKey(rest, change.index, change.key)) {
-      Unreadable(Errorf(msg::PatchLineUnreadable, {Number(number)}));
+      Unreadable(number, Errorf(msg::PatchLineUnreadable, {Number(number)}));
       return;
     }
     const std::size_t colon = rest.find(": ");
     if (colon == std::string_view::npos) {
-      Unreadable(Errorf(msg::PatchLineUnreadable, {Number(number)}));
+      Unreadable(number, Errorf(msg::PatchLineUnreadable, {Number(number)}));
       return;
     }
     const std::optional<std::string_view> field = KnownField(rest.substr(0, colon));
     if (!field) {
-      Unreadable(Errorf(msg::PatchFieldUnknown, {Number(number), rest.substr(0, colon)}));
+      Unreadable(number, Errorf(msg::PatchFieldUnknown, {Number(number), rest.substr(0, colon)}));
       return;
     }
     change.field = *field;
@@ -142,7 +144,7 @@ class LineReader final {
     if (!Values(number, rest, change)) return;
     if (change.field == "RawData" &&
         (!DecodeHex(change.oldValue).ok() || !DecodeHex(change.newValue).ok())) {
-      Unreadable(Errorf(msg::PatchRawDataNotHex, {Number(number)}));
+      Unreadable(number, Errorf(msg::PatchRawDataNotHex, {Number(number)}));
       return;
     }
     if (!patch_.players.empty() && patch_.players.back().index == change.index &&
@@ -155,9 +157,8 @@ class LineReader final {
  private:
   static std::int64_t Number(std::size_t n) { return static_cast<std::int64_t>(n); }
 
-  void Unreadable(Error rule) {
-    patch_.unreadable.push_back(
-        {static_cast<std::size_t>(rule.args.front().number), std::move(rule)});
+  void Unreadable(std::size_t number, Error rule) {
+    patch_.unreadable.push_back({number, std::move(rule)});
   }
 
   // "OLD -> NEW" into the change; false (and the line refused) when a quote is not closed.
@@ -165,14 +166,14 @@ class LineReader final {
     rest = Trimmed(rest);
     if (rest.starts_with('"')) {
       if (!TakeQuoted(rest, change.oldValue) || !rest.starts_with(kArrow)) {
-        Unreadable(Errorf(msg::PatchQuoteNotClosed, {Number(number)}));
+        Unreadable(number, Errorf(msg::PatchQuoteNotClosed, {Number(number)}));
         return false;
       }
       rest.remove_prefix(kArrow.size());
     } else {
       const std::size_t arrow = rest.find(kArrow);
       if (arrow == std::string_view::npos) {
-        Unreadable(Errorf(msg::PatchLineUnreadable, {Number(number)}));
+        Unreadable(number, Errorf(msg::PatchLineUnreadable, {Number(number)}));
         return false;
       }
       change.oldValue = Trimmed(rest.substr(0, arrow));
@@ -181,7 +182,7 @@ class LineReader final {
     rest = Trimmed(rest);
     if (rest.starts_with('"')) {
       if (!TakeQuoted(rest, change.newValue) || !Trimmed(rest).empty()) {
-        Unreadable(Errorf(msg::PatchQuoteNotClosed, {Number(number)}));
+        Unreadable(number, Errorf(msg::PatchQuoteNotClosed, {Number(number)}));
         return false;
       }
     } else {
@@ -224,6 +225,8 @@ Result<Patch> ReadPatch(std::span<const std::uint8_t> text) {
   Patch patch;
   LineReader reader(patch);
   const std::string_view all(reinterpret_cast<const char*>(text.data()), text.size());
+  // Room for a change per line up front: a patch may hold a million.
+  patch.changes.reserve(static_cast<std::size_t>(std::count(all.begin(), all.end(), '\n')) + 1);
   std::size_t number = 0;
   for (std::size_t at = 0; at < all.size();) {
     ++number;

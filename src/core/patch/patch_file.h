@@ -27,7 +27,7 @@ struct PatchChange {
   std::string_view field;  // a field's column name (the field table's own text), or "RawData"
   std::string oldValue;
   std::string newValue;
-  // The full name the "# player" line before this one gives for the same player, if any.
+  // The "# player" line (in Patch::players) that heads this player's lines, if any.
   std::optional<std::size_t> player;
 };
 
