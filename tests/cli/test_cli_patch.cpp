@@ -24,8 +24,8 @@ std::string Hex(std::span<const std::uint8_t> bytes) {
   return hex;
 }
 
-bool Contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
+bool Contains(const std::string& text, const std::string& piece) {
+  return text.find(piece) != std::string::npos;
 }
 
 // The crafted database of cli_fixture.h; in list order:
