@@ -430,6 +430,59 @@ TEST_F(PatchTest, APatchFindsItsPlayersInAReorderedDatabase) {
       << run.err;
 }
 
+TEST_F(PatchTest, ANameStoredWithOtherBytesTravelsAsRawData) {
+  // "Ab" padded with 0x1E, another space byte than the 0x41 an edit pads with: the field value
+  // alone would give other bytes, so the record goes as a whole.
+  testgen::RecordSpec after = MainSpec();
+  after.surname = Encoded("Ab");
+  after.surname.insert(after.surname.end(), {0x1E, 0x1E, 0x1E});
+  const std::string a = Path("a.fdi");
+  const std::string b = Path("b.fdi");
+  Write(a, FileOf({MainSpec()}));
+  Write(b, FileOf({after}));
+  EXPECT_EQ(Cli({"diff", a, b}).out, "#0 BC0200:00AB SurName: Rossi -> Ab\n");
+  const CliRun patch = Cli({"diff", a, b, "--patch"});
+  ASSERT_EQ(patch.code, 0);
+  const Bytes before = Read(a).value();
+  const Bytes now = Read(b).value();
+  const std::size_t from = testgen::kHeaderSize;
+  EXPECT_TRUE(
+      patch.out.ends_with("#0 BC0200:00AB RawData: " + Hex(std::span(before).subspan(from)) +
+                          " -> " + Hex(std::span(now).subspan(from)) + "\n"))
+      << patch.out;
+  const CliRun apply = Cli({"apply", a, WritePatch("mod.patch", patch.out)});
+  EXPECT_EQ(apply.code, 0) << apply.err;
+  EXPECT_EQ(Read(Path("a_updated.fdi")), Read(b));
+}
+
+TEST_F(PatchTest, AHandEditedPatchAppliesWhatItStillSays) {
+  ASSERT_EQ(Cli({"set", db_, "12CD", "Speed=70", "Stamina=71", "Number=33"}).code, 0);
+  ASSERT_EQ(Cli({"set", db_, "BC0201:00AB", "Height=190"}).code, 0);
+  const CliRun patch = Cli({"diff", db_, "--patch"});
+  ASSERT_EQ(patch.code, 0);
+  // Without its header and the Stamina line, Number set to another value, a note added,
+  // Windows line ends.
+  std::string edited;
+  std::istringstream lines(patch.out);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("# golvara") || line.starts_with("# sha256") ||
+        line.find(" Stamina: ") != std::string::npos) {
+      continue;
+    }
+    const std::size_t number = line.find("Number: 3 -> 33");
+    if (number != std::string::npos) line.replace(number, 15, "Number: 3 -> 44");
+    edited += line + "\r\n";
+    if (line.starts_with("# player #3")) edited += "# taller, as asked\r\n";
+  }
+  fs::remove(workingCopy_);
+  const CliRun run = Cli({"apply", db_, WritePatch("mod.patch", edited)});
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "#2 BC0200:12CD Number: 3 -> 44\n#2 BC0200:12CD Speed: 60 -> 70\n"
+            "#3 BC0201:00AB Height: 182 -> 190\n");
+  EXPECT_EQ(Cli({"diff", db_}).out, run.out);
+}
+
 TEST_F(PatchTest, AModCarriesOverToANewRelease) {
   // The mod, made on the crafted file: Mario Rossi (#0) and Carlo Bianchi (#3) faster, Ugo
   // Neri (#1) renumbered, BC0200:12CD (#2) stronger.
