@@ -83,6 +83,7 @@ TEST(PatchReader, HeaderCommentsAndPlayerLines) {
       "# player #2 BC0200:12CD \"Mario \"\"Il\"\" Rossi\"\r\n"
       "#2 BC0200:12CD Speed: 60 -> 70\r\n"
       "# a note: #3 BC0201:00AB Speed: 1 -> 2\r\n"
+      "#4 BC0200:7777 only in A\r\n"
       "#3 BC0201:00AB Speed: 1 -> 2";
   const auto patch = functions::ReadPatch(AsSpan(text));
   ASSERT_TRUE(patch.ok());

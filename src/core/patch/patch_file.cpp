@@ -129,6 +129,8 @@ class LineReader final {
       Unreadable(number, Errorf(msg::PatchLineUnreadable, {Number(number)}));
       return;
     }
+    // diff A B's lines for players in one file only carry no change.
+    if (rest == "only in A" || rest == "only in B") return;
     const std::size_t colon = rest.find(": ");
     if (colon == std::string_view::npos) {
       Unreadable(number, Errorf(msg::PatchLineUnreadable, {Number(number)}));

@@ -53,7 +53,8 @@ struct Patch {
 };
 
 // Reads a patch: UTF-8 text, "\n" or "\r\n" line ends. Lines starting with "# " (or a lone
-// "#") are comments, among them the header and the "# player" lines; empty lines are skipped.
+// "#") are comments, among them the header and the "# player" lines; empty lines and diff's
+// "#INDEX BEGIN:ID only in A" (or B) lines are skipped.
 // A value in double quotes (inner quotes doubled) is read exactly; one without is read
 // without the spaces around it. Fails when the text is not UTF-8, a line is longer than
 // kMaxPatchLineLength, or the first line names another version.
