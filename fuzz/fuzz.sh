@@ -1,16 +1,16 @@
 #!/usr/bin/env bash
 # A fuzzing session on one target: fuzz/fuzz.sh TARGET SECONDS [libFuzzer options...]
-#   TARGET   reader, writer, csv or import
+#   TARGET   reader, writer, csv, import or patch
 #   SECONDS  how long to fuzz (-max_total_time)
 # Builds the `fuzz` preset, starts from the committed seed corpus plus the inputs earlier
 # sessions found (build/fuzz/work/TARGET), and saves any crashing input into fuzz/crashers/,
 # where the test command replays it. FUZZ_WORKERS=2 runs two processes (the default is one).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-target=${1:?usage: fuzz/fuzz.sh reader|writer|csv|import SECONDS [libFuzzer options...]}
-seconds=${2:?usage: fuzz/fuzz.sh reader|writer|csv|import SECONDS [libFuzzer options...]}
+target=${1:?usage: fuzz/fuzz.sh reader|writer|csv|import|patch SECONDS [libFuzzer options...]}
+seconds=${2:?usage: fuzz/fuzz.sh reader|writer|csv|import|patch SECONDS [libFuzzer options...]}
 shift 2
-case "$target" in reader | writer | csv | import) ;; *) echo "unknown target: $target" >&2; exit 2 ;; esac
+case "$target" in reader | writer | csv | import | patch) ;; *) echo "unknown target: $target" >&2; exit 2 ;; esac
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j 2 --target "golvara-fuzz-$target" >/dev/null

@@ -35,3 +35,21 @@ sed '2s/,[0-9]*,\([0-9]*\)$/,7,\1/; 3s/,\([A-Z][A-Za-z ]*\),/,"Rossi, ""il Bello
   > "$out/import-sorted-partial.csv"
 printf 'Id;Speed;SurName;Shoe size\r\n%s;99;Mo\xe8;44\r\n' \
   "$(sed -n 2p "$out/import-export.csv" | cut -d, -f1)" > "$out/import-windows-1252.csv"
+
+# Patches for the patch target, against the same database: made by diff --patch after a few
+# edits (a date on several fields, a name, a code), one with a byte no field shows (RawData),
+# and one edited by hand (CRLF, a conflict, a quoted value, a line that cannot be read).
+rm -f "$out"/patch-*.patch
+work=$(mktemp -d)
+trap 'rm -f "$db"; rm -rf "$work"' EXIT
+cp "$db" "$work/a.fdi"
+"$cli" set "$work/a.fdi" '#0' Speed=12 DayOfBirth=28 MonthOfBirth=2 SurName=Zé >/dev/null
+"$cli" set "$work/a.fdi" '#2' Nationality=ITALIA Role1=Portiere >/dev/null
+"$cli" diff "$work/a.fdi" --patch > "$out/patch-edits.patch"
+cp "$db" "$work/b.fdi"
+cp "$db" "$work/b_updated.fdi"
+printf '\x55' | dd of="$work/b_updated.fdi" bs=1 seek=120 conv=notrunc status=none
+"$cli" diff "$work/b.fdi" --patch > "$out/patch-rawdata.patch"
+{ sed 's/$/\r/; s/Speed: [0-9]* ->/Speed: 1 ->/' "$out/patch-edits.patch"
+  printf '#1 BC0200:0000 SurName: "a ""b"" " -> x\r\n#3 not a change\r\n'; } \
+  > "$out/patch-hand-edited.patch"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks the core's layering: each sub-library of src/core includes only itself and those
-# below it (sys <- format <- document <- csv), the window's library includes only itself and
+# below it (sys <- format <- document <- patch <- csv), the window's library includes only itself and
 # the core, and no source in the tree
 # reaches another file through "..". Prints every offending line; exits 1 when there is one.
 set -uo pipefail
@@ -9,7 +9,8 @@ declare -A allowed=(
   [sys]="sys"
   [format]="sys format"
   [document]="sys format document"
-  [csv]="sys format document csv"
+  [patch]="sys format document patch"
+  [csv]="sys format document patch csv"
 )
 status=0
 for lib in "${!allowed[@]}"; do

@@ -33,7 +33,8 @@ ctest --preset windows -j "$jobs"
 echo "windows: built and tested in $((SECONDS - start)) s"
 
 # golvara-cli.exe against the Linux tool, byte for byte: export-csv to standard output and to
-# a file, and a set (its output and the working copy it writes), on the sample and on a
+# a file, and a set (its output and the working copy it writes), that set as a patch applied to
+# a copy, on the sample and on a
 # generated database of several thousand players; names beyond ASCII in a path and a value.
 win_cli="$PWD/$build/src/cli/golvara-cli.exe"
 work="$PWD/$build/compare"
@@ -84,10 +85,15 @@ for db in sample large; do
   full=$("$linux_cli" show "$work/linux/Città ß.fdi" "$key" | sed -n 's/^FullName: //p')
   run_both "$db-set" set "Città ß.fdi" "$key" Speed=95 Nationality=FRANCIA "FullName=${full%?}è"
   same "$db-set: the working copy" "$work/linux/Città ß_updated.fdi" "$work/windows/Città ß_updated.fdi"
+  # The set as a patch, applied to another copy: the same patch and the same working copy.
+  run_both "$db-patch" diff "Città ß.fdi" --patch
+  for side in linux windows; do cp "$work/$side/Città ß.fdi" "$work/$side/copia €.fdi"; done
+  run_both "$db-apply" apply "copia €.fdi" "$db-patch.out"
+  same "$db-apply: the working copy" "$work/linux/copia €_updated.fdi" "$work/windows/copia €_updated.fdi"
   run_both "$db-set-refused" set "Città ß.fdi" "$key" Speed=150
   same "$db-set-refused: the working copy" "$work/linux/Città ß_updated.fdi" "$work/windows/Città ß_updated.fdi"
   run_both "$db-export-refused" export-csv "Città ß.fdi" -o "./Città ß.fdi"
-  rm -f "$work"/*/"Città ß_updated.fdi" "$work"/*/"players €.csv"
+  rm -f "$work"/*/"Città ß_updated.fdi" "$work"/*/"players €.csv" "$work"/*/"copia €"*.fdi
 done
 echo "windows: $((SECONDS - start)) s in all"
 exit "$failed"

@@ -87,6 +87,7 @@ int RunCheck(const std::vector<std::string>& args, std::ostream& out, std::ostre
 int RunDiff(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int RunRevert(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int RunImportCsv(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int RunApply(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 // Usage lines and help texts of the subcommands.
 inline constexpr std::string_view kExportCsvUsage =
@@ -94,16 +95,19 @@ inline constexpr std::string_view kExportCsvUsage =
 inline constexpr std::string_view kShowUsage = "usage: golvara-cli show DB KEY";
 inline constexpr std::string_view kSetUsage = "usage: golvara-cli set DB KEY FIELD=VALUE...";
 inline constexpr std::string_view kCheckUsage = "usage: golvara-cli check DB";
-inline constexpr std::string_view kDiffUsage = "usage: golvara-cli diff DB";
+inline constexpr std::string_view kDiffUsage = "usage: golvara-cli diff DB [B] [--patch]";
 inline constexpr std::string_view kRevertUsage = "usage: golvara-cli revert DB KEY...";
 inline constexpr std::string_view kImportCsvUsage =
     "usage: golvara-cli import-csv DB CSV [--dry-run] [--all-or-nothing]";
+inline constexpr std::string_view kApplyUsage =
+    "usage: golvara-cli apply DB PATCH... [--dry-run] [--all-or-nothing]";
 inline constexpr std::string_view kToolUsage =
-    "usage: golvara-cli <export-csv|show|set|check|diff|revert|import-csv> ... (golvara-cli --help "
-    "for more)";
+    "usage: golvara-cli <export-csv|show|set|check|diff|revert|import-csv|apply> ... (golvara-cli "
+    "--help for more)";
 
-// The --help text of import-csv (in import_command.cpp).
+// The --help texts of import-csv (in import_command.cpp) and apply (in apply_command.cpp).
 extern const std::string_view kImportCsvHelp;
+extern const std::string_view kApplyHelp;
 
 // The --help text of the tool (empty name) or of one subcommand.
 std::string_view HelpText(std::string_view subcommand);

@@ -1,4 +1,5 @@
-// The subcommands that compare a working copy with the file it was made from: diff and revert.
+// The subcommands that compare a working copy with the file it was made from, or two
+// databases: diff (also as a patch) and revert.
 
 #include <algorithm>
 #include <limits>
@@ -8,6 +9,7 @@
 #include "document/load.h"
 #include "document/record_diff.h"
 #include "format/reader.h"
+#include "patch/compare.h"
 #include "sys/files.h"
 #include "sys/paths.h"
 
@@ -67,22 +69,67 @@ int RevertPositions(const functions::PlayerDatabase& original, functions::Player
   return kExitOk;
 }
 
+// Writes the patch from `from` (read from `fromPath`) to `to`.
+void WritePatch(const functions::PlayerDatabase& from, const functions::PlayerDatabase& to,
+                const std::string& fromPath, std::ostream& out) {
+  const std::vector<functions::PlayerPair> pairs = functions::PairPlayers(from, to);
+  functions::ForEachPatchLine(from, to, pairs, fromPath,
+                              [&out](const std::string& line) { out << line << '\n'; });
+}
+
+// diff A B: the changes from A to B, whatever the order of their lists.
+int CompareFiles(const std::string& a, const std::string& b, bool patch, std::ostream& out,
+                 std::ostream& err) {
+  const auto from = ReadDatabase(a, err);
+  if (!from) return kExitFailure;
+  const auto to = ReadDatabase(b, err);
+  if (!to) return kExitFailure;
+  if (patch) {
+    WritePatch(*from, *to, a, out);
+    return kExitOk;
+  }
+  const std::vector<functions::PlayerPair> pairs = functions::PairPlayers(*from, *to);
+  functions::ForEachCompareLine(*from, *to, pairs,
+                                [&out](const std::string& line) { out << line << '\n'; });
+  return kExitOk;
+}
+
 }  // namespace
 
 int RunDiff(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  // --patch is diff's own option; the rest goes through the shared splitter.
+  bool patch = false;
+  bool optionsEnded = false;
+  std::vector<std::string> rest;
+  for (const std::string& arg : args) {
+    if (!optionsEnded && arg == "--patch") {
+      patch = true;
+      continue;
+    }
+    optionsEnded = optionsEnded || arg == "--";
+    rest.push_back(arg);
+  }
   SubcommandArgs split;
-  if (auto done = TakeArgs(args, "diff", kDiffUsage, 1, false, split, out, err)) return *done;
+  if (auto done = TakeArgs(rest, "diff", kDiffUsage, 1, false, split, out, err, 2)) return *done;
   const std::string& db = split.positional[0];
+  if (split.positional.size() == 2) return CompareFiles(db, split.positional[1], patch, out, err);
   const auto original = ReadDatabase(db, err);
   if (!original) return kExitFailure;
   const std::string working = functions::WorkingCopyPath(db);
   // Before the first save there is no working copy, and nothing differs.
-  if (!functions::PathExists(working)) return kExitOk;
+  if (!functions::PathExists(working)) {
+    if (patch) WritePatch(*original, *original, db, out);
+    return kExitOk;
+  }
   const auto edited = ReadDatabase(working, err);
   if (!edited) return kExitFailure;
   if (const functions::Status unpaired = functions::CheckListsPair(*original, *edited)) {
     err << unpaired->message << "\n";
     return kExitFailure;
+  }
+  if (patch) {
+    WritePatch(*original, *edited, db, out);
+    return kExitOk;
   }
   for (const std::string& line : functions::DiffLines(*original, *edited)) out << line << "\n";
   return kExitOk;

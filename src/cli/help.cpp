@@ -21,9 +21,11 @@ commands:
   show DB KEY                   print every field of one player, with age and averages
   set DB KEY FIELD=VALUE...     edit one player in DB's working copy (DB stays as it is)
   check DB                      count the players and check that each re-encodes unchanged
-  diff DB                       list what DB's working copy changed, field by field
+  diff DB [B] [--patch]         list what DB's working copy (or B) changed, field by field;
+                                as a patch file with --patch
   revert DB KEY...              put players back as DB holds them, in DB's working copy
   import-csv DB CSV             check a CSV file's changes, then save them into DB's working copy
+  apply DB PATCH...             check the changes of patches, then save them into DB's working copy
 
 KEY is a player's Id (four hex digits, either case; the first player with that Id),
 Begin:Id (for example BC0201:00AB) or #INDEX, the player's 0-based position in the list
@@ -101,10 +103,10 @@ example: golvara-cli check players_updated.fdi
 )";
 
 constexpr std::string_view kDiffHelp =
-    R"(usage: golvara-cli diff DB
+    R"(usage: golvara-cli diff DB [B] [--patch]
 
-Compares DB's working copy (NAME_updated.EXT) with DB and writes nothing. For every player
-whose record differs, in list order, one line per changed field:
+Compares DB's working copy (NAME_updated.EXT) with DB, or the database B with DB, and writes
+nothing. For every player whose record differs, in list order, one line per changed field:
 
   #INDEX BEGIN:ID FIELD: OLD -> NEW
 
@@ -113,10 +115,30 @@ for the year), OLD and NEW the values as "show" writes them. A record whose byte
 where no field shows it gets one line with FIELD RawData and both records in upper-case hex.
 Nothing is printed when nothing differs or when there is no working copy yet.
 
-Exit codes: 0 compared, 1 when a file cannot be read or is not a database, or when the two
-lists do not pair up (another number of players, or another Begin and Id at a position).
+With B, the players of DB and B pair by list position when both lists hold the same Begin:Id
+at every position, otherwise by Begin:Id (a Begin:Id held by several players pairs them in
+list order). INDEX is the player's position in DB; a player only in DB gives
+"#INDEX BEGIN:ID only in A", one only in B "#INDEX BEGIN:ID only in B" (its position in B),
+after all others.
 
-example: golvara-cli diff players.fdi
+--patch writes the changes as a patch for "golvara-cli apply": a header
+  # golvara patch 1
+  # from: NAME          (DB's file name, without its folder)
+  # sha256: HEX         (of DB, the database the changes were made against)
+then for each changed player a line "# player #INDEX BEGIN:ID FULLNAME" and its change lines.
+A value that is empty, holds " -> ", a double quote or a control character, or starts or ends
+with a space is written in double quotes (inner quotes doubled); a code no table names is
+written 0xNN. A player whose new record the field values cannot rebuild byte for byte (a
+name stored with other bytes, bytes no field shows) gets one RawData line instead. Players
+in one file only are written as comments.
+
+Exit codes: 0 compared, 1 when a file cannot be read or is not a database, or when the two
+lists of DB and its working copy do not pair up (another number of players, or another Begin
+and Id at a position).
+
+examples: golvara-cli diff players.fdi
+          golvara-cli diff players.fdi --patch > mod.patch
+          golvara-cli diff old.fdi new.fdi
 )";
 
 constexpr std::string_view kRevertHelp =
@@ -236,6 +258,7 @@ std::string_view HelpText(std::string_view subcommand) {
   if (subcommand == "diff") return kDiffHelp;
   if (subcommand == "revert") return kRevertHelp;
   if (subcommand == "import-csv") return kImportCsvHelp;
+  if (subcommand == "apply") return kApplyHelp;
   return kToolHelp;
 }
 

@@ -299,6 +299,10 @@ TEST_F(CliTest, HelpOnTheToolAndEachCommand) {
       {{"set", "--help"}, "usage: golvara-cli set"},
       {{"set", db_, "00AB", "--help"}, "YearOfBirth"},
       {{"check", "--help"}, "usage: golvara-cli check"},
+      {{"diff", "--help"}, "usage: golvara-cli diff DB [B] [--patch]"},
+      {{"diff", db_, "--patch", "-h"}, "# golvara patch 1"},
+      {{"apply", "--help"}, "usage: golvara-cli apply DB PATCH..."},
+      {{"--help"}, "apply DB PATCH..."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mentions);

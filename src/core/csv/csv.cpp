@@ -236,7 +236,8 @@ std::span<const MessageFormat* const> CsvMessages() {
 
 std::vector<const MessageFormat*> CoreMessages() {
   std::vector<const MessageFormat*> all;
-  for (auto library : {SysMessages(), FormatMessages(), DocumentMessages(), CsvMessages()}) {
+  for (auto library :
+       {SysMessages(), FormatMessages(), DocumentMessages(), PatchMessages(), CsvMessages()}) {
     all.insert(all.end(), library.begin(), library.end());
   }
   return all;

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "csv/namespace.h"
-#include "document/messages.h"
+#include "patch/messages.h"
 
 namespace golvara::msg {
 #define GOLVARA_MESSAGE(name, text) inline constexpr sys::MessageFormat name{#name, text};
@@ -17,7 +17,7 @@ namespace golvara::csv {
 // Every message of the csv library.
 std::span<const MessageFormat* const> CsvMessages();
 
-// Every message the core can give: those of all four libraries.
+// Every message the core can give: those of all five libraries.
 std::vector<const MessageFormat*> CoreMessages();
 
 }  // namespace golvara::csv

@@ -7,10 +7,12 @@
 namespace golvara::sys {}
 namespace golvara::format {}
 namespace golvara::document {}
+namespace golvara::patch {}
 namespace golvara::csv {
 using namespace golvara::sys;
 using namespace golvara::format;
 using namespace golvara::document;
+using namespace golvara::patch;
 }  // namespace golvara::csv
 namespace functions {
 using namespace golvara::csv;

@@ -127,6 +127,23 @@ constexpr KnownMessage kMessageTexts[] = {
     {&core::NoPlayerWithId, "rule_no_player_id"},
     {&core::PlayersShareId, "rule_players_share_id"},
     {&core::RowsShareId, "rule_rows_share_id"},
+    {&core::ErrorReadingPatch, "err_reading_patch"},
+    {&core::PatchNotText, "err_patch_not_text"},
+    {&core::PatchLineTooLong, "err_patch_line_too_long"},
+    {&core::PatchVersionUnknown, "err_patch_version"},
+    {&core::PatchLineUnreadable, "err_patch_line_unreadable"},
+    {&core::PatchQuoteNotClosed, "err_patch_quote"},
+    {&core::PatchFieldUnknown, "err_patch_field_unknown"},
+    {&core::PatchRawDataNotHex, "err_patch_raw_not_hex"},
+    {&core::PatchMadeAgainst, "warn_patch_made_against"},
+    {&core::PatchPlayerNotFound, "rule_patch_not_found"},
+    {&core::PatchPlayerAmbiguous, "rule_patch_ambiguous"},
+    {&core::PatchAnotherPlayer, "rule_patch_another_player"},
+    {&core::PatchConflict, "rule_patch_conflict"},
+    {&core::PatchFieldFixed, "rule_patch_field_fixed"},
+    {&core::PatchRawDataMixed, "rule_patch_raw_mixed"},
+    {&core::PatchRawDataKey, "rule_patch_raw_key"},
+    {&core::PatchHeldBack, "rule_patch_held_back"},
 };
 
 // A field or table name as the interface calls it: a field under its caption, a code table

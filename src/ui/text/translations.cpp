@@ -292,6 +292,54 @@ constexpr TextRow kTexts[] = {
      "written",
      "il record del giocatore %1 alla posizione %2 dell'elenco non è più quello lasciato da questo "
      "passo; non è stato scritto nulla"},
+    {"err_reading_patch", "Error reading patch file: %1",
+     "Errore nella lettura del file di modifiche: %1"},
+    {"err_patch_not_text", "line %1 is not UTF-8 text; this is not a patch",
+     "la riga %1 non è testo UTF-8; questo non è un file di modifiche"},
+    {"err_patch_line_too_long", "line %1 is longer than %2 bytes; this is not a patch",
+     "la riga %1 supera i %2 byte; questo non è un file di modifiche"},
+    {"err_patch_version", "the patch is of version %1; this program reads version 1 patches only",
+     "il file di modifiche è della versione %1; questo programma legge solo la versione 1"},
+    {"err_patch_line_unreadable",
+     "line %1 is neither a comment (\"# ...\") nor a change \"#INDEX BEGIN:ID FIELD: OLD -> NEW\"",
+     "la riga %1 non è né un commento (\"# ...\") né una modifica \"#POSIZIONE INIZIO:ID CAMPO: "
+     "VECCHIO -> NUOVO\""},
+    {"err_patch_quote", "line %1: a quoted value is not closed, or text follows its closing quote",
+     "riga %1: un valore tra virgolette non è chiuso, oppure del testo segue la virgoletta di "
+     "chiusura"},
+    {"err_patch_field_unknown", "line %1: %2 is not a field of the player record",
+     "riga %1: %2 non è un campo del record del giocatore"},
+    {"err_patch_raw_not_hex", "line %1: RawData must be a record in hex on each side",
+     "riga %1: i dati grezzi devono essere un record in esadecimale da entrambi i lati"},
+    {"warn_patch_made_against",
+     "%1 was made against %2 (sha256 %3), not this database; each change is checked against the "
+     "value it finds",
+     "%1 è stato creato su %2 (sha256 %3), non su questo database; ogni modifica viene "
+     "confrontata con il valore che trova"},
+    {"rule_patch_not_found", "no player has this Begin and Id",
+     "nessun giocatore ha questo inizio e questo ID"},
+    {"rule_patch_ambiguous",
+     "%1 players have this Begin and Id and the one at this list position is not one of them; the "
+     "player cannot be told apart",
+     "%1 giocatori hanno questo inizio e questo ID e quello a questa posizione dell'elenco non è "
+     "tra loro; non si può distinguere il giocatore"},
+    {"rule_patch_another_player",
+     "another player now holds this Id: the patch was made for %1, the database holds %2",
+     "ora questo ID appartiene a un altro giocatore: la modifica era per %1, il database contiene "
+     "%2"},
+    {"rule_patch_conflict", "expected %1, found %2", "atteso %1, trovato %2"},
+    {"rule_patch_field_fixed", "%1 cannot be changed", "%1 non può essere cambiato"},
+    {"rule_patch_raw_mixed",
+     "a RawData line replaces the whole record and cannot go with other changes of the same "
+     "player",
+     "una riga di dati grezzi sostituisce tutto il record e non può accompagnare altre modifiche "
+     "dello stesso giocatore"},
+    {"rule_patch_raw_key", "RawData may not change the player's Begin and Id",
+     "i dati grezzi non possono cambiare l'inizio e l'ID del giocatore"},
+    {"rule_patch_held_back",
+     "not applied, as another change of this player was refused or in conflict",
+     "non applicata, perché un'altra modifica di questo giocatore è stata rifiutata o è in "
+     "conflitto"},
     // The code tables as the messages name them.
     {"table_Positions", "Positions", "Ruoli"},
     {"table_PlayerTypes", "PlayerTypes", "Tipologie giocatore"},

@@ -1,0 +1,168 @@
+// The apply subcommand: patches that diff --patch wrote, checked against the players and
+// written into the working copy in one save.
+
+#include <ostream>
+
+#include "cli/commands.h"
+#include "patch/patch_apply.h"
+#include "sys/files.h"
+#include "sys/paths.h"
+
+namespace cli {
+
+extern const std::string_view kApplyHelp =
+    R"(usage: golvara-cli apply DB PATCH... [--dry-run] [--all-or-nothing]
+
+Applies the patches (files "golvara-cli diff --patch" writes), in the order given, to DB's
+working copy (NAME_updated.EXT, created from DB at the first save, as set does; DB itself is
+never written), all in one save. A patch may have been edited by hand: lines deleted, values
+changed, "\r\n" line ends; lines starting with "# " are comments.
+
+Each change line names its player as "#INDEX BEGIN:ID". The lines go to the one player with
+that Begin:Id; when several players have it, to the one at INDEX if it is one of them,
+otherwise they are refused. When the patch's "# player" line gives another full name than the
+player has (and the patch does not change the full name), another player now holds that Id
+and the lines are refused.
+
+A field that holds OLD takes NEW, which must pass the checks set makes (the field's rule, a
+date that exists, the room in the record); a field that already holds NEW is counted as
+already applied; any other value is a conflict and is left as it is:
+  #INDEX BEGIN:ID FIELD: expected OLD, found CURRENT
+A RawData line replaces the record only when the record is exactly OLD. A player's lines are
+checked together and applied all or none. A later patch meets the records as the earlier ones
+left them, so two patches that change one field differently give a conflict.
+
+The changes made go to standard output as diff prints them; refusals, conflicts, warnings (a
+patch made against another database) and a summary go to standard error.
+
+  --dry-run          write nothing; print and exit as the real run would
+  --all-or-nothing   when any line is refused or in conflict, apply none
+
+Exit codes: 0 every line applied or already applied, 2 some line refused or in conflict (the
+others are applied unless --dry-run or --all-or-nothing) or a usage error, 1 a patch or the
+database cannot be read or the save failed.
+
+example: golvara-cli apply players.fdi mod.patch --dry-run
+)";
+
+namespace {
+
+struct ApplyArgs {
+  bool help = false;
+  bool dryRun = false;
+  bool allOrNothing = false;
+  std::vector<std::string> positional;
+  std::string error;
+};
+
+ApplyArgs ParseArgs(const std::vector<std::string>& args) {
+  ApplyArgs parsed;
+  bool optionsEnded = false;
+  for (const std::string& arg : args) {
+    if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+      parsed.positional.push_back(arg);
+    } else if (arg == "--") {
+      optionsEnded = true;
+    } else if (arg == "-h" || arg == "--help") {
+      parsed.help = true;
+    } else if (arg == "--dry-run") {
+      parsed.dryRun = true;
+    } else if (arg == "--all-or-nothing") {
+      parsed.allOrNothing = true;
+    } else if (parsed.error.empty()) {
+      parsed.error = "unknown option " + arg;
+    }
+  }
+  if (parsed.error.empty() && parsed.positional.size() < 2) parsed.error = "missing arguments";
+  return parsed;
+}
+
+std::unique_ptr<functions::PlayerDatabase> OpenFailed(const functions::Status& error,
+                                                      std::ostream& err) {
+  err << (error ? error->message : std::string(functions::kNoPlayersMessage)) << "\n";
+  return nullptr;
+}
+
+// The document to write into: the working copy when it exists, else DB read as it stands
+// (the copy is made only when there is something to write).
+std::unique_ptr<functions::PlayerDatabase> OpenDatabase(const std::string& db, std::ostream& err) {
+  if (!functions::PathExists(functions::WorkingCopyPath(db))) return ReadDatabase(db, err);
+  functions::PlayerDatabase::OpenOutcome open = functions::PlayerDatabase::Open(db);
+  if (open.error || !open.database) return OpenFailed(open.error, err);
+  return std::move(open.database);
+}
+
+void ReportProblems(const functions::PatchPlan& plan,
+                    std::span<const functions::NamedPatch> patches, std::ostream& err) {
+  for (const functions::Error& warning : plan.warnings) {
+    err << "golvara-cli: warning: " << warning.message << "\n";
+  }
+  for (const functions::PatchRefusal& refusal : plan.refusals) {
+    err << functions::RefusalText(refusal, patches) << "\n";
+  }
+}
+
+}  // namespace
+
+int RunApply(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  const ApplyArgs parsed = ParseArgs(args);
+  if (parsed.help) {
+    out << kApplyHelp;
+    return kExitOk;
+  }
+  if (!parsed.error.empty()) return UsageError(err, parsed.error, kApplyUsage);
+  const std::string& db = parsed.positional[0];
+
+  std::vector<functions::NamedPatch> patches;
+  for (std::size_t i = 1; i < parsed.positional.size(); ++i) {
+    const std::string& path = parsed.positional[i];
+    functions::Result<functions::Patch> patch = functions::ReadPatchFile(path);
+    if (!patch) {
+      err << "golvara-cli: " << path << ": " << patch.error().message << "\n";
+      return kExitFailure;
+    }
+    patches.push_back({path, std::move(*patch)});
+  }
+  std::unique_ptr<functions::PlayerDatabase> database = OpenDatabase(db, err);
+  if (!database) return kExitFailure;
+  functions::PatchPlan plan = functions::PlanPatches(*database, patches);
+
+  const bool refused = plan.conflicts + plan.refused > 0;
+  const bool apply = !(refused && parsed.allOrNothing) && !plan.writes.empty();
+  if (apply && !parsed.dryRun) {
+    if (database->WorkingPath().empty()) {
+      const functions::PlayerDatabase* const read = database.get();
+      functions::PlayerDatabase::OpenOutcome open =
+          functions::PlayerDatabase::Open(std::move(database));
+      if (open.error || !open.database) {
+        OpenFailed(open.error, err);
+        return kExitFailure;
+      }
+      // Another program made the working copy meanwhile: the patches meet that copy.
+      if (open.database.get() != read) plan = functions::PlanPatches(*open.database, patches);
+      database = std::move(open.database);
+    }
+    if (const functions::Status status = database->WriteRecords(plan.writes)) {
+      ReportProblems(plan, patches, err);
+      err << status->message << "\nnothing was written\n";
+      return kExitFailure;
+    }
+  }
+  ReportProblems(plan, patches, err);
+  if (apply) {
+    functions::ForEachPatchedLine(*database, plan,
+                                  [&out](const std::string& line) { out << line << '\n'; });
+  }
+  err << "golvara-cli: " << (apply ? plan.applied : 0) << " changes applied, "
+      << plan.alreadyApplied << " already applied, " << plan.conflicts << " in conflict, "
+      << plan.refused << " refused";
+  if (parsed.dryRun || !apply) {
+    err << "; nothing was written";
+  } else {
+    err << "; saved in " << database->WorkingPath();
+  }
+  err << "\n";
+  return refused ? kExitUsage : kExitOk;
+}
+
+}  // namespace cli

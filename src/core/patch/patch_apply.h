@@ -1,0 +1,78 @@
+#pragma once
+
+// Applying patches to a database: every change line checked against the value it finds, a
+// player's lines together, all of it worked out before anything is written.
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "document/document.h"
+#include "document/record_diff.h"
+#include "patch/namespace.h"
+#include "patch/patch_file.h"
+#include "sys/error.h"
+
+namespace golvara::patch {
+
+// A patch and the name it is reported under.
+struct NamedPatch {
+  std::string name;
+  Patch patch;
+};
+
+// A change line (or a line of the file) that is not applied.
+struct PatchRefusal {
+  std::size_t patch = 0;  // which of the patches, from 0
+  std::size_t line = 0;   // its line in that file, from 1
+  // "#INDEX BEGIN:ID FIELD" as the patch names the change, "#INDEX BEGIN:ID" for the player
+  // as a whole, empty for a line that could not be read (the rule names the line).
+  std::string where;
+  Error rule;
+  bool conflict = false;  // the field held neither the old nor the new value
+};
+
+// "WHERE: RULE", or "NAME: RULE" for a line that could not be read.
+std::string RefusalText(const PatchRefusal& refusal, std::span<const NamedPatch> patches);
+
+// One player the patches change: its list position and its changes, from the stored record to
+// the one written.
+struct PatchedPlayer {
+  std::size_t position = 0;
+  std::vector<FieldChange> changes;
+};
+
+struct PatchPlan {
+  // The new record of every changed player, in list order; applying the patches is one
+  // PlayerDatabase::WriteRecords(writes).
+  std::vector<RecordWrite> writes;
+  std::vector<PatchedPlayer> players;  // the same players, in the same order
+  std::vector<PatchRefusal> refusals;  // patch by patch, in line order
+  std::vector<Error> warnings;         // a patch made against another database
+  // Change lines counted by what became of them; lines that could not be read are refused.
+  std::size_t applied = 0;
+  std::size_t alreadyApplied = 0;
+  std::size_t conflicts = 0;
+  std::size_t refused = 0;
+};
+
+// The change lines of the plan, "#INDEX BEGIN:ID FIELD: OLD -> NEW" as `diff` prints them, in
+// list order.
+void ForEachPatchedLine(const PlayerDatabase& database, const PatchPlan& plan,
+                        const std::function<void(const std::string& line)>& visit);
+
+// Works out `patches`, in order, against `database` (it only reads it); each patch meets the
+// records as the ones before it left them.
+//
+// A player's lines find their player by Begin:Id when one player has it, else by #INDEX when
+// that position holds that Begin:Id, else they are refused. When the patch's "# player" line
+// names another full name than the player has (and the patch does not change the full name),
+// the lines are refused: another player now holds that Id. A field that holds the old value
+// takes the new one (which must pass its rule), one that holds the new value already is
+// counted as applied already, any other value is a conflict. A RawData line replaces the record
+// only when it is exactly the old one. A player's lines go in together or not at all, through
+// the one edit check (CheckEdit, CheckRecordEdit for RawData).
+PatchPlan PlanPatches(const PlayerDatabase& database, std::span<const NamedPatch> patches);
+
+}  // namespace golvara::patch
