@@ -47,51 +47,6 @@ example: golvara-cli apply players.fdi mod.patch --dry-run
 
 namespace {
 
-struct ApplyArgs {
-  bool help = false;
-  bool dryRun = false;
-  bool allOrNothing = false;
-  std::vector<std::string> positional;
-  std::string error;
-};
-
-ApplyArgs ParseArgs(const std::vector<std::string>& args) {
-  ApplyArgs parsed;
-  bool optionsEnded = false;
-  for (const std::string& arg : args) {
-    if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
-      parsed.positional.push_back(arg);
-    } else if (arg == "--") {
-      optionsEnded = true;
-    } else if (arg == "-h" || arg == "--help") {
-      parsed.help = true;
-    } else if (arg == "--dry-run") {
-      parsed.dryRun = true;
-    } else if (arg == "--all-or-nothing") {
-      parsed.allOrNothing = true;
-    } else if (parsed.error.empty()) {
-      parsed.error = "unknown option " + arg;
-    }
-  }
-  if (parsed.error.empty() && parsed.positional.size() < 2) parsed.error = "missing arguments";
-  return parsed;
-}
-
-std::unique_ptr<functions::PlayerDatabase> OpenFailed(const functions::Status& error,
-                                                      std::ostream& err) {
-  err << (error ? error->message : std::string(functions::kNoPlayersMessage)) << "\n";
-  return nullptr;
-}
-
-// The document to write into: the working copy when it exists, else DB read as it stands
-// (the copy is made only when there is something to write).
-std::unique_ptr<functions::PlayerDatabase> OpenDatabase(const std::string& db, std::ostream& err) {
-  if (!functions::PathExists(functions::WorkingCopyPath(db))) return ReadDatabase(db, err);
-  functions::PlayerDatabase::OpenOutcome open = functions::PlayerDatabase::Open(db);
-  if (open.error || !open.database) return OpenFailed(open.error, err);
-  return std::move(open.database);
-}
-
 void ReportProblems(const functions::PatchPlan& plan,
                     std::span<const functions::NamedPatch> patches, std::ostream& err) {
   for (const functions::Error& warning : plan.warnings) {
@@ -105,7 +60,7 @@ void ReportProblems(const functions::PatchPlan& plan,
 }  // namespace
 
 int RunApply(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  const ApplyArgs parsed = ParseArgs(args);
+  const WriteArgs parsed = ParseWriteArgs(args, 2, 0);
   if (parsed.help) {
     out << kApplyHelp;
     return kExitOk;
@@ -123,7 +78,7 @@ int RunApply(const std::vector<std::string>& args, std::ostream& out, std::ostre
     }
     patches.push_back({path, std::move(*patch)});
   }
-  std::unique_ptr<functions::PlayerDatabase> database = OpenDatabase(db, err);
+  std::unique_ptr<functions::PlayerDatabase> database = OpenForWriting(db, err);
   if (!database) return kExitFailure;
   functions::PatchPlan plan = functions::PlanPatches(*database, patches);
 

@@ -8,6 +8,8 @@
 
 #include "cli/commands.h"
 #include "format/hex.h"
+#include "sys/files.h"
+#include "sys/paths.h"
 
 namespace cli {
 
@@ -123,6 +125,48 @@ std::optional<int> TakeArgs(const std::vector<std::string>& args, std::string_vi
   if (split.positional.size() > std::max(positionals, maxPositionals))
     return UsageError(err, "too many arguments", usage);
   return std::nullopt;
+}
+
+WriteArgs ParseWriteArgs(const std::vector<std::string>& args, std::size_t minPositional,
+                         std::size_t maxPositional) {
+  WriteArgs parsed;
+  bool optionsEnded = false;
+  for (const std::string& arg : args) {
+    if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+      parsed.positional.push_back(arg);
+    } else if (arg == "--") {
+      optionsEnded = true;
+    } else if (arg == "-h" || arg == "--help") {
+      parsed.help = true;
+    } else if (arg == "--dry-run") {
+      parsed.dryRun = true;
+    } else if (arg == "--all-or-nothing") {
+      parsed.allOrNothing = true;
+    } else if (parsed.error.empty()) {
+      parsed.error = "unknown option " + arg;
+    }
+  }
+  if (!parsed.error.empty()) return parsed;
+  if (parsed.positional.size() < minPositional) {
+    parsed.error = "missing arguments";
+  } else if (maxPositional != 0 && parsed.positional.size() > maxPositional) {
+    parsed.error = "too many arguments";
+  }
+  return parsed;
+}
+
+std::unique_ptr<functions::PlayerDatabase> OpenFailed(const functions::Status& error,
+                                                      std::ostream& err) {
+  err << (error ? error->message : std::string(functions::kNoPlayersMessage)) << "\n";
+  return nullptr;
+}
+
+std::unique_ptr<functions::PlayerDatabase> OpenForWriting(const std::string& db,
+                                                          std::ostream& err) {
+  if (!functions::PathExists(functions::WorkingCopyPath(db))) return ReadDatabase(db, err);
+  functions::PlayerDatabase::OpenOutcome open = functions::PlayerDatabase::Open(db);
+  if (open.error || !open.database) return OpenFailed(open.error, err);
+  return std::move(open.database);
 }
 
 std::unique_ptr<functions::PlayerDatabase> ReadDatabase(const std::string& path,

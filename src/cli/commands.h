@@ -79,6 +79,28 @@ int UsageError(std::ostream& err, std::string_view message, std::string_view usa
 // indexes its players. On failure writes the message to `err` and returns nothing.
 std::unique_ptr<functions::PlayerDatabase> ReadDatabase(const std::string& path, std::ostream& err);
 
+// The arguments of a command that writes the working copy (import-csv, apply): --dry-run,
+// --all-or-nothing, -h/--help and the positional arguments ("--" ends the options).
+struct WriteArgs {
+  bool help = false;
+  bool dryRun = false;
+  bool allOrNothing = false;
+  std::vector<std::string> positional;
+  std::string error;  // the usage error, when there is one
+};
+// Splits `args`; at least `minPositional` and at most `maxPositional` (0: any number)
+// positional arguments are accepted.
+WriteArgs ParseWriteArgs(const std::vector<std::string>& args, std::size_t minPositional,
+                         std::size_t maxPositional);
+
+// The document such a command writes into: the working copy of `db` when it exists, else `db`
+// read as it stands (the copy is made only when there is something to write). On failure
+// writes the message to `err` and returns nothing.
+std::unique_ptr<functions::PlayerDatabase> OpenForWriting(const std::string& db, std::ostream& err);
+// Writes the failure of an open (`error`, or no players) to `err`; returns nothing.
+std::unique_ptr<functions::PlayerDatabase> OpenFailed(const functions::Status& error,
+                                                      std::ostream& err);
+
 // The subcommands; `args` are the arguments after the subcommand's name.
 int RunExportCsv(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int RunShow(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

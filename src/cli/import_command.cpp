@@ -52,38 +52,6 @@ example: golvara-cli import-csv players.fdi players.csv --dry-run
 
 namespace {
 
-struct ImportArgs {
-  bool help = false;
-  bool dryRun = false;
-  bool allOrNothing = false;
-  std::vector<std::string> positional;
-  std::string error;
-};
-
-ImportArgs ParseArgs(const std::vector<std::string>& args) {
-  ImportArgs parsed;
-  bool optionsEnded = false;
-  for (const std::string& arg : args) {
-    if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
-      parsed.positional.push_back(arg);
-    } else if (arg == "--") {
-      optionsEnded = true;
-    } else if (arg == "-h" || arg == "--help") {
-      parsed.help = true;
-    } else if (arg == "--dry-run") {
-      parsed.dryRun = true;
-    } else if (arg == "--all-or-nothing") {
-      parsed.allOrNothing = true;
-    } else if (parsed.error.empty()) {
-      parsed.error = "unknown option " + arg;
-    }
-  }
-  if (parsed.error.empty() && parsed.positional.size() != 2) {
-    parsed.error = parsed.positional.size() < 2 ? "missing arguments" : "too many arguments";
-  }
-  return parsed;
-}
-
 // The plan of `csv` for `database`; writes the failure to `err` when there is none.
 std::optional<functions::ImportPlan> Plan(const functions::PlayerDatabase& database,
                                           const models::Bytes& csv, const std::string& csvPath,
@@ -105,18 +73,6 @@ void ReportProblems(const functions::ImportPlan& plan, std::ostream& err) {
   }
 }
 
-// The document to write into: the working copy when it exists, else DB read as it stands
-// (the copy is made only when there is something to write).
-std::unique_ptr<functions::PlayerDatabase> OpenDatabase(const std::string& db, std::ostream& err) {
-  if (!functions::PathExists(functions::WorkingCopyPath(db))) return ReadDatabase(db, err);
-  functions::PlayerDatabase::OpenOutcome open = functions::PlayerDatabase::Open(db);
-  if (open.error || !open.database) {
-    err << (open.error ? open.error->message : std::string(functions::kNoPlayersMessage)) << "\n";
-    return nullptr;
-  }
-  return std::move(open.database);
-}
-
 // Makes the working copy of a database read from `db` itself. When another program made it
 // meanwhile, the copy on disk is opened instead and `plan` is made again against it.
 std::unique_ptr<functions::PlayerDatabase> MakeWorkingCopy(
@@ -124,10 +80,7 @@ std::unique_ptr<functions::PlayerDatabase> MakeWorkingCopy(
     const std::string& csvPath, std::optional<functions::ImportPlan>& plan, std::ostream& err) {
   const functions::PlayerDatabase* const read = chosen.get();
   functions::PlayerDatabase::OpenOutcome open = functions::PlayerDatabase::Open(std::move(chosen));
-  if (open.error || !open.database) {
-    err << (open.error ? open.error->message : std::string(functions::kNoPlayersMessage)) << "\n";
-    return nullptr;
-  }
+  if (open.error || !open.database) return OpenFailed(open.error, err);
   if (open.database.get() != read) plan = Plan(*open.database, csv, csvPath, err);
   if (!plan) return nullptr;
   return std::move(open.database);
@@ -136,7 +89,7 @@ std::unique_ptr<functions::PlayerDatabase> MakeWorkingCopy(
 }  // namespace
 
 int RunImportCsv(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  const ImportArgs parsed = ParseArgs(args);
+  const WriteArgs parsed = ParseWriteArgs(args, 2, 2);
   if (parsed.help) {
     out << kImportCsvHelp;
     return kExitOk;
@@ -150,7 +103,7 @@ int RunImportCsv(const std::vector<std::string>& args, std::ostream& out, std::o
     err << "Error reading CSV file: " << csv.error().message << "\n";
     return kExitFailure;
   }
-  std::unique_ptr<functions::PlayerDatabase> database = OpenDatabase(db, err);
+  std::unique_ptr<functions::PlayerDatabase> database = OpenForWriting(db, err);
   if (!database) return kExitFailure;
   std::optional<functions::ImportPlan> plan = Plan(*database, *csv, csvPath, err);
   if (!plan) return kExitFailure;
