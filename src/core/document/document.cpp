@@ -269,6 +269,99 @@ Status PlayerDatabase::WriteRecords(std::span<const RecordWrite> writes) {
   return WriteLocked(writes);
 }
 
+Result<PlayerDatabase::PreparedWrite> PlayerDatabase::PrepareWrite(
+    std::vector<RecordWrite> writes) const {
+  if (workingPath_.empty()) return ReadOnly();
+  for (const RecordWrite& w : writes) {
+    if (w.position >= entries_.size()) return NoSuchPosition(w.position);
+    const bool plain = w.bytes.size() == entries_[w.position].length &&
+                       layout::NextMarker(w.bytes, 1) == w.bytes.size();
+    if (plain) continue;
+    if (auto refused = format::detail::CheckNewRecord(PlayerAt(w.position), w.bytes))
+      return *refused;
+  }
+  // In file order; of two writes of one record the later one counts, as in WriteRecords.
+  std::stable_sort(writes.begin(), writes.end(),
+                   [this](const RecordWrite& a, const RecordWrite& b) {
+                     return entries_[a.position].Start() < entries_[b.position].Start();
+                   });
+  std::vector<RecordWrite> last;
+  last.reserve(writes.size());
+  for (RecordWrite& w : writes) {
+    if (!last.empty() && last.back().position == w.position) {
+      last.back() = std::move(w);
+    } else {
+      last.push_back(std::move(w));
+    }
+  }
+  PreparedWrite prepared{std::move(last), false, revision_};
+
+  auto lock = FileLock::Acquire(workingPath_);
+  if (!lock) return Errorf(msg::ErrorWritingUpdated, {lock.error()});
+  // Another program's saves must be taken into the loaded data first, which only the thread
+  // that owns the document may do.
+  bool same = true;
+  std::uint64_t seen = 0;
+  const auto compare = [&](std::uint64_t offset, std::span<const std::uint8_t> piece) -> Status {
+    seen = offset + piece.size();
+    same = same && seen <= image_->size() &&
+           std::memcmp(image_->data() + offset, piece.data(), piece.size()) == 0;
+    return std::nullopt;
+  };
+  if (auto err = ReadInPieces(workingPath_, compare))
+    return Errorf(msg::ErrorReadingOriginal, {*err});
+  if (!same || seen != image_->size()) {
+    prepared.changedOnDisk = true;
+    return prepared;
+  }
+
+  // The file is the loaded image with the new records in place, written in large pieces.
+  AtomicFileWriter file(workingPath_);
+  constexpr std::size_t kPiece = std::size_t{4} << 20;
+  Bytes buffer;
+  buffer.reserve(kPiece);
+  Status failed = file.Open();
+  const auto put = [&](std::span<const std::uint8_t> bytes) {
+    while (!failed && !bytes.empty()) {
+      const std::size_t take = std::min(bytes.size(), kPiece - buffer.size());
+      buffer.insert(buffer.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(take));
+      bytes = bytes.subspan(take);
+      if (buffer.size() == kPiece) {
+        failed = file.Write(buffer);
+        buffer.clear();
+      }
+    }
+  };
+  const std::span<const std::uint8_t> image(*image_);
+  std::size_t at = 0;
+  for (const RecordWrite& w : prepared.writes) {
+    const RecordIndexEntry& e = entries_[w.position];
+    put(image.subspan(at, e.Start() - at));
+    put(std::span<const std::uint8_t>(w.bytes).first(
+        std::min<std::size_t>(w.bytes.size(), image.size() - e.Start())));
+    at = e.Start() + std::min<std::size_t>(w.bytes.size(), image.size() - e.Start());
+  }
+  put(image.subspan(at));
+  if (!failed && !buffer.empty()) failed = file.Write(buffer);
+  if (!failed) failed = file.Commit();
+  if (failed) return Errorf(msg::ErrorWritingUpdated, {*failed});
+  return prepared;
+}
+
+Status PlayerDatabase::CommitWrite(PreparedWrite written) {
+  if (written.changedOnDisk || written.revision != revision_) return ChangedFileError();
+  // Renewing the names of most players one by one costs more than decoding them again when
+  // they are next needed.
+  if (written.writes.size() > entries_.size() / 8) names_.reset();
+  for (const RecordWrite& w : written.writes) {
+    CopyIntoImage(w.position, w.bytes);
+    Reindex(w.position);
+    MarkChange(w.position);
+  }
+  ++revision_;
+  return std::nullopt;
+}
+
 Status PlayerDatabase::WriteLocked(std::span<const RecordWrite> writes) {
   // Writers of the working copy take turns from reading it to replacing it.
   auto lock = FileLock::Acquire(workingPath_);

@@ -35,7 +35,8 @@ struct RecordWrite {
 // and a compact index of the player records in it. Players are decoded from the bytes when
 // asked for; nothing keeps a Player per record. Every write goes through here: the working
 // copy is replaced safely, and the loaded data changes only after the file write succeeded.
-// Not thread-safe; the editor uses it from its event thread only.
+// Not thread-safe: the editor changes it on its event thread only, and lets other threads
+// read it (const members, none of them filling a cache) only while nothing changes it.
 class PlayerDatabase final {
  public:
   // What opening a chosen file produced, with LoadPlayerFile's messages.
@@ -108,6 +109,24 @@ class PlayerDatabase final {
   // Writes several records in one safe write of the working copy: all of them or none, under
   // the same rules as SavePlayer.
   Status WriteRecords(std::span<const RecordWrite> writes);
+
+  // Records PrepareWrite wrote into the working copy, for CommitWrite to take in.
+  struct PreparedWrite {
+    // In file order, one per position.
+    std::vector<RecordWrite> writes;
+    // Nothing was written because another program changed the working copy since it was
+    // loaded: WriteRecords, which takes those changes in first, has to do this write.
+    bool changedOnDisk = false;
+    std::uint64_t revision = 0;
+  };
+  // The file half of WriteRecords: the same checks, the writers' lock and one safe write of the
+  // working copy with the records replaced, leaving the loaded data as it is. It only reads the
+  // document, so another thread may run it while this one goes on reading, as long as nothing
+  // changes the document until CommitWrite took the result in.
+  Result<PreparedWrite> PrepareWrite(std::vector<RecordWrite> writes) const;
+  // The loaded-data half: puts what PrepareWrite wrote into the loaded data. Refused, changing
+  // nothing, when the document changed after the write was prepared.
+  Status CommitWrite(PreparedWrite written);
   // The record at `position` as the untouched chosen file stores it; the chosen file is read at
   // the first call.
   Result<models::Bytes> OriginalRecord(std::size_t position) const;
