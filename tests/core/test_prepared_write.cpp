@@ -68,7 +68,7 @@ TEST_F(PreparedWriteTest, WritesTheFileFirstAndTheLoadedDataOnCommit) {
   EXPECT_EQ(Loaded(), before) << "the loaded data waits for the commit";
   EXPECT_FALSE(doc_->IsChanged(7));
 
-  ASSERT_FALSE(doc_->CommitWrite(std::move(*prepared)));
+  ASSERT_FALSE(doc_->CommitWrite(*prepared));
   EXPECT_EQ(Loaded(), Slurp(doc_->WorkingPath()));
   EXPECT_EQ(doc_->PlayerAt(7).Speed, 4);
   EXPECT_EQ(doc_->PlayerAt(0).Speed, 2);
@@ -87,7 +87,7 @@ TEST_F(PreparedWriteTest, AWriteOfMostPlayersKeepsTheNamesRight) {
   }
   auto prepared = doc_->PrepareWrite(writes);
   ASSERT_TRUE(prepared);
-  ASSERT_FALSE(doc_->CommitWrite(std::move(*prepared)));
+  ASSERT_FALSE(doc_->CommitWrite(*prepared));
   for (std::size_t i = 0; i < doc_->Count(); ++i) {
     EXPECT_EQ(doc_->Names().SurName(i), doc_->PlayerAt(i).SurName) << i;
   }
@@ -117,7 +117,7 @@ TEST_F(PreparedWriteTest, LeavesAnotherProgramsChangesToTheOwningThread) {
   ASSERT_TRUE(prepared);
   EXPECT_TRUE(prepared->changedOnDisk);
   EXPECT_EQ(Slurp(doc_->WorkingPath()), file);
-  EXPECT_TRUE(doc_->CommitWrite(std::move(*prepared)));
+  EXPECT_TRUE(doc_->CommitWrite(*prepared));
   // The whole write, done where the document lives, takes the other change in.
   ASSERT_FALSE(doc_->WriteRecords({{WithSpeed(3, 9)}}));
   EXPECT_EQ(doc_->PlayerAt(3).Speed, 9);
@@ -129,7 +129,7 @@ TEST_F(PreparedWriteTest, ACommitAfterTheDocumentChangedIsRefused) {
   ASSERT_TRUE(prepared);
   ASSERT_FALSE(doc_->WriteRecords({{WithSpeed(4, 8)}}));
   const Bytes loaded = Loaded();
-  EXPECT_TRUE(doc_->CommitWrite(std::move(*prepared)));
+  EXPECT_TRUE(doc_->CommitWrite(*prepared));
   EXPECT_EQ(Loaded(), loaded);
 }
 

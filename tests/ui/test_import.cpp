@@ -18,7 +18,7 @@
 #include "csv_fixture.h"
 #include "ui/table/player_table_model.h"
 #include "ui/text/step_names.h"
-#include "ui/window/progress_runner.h"
+#include "ui/window/long_work.h"
 
 namespace uitest {
 namespace {
@@ -151,15 +151,19 @@ TEST_F(ImportTest, NothingIsWrittenWhenTheUserCancelsThePreviewOrTheCheck) {
   EXPECT_EQ(Status(window_.get()),
             QStringLiteral("Importazione non applicata; nulla è stato scritto."));
 
-  // Cancel pressed on the progress bar while the file is checked: no preview at all.
-  int reports = 0;
-  ui::SetProgressObserver([&reports](QProgressDialog& dialog) {
-    ++reports;
-    dialog.cancel();
-  });
+  // Cancel pressed while the file is checked, on another thread as with a large database: no
+  // preview at all.
+  int started = 0;
+  ui::LongWork::StartObserver() = [&started](ui::WorkProgress& progress) {
+    ++started;
+    progress.Cancel();
+  };
+  const std::size_t from = std::exchange(ui::LongWork::OffThreadFrom(), 0);
   Import(csv, true);
-  ui::SetProgressObserver({});
-  EXPECT_GT(reports, 0);
+  Session().work().WaitIdle();
+  ui::LongWork::OffThreadFrom() = from;
+  ui::LongWork::StartObserver() = nullptr;
+  EXPECT_EQ(started, 1);
   EXPECT_EQ(csv_->previews.size(), 1u);
   EXPECT_EQ(Status(window_.get()),
             QStringLiteral("Importazione annullata; nulla è stato scritto."));

@@ -348,7 +348,7 @@ Result<PlayerDatabase::PreparedWrite> PlayerDatabase::PrepareWrite(
   return prepared;
 }
 
-Status PlayerDatabase::CommitWrite(PreparedWrite written) {
+Status PlayerDatabase::CommitWrite(const PreparedWrite& written) {
   if (written.changedOnDisk || written.revision != revision_) return ChangedFileError();
   // Renewing the names of most players one by one costs more than decoding them again when
   // they are next needed.

@@ -126,7 +126,7 @@ class PlayerDatabase final {
   Result<PreparedWrite> PrepareWrite(std::vector<RecordWrite> writes) const;
   // The loaded-data half: puts what PrepareWrite wrote into the loaded data. Refused, changing
   // nothing, when the document changed after the write was prepared.
-  Status CommitWrite(PreparedWrite written);
+  Status CommitWrite(const PreparedWrite& written);
   // The record at `position` as the untouched chosen file stores it; the chosen file is read at
   // the first call.
   Result<models::Bytes> OriginalRecord(std::size_t position) const;

@@ -212,6 +212,10 @@ bool PlayerDetailsForm::Save() {
     dialogs.ShowError(mainWindow_, LabelText(*refusal));
     return false;
   }
+  if (session_.work().Busy()) {
+    dialogs.ShowError(mainWindow_, ShownMessage(functions::Errorf(msg::WorkRunning)));
+    return false;
+  }
   // The first field that fails is named and gets the focus.
   for (const Validated& v : validated_) {
     if (Validate(v)) {

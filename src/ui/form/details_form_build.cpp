@@ -241,6 +241,17 @@ void PlayerDetailsForm::BuildSaveButton() {
     Retire(kStaleFormKey);
     revertButton_->setEnabled(false);
   });
+  // Nothing is saved while long work reads or writes the database.
+  connect(&session_.work(), &LongWork::busyChanged, this, [this](bool busy) {
+    if (Refusal()) return;
+    saveButton_->setEnabled(!busy);
+    saveButton_->setToolTip(busy ? LabelText("work_busy_tip") : QString());
+    if (busy) {
+      revertButton_->setEnabled(false);
+    } else {
+      ShowChanges();
+    }
+  });
   if (!session_.ListIsCurrent()) Retire(kListNotCurrentKey);
 }
 

@@ -196,7 +196,7 @@ void PlayerDetailsForm::ShowChanges() {
     return c.field == std::string_view("RawData");
   });
   changedBytesNote_->setVisible(rawOnly);
-  revertButton_->setEnabled(changed && !Refusal());
+  revertButton_->setEnabled(changed && !Refusal() && !session_.work().Busy());
 }
 
 void PlayerDetailsForm::RevertToOriginal() {
@@ -204,6 +204,7 @@ void PlayerDetailsForm::RevertToOriginal() {
     CurrentDialogs().ShowError(mainWindow_, LabelText(*refusal));
     return;
   }
+  if (session_.work().Busy()) return;
   if (!SettleUnsavedEdits(mainWindow_, this)) return;
   // The tab shows the reverted record in a new form once it is written.
   if (functions::Status error = session_.RevertToOriginal({position_})) {

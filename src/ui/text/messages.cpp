@@ -15,8 +15,8 @@ namespace {
 
 namespace core = functions::msg;
 
-constexpr const functions::MessageFormat* kWindowMessages[] = {&msg::NoDatabaseOpen,
-                                                               &msg::StepNoLongerApplies};
+constexpr const functions::MessageFormat* kWindowMessages[] = {
+    &msg::NoDatabaseOpen, &msg::StepNoLongerApplies, &msg::WorkRunning};
 
 // Every message the core gives, with the window's text for it.
 struct KnownMessage {
@@ -27,6 +27,7 @@ struct KnownMessage {
 constexpr KnownMessage kMessageTexts[] = {
     {&msg::NoDatabaseOpen, "err_no_database"},
     {&msg::StepNoLongerApplies, "err_step_no_longer_applies"},
+    {&msg::WorkRunning, "err_work_running"},
     {&core::OpOpen, "err_op_open"},
     {&core::OpRead, "err_op_read"},
     {&core::OpWrite, "err_op_write"},

@@ -21,6 +21,8 @@ inline constexpr functions::MessageFormat StepNoLongerApplies{
     "StepNoLongerApplies",
     "the record of player %s at list position %d is no longer what this step left; nothing was "
     "written"};
+inline constexpr functions::MessageFormat WorkRunning{
+    "WorkRunning", "the database is busy with other work; try again when it has finished"};
 }  // namespace msg
 
 // `error` in the active language, beginning with a capital letter: its message's text with

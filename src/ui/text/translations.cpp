@@ -287,6 +287,8 @@ constexpr TextRow kTexts[] = {
      "%1 righe hanno questo ID; un file che non elenca tutti i giocatori nell'ordine dell'elenco "
      "si abbina per ID, quindi nessuna viene applicata"},
     {"err_no_database", "no database is open", "nessun database è aperto"},
+    {"err_work_running", "the database is busy with other work; try again when it has finished",
+     "il database è occupato da un altro lavoro; riprova quando è terminato"},
     {"err_step_no_longer_applies",
      "the record of player %1 at list position %2 is no longer what this step left; nothing was "
      "written",
@@ -429,6 +431,13 @@ constexpr TextRow kTexts[] = {
     {"listed_saved", "Saved %1 players to %2", "Salvati %1 giocatori in %2"},
     {"listed_saved#one", "Saved %1 player to %2", "Salvato %1 giocatore in %2"},
     {"open_progress", "Opening %1…", "Apertura di %1…"},
+    {"work_writing", "Saving %1…", "Salvataggio di %1…"},
+    {"work_sorting", "Sorting the list…", "Ordinamento dell'elenco…"},
+    {"work_exporting", "Saving %1…", "Salvataggio di %1…"},
+    {"work_comparing", "Comparing with the original file…", "Confronto con il file originale…"},
+    {"work_cancel", "Cancel", "Annulla"},
+    {"work_busy_tip", "Available when the work in progress has finished",
+     "Disponibile al termine del lavoro in corso"},
     {"import_writing", "Writing the changes of %1…", "Scrittura delle modifiche di %1…"},
     {"bulk_writing", "Writing the bulk edit…", "Scrittura della modifica multipla…"},
     {"name_required", "A name is required.", "Il nome è obbligatorio."},

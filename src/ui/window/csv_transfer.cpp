@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMainWindow>
+#include <QPointer>
 #include <QStatusBar>
 
 #include <string>
@@ -18,7 +19,7 @@
 #include "ui/text/counts.h"
 #include "ui/text/messages.h"
 #include "ui/window/editor_session.h"
-#include "ui/window/progress_runner.h"
+#include "ui/window/long_work.h"
 
 namespace ui {
 
@@ -35,34 +36,38 @@ QString FileNameOf(const std::string& path) {
   return QFileInfo(ToQString(path)).fileName();
 }
 
-// Reads `path` and works out its plan under a progress bar; nothing when the user cancelled
-// or the file could not be read or checked (a dialog said why).
-std::optional<functions::ImportPlan> PlanImport(QWidget* window, const EditorSession& session,
-                                                const std::string& path) {
-  const QString name = FileNameOf(path);
-  functions::Result<models::Bytes> bytes = functions::ReadWholeFile(path);
-  if (!bytes) {
-    CurrentDialogs().ShowError(
-        window, LabelText("import_read_error").arg(name, ShownMessage(bytes.error())));
-    return std::nullopt;
-  }
-  functions::Result<functions::ImportPlan> plan = [&] {
-    ProgressRunner progress(window, LabelText("import_progress").arg(name));
-    return functions::PlanCsvImport(*session.players(), *bytes,
-                                    [&progress](std::uint64_t done, std::uint64_t total) {
-                                      return progress.Report(done, total);
-                                    });
-  }();
-  if (!plan) {
-    if (functions::IsCancelled(plan.error())) {
-      ShowStatus(window, LabelText("import_cancelled"));
-    } else {
-      CurrentDialogs().ShowError(
-          window, LabelText("import_read_error").arg(name, ShownMessage(plan.error())));
+// What planning an import brings back from its thread.
+struct PlannedImport {
+  std::optional<functions::Error> readError;
+  std::optional<functions::Result<functions::ImportPlan>> plan;
+};
+
+// Shows the plan in the preview and, when the user applies it, writes it as one step.
+void PreviewAndApply(QWidget* window, EditorSession& session, const QString& name,
+                     functions::ImportPlan plan) {
+  {
+    ImportPreviewDialog preview(*session.players(), plan, name, window);
+    if (!CurrentCsvDialogs().Run(preview)) {
+      ShowStatus(window, LabelText("import_not_applied"));
+      return;
     }
-    return std::nullopt;
   }
-  return std::move(*plan);
+  const std::size_t players = plan.writes.size();
+  const std::size_t refused = plan.refusedRows;
+  QPointer<QWidget> guard(window);
+  session.WriteStepInBackground(
+      StepName{"step_import", {}, ToStdString(name), {}, 0, {}}, std::move(plan.writes),
+      [guard, name, players, refused](functions::Status error) {
+        if (!guard) return;
+        if (error) {
+          CurrentDialogs().ShowError(guard,
+                                     LabelText("import_write_error").arg(ShownMessage(*error)));
+          return;
+        }
+        QString done = PluralText("import_done", players, {name, CountNumber(players)});
+        if (refused > 0) done += CountText("import_done_refused", refused);
+        ShowStatus(guard, done);
+      });
 }
 
 }  // namespace
@@ -84,26 +89,46 @@ void ImportCsv(QWidget* window, EditorSession& session,
   // The file may change the open player: its unsaved edits are settled before the plan is made
   // from the records as they stand.
   if (settleUnsaved && !settleUnsaved()) return;
-  std::optional<functions::ImportPlan> plan = PlanImport(window, session, *answer.path);
-  if (!plan) return;
-  const QString name = FileNameOf(*answer.path);
-  {
-    ImportPreviewDialog preview(*session.players(), *plan, name, window);
-    if (!CurrentCsvDialogs().Run(preview)) {
-      ShowStatus(window, LabelText("import_not_applied"));
-      return;
-    }
-  }
-  const std::size_t players = plan->writes.size();
-  const BusyNotice busy(window, LabelText("import_writing").arg(name), players >= kManyPlayers);
-  if (functions::Status error = session.WriteStep(
-          StepName{"step_import", {}, ToStdString(name), {}, 0, {}}, std::move(plan->writes))) {
-    CurrentDialogs().ShowError(window, LabelText("import_write_error").arg(ShownMessage(*error)));
-    return;
-  }
-  QString done = PluralText("import_done", players, {name, CountNumber(players)});
-  if (plan->refusedRows > 0) done += CountText("import_done_refused", plan->refusedRows);
-  ShowStatus(window, done);
+  if (session.work().Busy()) return;
+  const std::string path = *answer.path;
+  const QString name = FileNameOf(path);
+  // Read and checked on another thread, which only reads the players; Cancel stops it there.
+  auto planned = std::make_shared<PlannedImport>();
+  const functions::PlayerDatabase* players = session.players();
+  QPointer<QWidget> guard(window);
+  session.work().Run(
+      LabelText("import_progress").arg(name), true,
+      [planned, players, path](WorkProgress& progress) {
+        functions::Result<models::Bytes> bytes = functions::ReadWholeFile(path);
+        if (!bytes) {
+          planned->readError = bytes.error();
+          return;
+        }
+        planned->plan = functions::PlanCsvImport(
+            *players, *bytes, [&progress](std::uint64_t done, std::uint64_t total) {
+              return progress.Report(done, total);
+            });
+      },
+      [guard, &session, planned, name] {
+        if (!guard) return;
+        if (planned->readError) {
+          CurrentDialogs().ShowError(
+              guard, LabelText("import_read_error").arg(name, ShownMessage(*planned->readError)));
+          return;
+        }
+        functions::Result<functions::ImportPlan>& plan = *planned->plan;
+        if (!plan) {
+          if (functions::IsCancelled(plan.error())) {
+            ShowStatus(guard, LabelText("import_cancelled"));
+          } else {
+            CurrentDialogs().ShowError(
+                guard, LabelText("import_read_error").arg(name, ShownMessage(plan.error())));
+          }
+          return;
+        }
+        PreviewAndApply(guard, session, name, std::move(*plan));
+      },
+      !IsLarge(players->Count()));
 }
 
 void ExportListedCsv(QWidget* window, EditorSession& session,
@@ -118,13 +143,26 @@ void ExportListedCsv(QWidget* window, EditorSession& session,
     return;
   }
   if (!answer.path || answer.path->empty()) return;
-  if (functions::Status error =
-          functions::ExportCsvOf(*session.players(), positions, *answer.path)) {
-    CurrentDialogs().ShowError(window, ShownMessage(*error));
-    return;
-  }
-  ShowStatus(window, PluralText("listed_saved", positions.size(),
-                                {CountNumber(positions.size()), ToQString(*answer.path)}));
+  if (session.work().Busy()) return;
+  const std::string path = *answer.path;
+  auto error = std::make_shared<functions::Status>();
+  const functions::PlayerDatabase* players = session.players();
+  QPointer<QWidget> guard(window);
+  const std::size_t count = positions.size();
+  session.work().Run(
+      LabelText("work_exporting").arg(FileNameOf(path)), false,
+      [players, positions, path, error](WorkProgress&) {
+        *error = functions::ExportCsvOf(*players, positions, path);
+      },
+      [guard, error, count, path] {
+        if (!guard) return;
+        if (*error) {
+          CurrentDialogs().ShowError(guard, ShownMessage(**error));
+          return;
+        }
+        ShowStatus(guard, PluralText("listed_saved", count, {CountNumber(count), ToQString(path)}));
+      },
+      !IsLarge(count));
 }
 
 }  // namespace ui

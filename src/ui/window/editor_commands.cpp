@@ -64,22 +64,30 @@ EditorCommands::EditorCommands(const EditorSession& session, QObject* parent)
   connect(&session, &EditorSession::loaded, this, &EditorCommands::UpdateEnabled);
   // A failed open keeps the loaded list, and with it the commands on it.
   connect(&session, &EditorSession::loadFailed, this, &EditorCommands::UpdateEnabled);
+  connect(&session.work(), &LongWork::busyChanged, this, &EditorCommands::UpdateEnabled);
   // Also right in content rebuilt after a language switch.
   UpdateEnabled();
 }
 
 void EditorCommands::UpdateEnabled() {
   const bool current = session_.ListIsCurrent();
-  for (QAction* action :
-       {exportCsv, exportListedCsv, importCsv, showSavedFile, revertSelection, bulkEdit}) {
-    action->setEnabled(current);
+  // While long work reads or writes the database, nothing else may start: the commands that
+  // would are disabled, not queued.
+  const bool idle = !session_.work().Busy();
+  const QString busyTip = idle ? QString() : LabelText("work_busy_tip");
+  for (QAction* action : {exportCsv, exportListedCsv, importCsv, revertSelection, bulkEdit}) {
+    action->setEnabled(current && idle);
+    action->setToolTip(busyTip.isEmpty() ? action->text() : busyTip);
   }
+  showSavedFile->setEnabled(current);
+  open->setEnabled(idle);
+  open->setToolTip(busyTip.isEmpty() ? open->text() : busyTip);
   // Undo and Redo name the step they would take back or do again.
   const WriteHistory& steps = session_.history();
-  undo->setEnabled(steps.CanUndo());
+  undo->setEnabled(steps.CanUndo() && idle);
   undo->setText(steps.CanUndo() ? LabelWith("undo_step", {StepText(steps.ToUndo().name)})
                                 : LabelText("undo_label"));
-  redo->setEnabled(steps.CanRedo());
+  redo->setEnabled(steps.CanRedo() && idle);
   redo->setText(steps.CanRedo() ? LabelWith("redo_step", {StepText(steps.ToRedo().name)})
                                 : LabelText("redo_label"));
 }

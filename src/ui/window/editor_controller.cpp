@@ -30,6 +30,7 @@
 #include "ui/window/editor_commands.h"
 #include "ui/window/editor_session.h"
 #include "ui/window/editor_tab.h"
+#include "ui/window/long_work.h"
 #include "ui/window/progress_runner.h"
 #include "ui/window/unsaved_edits.h"
 
@@ -91,12 +92,12 @@ void EditorController::OpenFile() {
     return;
   }
   if (!answer.path || answer.path->empty()) return;
-  if (!SettleUnsavedEdits()) return;
+  if (session_.work().Busy() || !SettleUnsavedEdits()) return;
   LoadChosenFile(*answer.path);
 }
 
 void EditorController::OpenRecent(const std::string& path) {
-  if (!SettleUnsavedEdits()) return;
+  if (session_.work().Busy() || !SettleUnsavedEdits()) return;
   LoadChosenFile(path);
 }
 
@@ -111,19 +112,19 @@ void EditorController::ShowAbout() {
 }
 
 void EditorController::LoadChosenFile(const std::string& path) {
-  // A very large file takes a while: the window keeps repainting under a busy bar meanwhile.
-  const EditorSession::LoadOutcome outcome =
-      session_.Load(path, [this, &path](const std::function<void()>& work) {
-        RunBusy(window_, LabelText("open_progress").arg(ToQString(path)), work);
-      });
-  if (outcome.error) {
-    CurrentDialogs().ShowError(window_, ShownMessage(*outcome.error));
-    return;
-  }
-  if (outcome.changesUnknown) {
-    CurrentDialogs().ShowError(
-        window_, LabelText("original_unreadable").arg(ShownMessage(*outcome.changesUnknown)));
-  }
+  if (session_.work().Busy()) return;
+  // A large file is read on another thread; the window keeps repainting and answering, with
+  // the work bar in its status bar, and the list follows once the file is in.
+  session_.LoadInBackground(path, [this](EditorSession::LoadOutcome outcome) {
+    if (outcome.error) {
+      CurrentDialogs().ShowError(window_, ShownMessage(*outcome.error));
+      return;
+    }
+    if (outcome.changesUnknown) {
+      CurrentDialogs().ShowError(
+          window_, LabelText("original_unreadable").arg(ShownMessage(*outcome.changesUnknown)));
+    }
+  });
 }
 
 namespace {
@@ -157,7 +158,7 @@ void RememberWritten(const QString& path) {
 
 void EditorController::ExportCsv() {
   const functions::PlayerDatabase* players = session_.players();
-  if (players == nullptr) return;
+  if (players == nullptr || session_.work().Busy()) return;
   std::string output = session_.currentFilename() + ".csv";
   // A CSV changed since it was written (edited in a spreadsheet) is not replaced unasked.
   if (ChangedSinceWritten(ToQString(output))) {
@@ -178,15 +179,27 @@ void EditorController::ExportCsv() {
         return;
     }
   }
-  functions::Status error = functions::CheckCsvTarget(output, session_.currentFilename());
-  if (!error) error = functions::ExportToCsvAndOpen(players->Players(), output);
-  if (error) {
+  if (functions::Status error = functions::CheckCsvTarget(output, session_.currentFilename())) {
     CurrentDialogs().ShowError(window_, ShownMessage(*error));
     return;
   }
-  RememberWritten(ToQString(output));
-  ShowStatus(PluralText("csv_saved", players->Count(),
-                        {CountNumber(players->Count()), ToQString(output)}));
+  // Written on another thread, which only reads the players.
+  auto error = std::make_shared<functions::Status>();
+  const std::size_t count = players->Count();
+  session_.work().Run(
+      LabelText("work_exporting").arg(QFileInfo(ToQString(output)).fileName()), false,
+      [players, output, error](WorkProgress&) {
+        *error = functions::ExportToCsvAndOpen(players->Players(), output);
+      },
+      [this, output, error, count] {
+        if (*error) {
+          CurrentDialogs().ShowError(window_, ShownMessage(**error));
+          return;
+        }
+        RememberWritten(ToQString(output));
+        ShowStatus(PluralText("csv_saved", count, {CountNumber(count), ToQString(output)}));
+      },
+      !IsLarge(count));
 }
 
 void EditorController::ExportListedCsv() {
@@ -216,33 +229,37 @@ void EditorController::ShowStatus(const QString& message) {
 }
 
 void EditorController::Undo() {
-  if (!session_.history().CanUndo()) return;
+  if (!session_.history().CanUndo() || session_.work().Busy()) return;
   if (!SettleUnsavedEditsOf(session_.history().ToUndo().positions)) return;
   // Saving the edits made a step of their own, which is then the one undone.
   const QString step = StepText(session_.history().ToUndo().name);
-  if (functions::Status error = session_.Undo()) {
-    ShowRefusal(window_, "undo_failed", *error);
-    return;
-  }
-  ShowStatus(LabelWith("undone_step", {step}));
+  session_.UndoInBackground([this, step](functions::Status error) {
+    if (error) {
+      ShowRefusal(window_, "undo_failed", *error);
+      return;
+    }
+    ShowStatus(LabelWith("undone_step", {step}));
+  });
 }
 
 void EditorController::Redo() {
-  if (!session_.history().CanRedo()) return;
+  if (!session_.history().CanRedo() || session_.work().Busy()) return;
   if (!SettleUnsavedEditsOf(session_.history().ToRedo().positions)) return;
   // A save in between drops the undone steps; then there is nothing left to redo.
   if (!session_.history().CanRedo()) return;
   const QString step = StepText(session_.history().ToRedo().name);
-  if (functions::Status error = session_.Redo()) {
-    ShowRefusal(window_, "redo_failed", *error);
-    return;
-  }
-  ShowStatus(LabelWith("redone_step", {step}));
+  session_.RedoInBackground([this, step](functions::Status error) {
+    if (error) {
+      ShowRefusal(window_, "redo_failed", *error);
+      return;
+    }
+    ShowStatus(LabelWith("redone_step", {step}));
+  });
 }
 
 void EditorController::RevertSelected() {
   const functions::PlayerDatabase* players = session_.players();
-  if (players == nullptr || !tab_) return;
+  if (players == nullptr || !tab_ || session_.work().Busy()) return;
   if (!players->ChangesKnown()) {
     CurrentDialogs().ShowError(window_, LabelText("revert_unknown"));
     return;
@@ -255,13 +272,13 @@ void EditorController::RevertSelected() {
     return;
   }
   if (!SettleUnsavedEditsOf(changed)) return;
-  if (functions::Status error = session_.RevertToOriginal(changed)) {
-    ShowRefusal(window_, "revert_failed", *error);
-  }
+  session_.RevertInBackground(changed, [this](functions::Status error) {
+    if (error) ShowRefusal(window_, "revert_failed", *error);
+  });
 }
 
 void EditorController::OpenBulkEdit() {
-  if (session_.players() == nullptr || !tab_) return;
+  if (session_.players() == nullptr || !tab_ || session_.work().Busy()) return;
   auto* dialog = new BulkEditDialog(
       session_, tab_->SelectedPositions(), tab_->ShownPositions(),
       [this](const std::vector<std::size_t>& positions) { return SettleUnsavedEditsOf(positions); },

@@ -1,12 +1,16 @@
 #include "ui/window/editor_session.h"
 
+#include <QFileInfo>
 #include <QMetaMethod>
+#include <QPointer>
 
 #include <algorithm>
 
 #include "document/load.h"
 #include "document/player_names.h"
 #include "sys/error.h"
+#include "ui/form/widgets.h"
+#include "ui/text/labels.h"
 #include "ui/text/messages.h"
 
 namespace ui {
@@ -21,7 +25,7 @@ bool EditorSession::ListIsCurrent() const {
   return PlayerCount() > 0 && loadedFilename_ == currentFilename_;
 }
 
-EditorSession::LoadOutcome EditorSession::Load(const std::string& path, const LongWork& runLong) {
+EditorSession::LoadOutcome EditorSession::Load(const std::string& path, const RunLong& runLong) {
   // The new database is made on its own and touches nothing the window uses.
   functions::PlayerDatabase::OpenOutcome outcome;
   const auto open = [&outcome, &path] { outcome = functions::PlayerDatabase::Open(path); };
@@ -30,6 +34,11 @@ EditorSession::LoadOutcome EditorSession::Load(const std::string& path, const Lo
   } else {
     open();
   }
+  return TakeOpened(path, std::move(outcome));
+}
+
+EditorSession::LoadOutcome EditorSession::TakeOpened(
+    const std::string& path, functions::PlayerDatabase::OpenOutcome outcome) {
   if (outcome.error || !outcome.database || outcome.database->empty()) {
     // A failed open keeps the database that was loaded: its paths, title, list and buttons.
     functions::Error error =
@@ -65,8 +74,7 @@ EditorSession::LoadOutcome EditorSession::Load(const std::string& path, const Lo
 
 functions::Status EditorSession::SavePlayer(std::size_t position, const models::Player& player) {
   if (!players_)
-    return functions::Errorf(functions::msg::NoPosition,
-                             {static_cast<std::int64_t>(position)});
+    return functions::Errorf(functions::msg::NoPosition, {static_cast<std::int64_t>(position)});
   const std::span<const std::uint8_t> record = players_->Record(position);
   models::Bytes before(record.begin(), record.end());
   if (functions::Status error = players_->SavePlayer(position, player)) return error;
@@ -91,8 +99,7 @@ functions::Status EditorSession::WriteStep(StepName name,
   step.name = std::move(name);
   for (functions::RecordWrite& w : writes) {
     if (w.position >= players_->Count()) {
-      return functions::Errorf(functions::msg::NoPosition,
-                               {static_cast<std::int64_t>(w.position)});
+      return functions::Errorf(functions::msg::NoPosition, {static_cast<std::int64_t>(w.position)});
     }
     const std::span<const std::uint8_t> record = players_->Record(w.position);
     if (std::equal(record.begin(), record.end(), w.bytes.begin(), w.bytes.end())) continue;
@@ -126,7 +133,8 @@ functions::Status EditorSession::Replay(const HistoryStep& step, bool forward) {
     const bool same =
         position < players_->Count() && std::ranges::equal(players_->Record(position), from[i]);
     if (!same) {
-      return functions::Errorf(msg::StepNoLongerApplies,
+      return functions::Errorf(
+          msg::StepNoLongerApplies,
           {std::string_view(position < players_->Count() ? players_->IdAt(position) : "?"),
            static_cast<std::int64_t>(position)});
     }
@@ -168,6 +176,197 @@ functions::Status EditorSession::RevertToOriginal(const std::vector<std::size_t>
     writes.push_back({position, std::move(*original)});
   }
   return WriteStep(StepName{"step_revert", {}, {}, {}, 0, {}}, std::move(writes));
+}
+
+namespace {
+
+// About how many bytes a player takes in a database, to guess a file's players from its size.
+constexpr std::int64_t kBytesPerPlayer = 128;
+
+}  // namespace
+
+// What a write in the background carries from this thread to the worker and back.
+struct EditorSession::BackgroundWrite {
+  std::vector<functions::RecordWrite> writes;
+  // The records as they were before the write, in the order of the prepared writes.
+  std::vector<models::Bytes> before;
+  std::optional<functions::Result<functions::PlayerDatabase::PreparedWrite>> prepared;
+  functions::Status refused;
+};
+
+void EditorSession::LoadInBackground(const std::string& path,
+                                     std::function<void(LoadOutcome)> done) {
+  if (work_.Busy()) {
+    done({functions::Errorf(msg::WorkRunning), std::nullopt});
+    return;
+  }
+  auto outcome = std::make_shared<functions::PlayerDatabase::OpenOutcome>();
+  const QFileInfo file(ToQString(path));
+  const bool small = !IsLarge(static_cast<std::size_t>(file.size() / kBytesPerPlayer));
+  work_.Run(
+      LabelText("open_progress").arg(file.fileName()), false,
+      [outcome, path](WorkProgress&) { *outcome = functions::PlayerDatabase::Open(path); },
+      [this, outcome, path, done = std::move(done)] {
+        done(TakeOpened(path, std::move(*outcome)));
+      },
+      small);
+}
+
+void EditorSession::RunWrite(std::shared_ptr<BackgroundWrite> job,
+                             std::function<void(BackgroundWrite&)> prepare,
+                             std::function<void(BackgroundWrite&)> commit, Done done) {
+  if (!players_) {
+    done(functions::Errorf(msg::NoDatabaseOpen));
+    return;
+  }
+  if (work_.Busy()) {
+    done(functions::Errorf(msg::WorkRunning));
+    return;
+  }
+  const functions::PlayerDatabase* players = players_.get();
+  const QString name = QFileInfo(ToQString(players->WorkingPath())).fileName();
+  work_.Run(
+      LabelText("work_writing").arg(name), false,
+      [job, players, prepare = std::move(prepare)](WorkProgress&) {
+        // Only reads the database: the loaded data changes on the event thread afterwards.
+        prepare(*job);
+        if (job->refused || job->writes.empty()) return;
+        job->prepared = players->PrepareWrite(std::move(job->writes));
+        if (!*job->prepared || (*job->prepared)->changedOnDisk) return;
+        for (const functions::RecordWrite& w : (*job->prepared)->writes) {
+          const std::span<const std::uint8_t> record = players->Record(w.position);
+          job->before.emplace_back(record.begin(), record.end());
+        }
+      },
+      [this, job, commit = std::move(commit), done = std::move(done)] {
+        if (job->refused) return done(job->refused);
+        if (!job->prepared) return done(std::nullopt);  // nothing to write
+        functions::Result<functions::PlayerDatabase::PreparedWrite>& prepared = *job->prepared;
+        if (!prepared) return done(prepared.error());
+        if (prepared->changedOnDisk) {
+          // Another program saved meanwhile: the whole write, which takes its changes in
+          // first, is done here.
+          job->before.clear();
+          for (const functions::RecordWrite& w : prepared->writes) {
+            const std::span<const std::uint8_t> record = players_->Record(w.position);
+            job->before.emplace_back(record.begin(), record.end());
+          }
+          if (functions::Status error = players_->WriteRecords(prepared->writes)) {
+            return done(error);
+          }
+        } else if (functions::Status error = players_->CommitWrite(*prepared)) {
+          return done(error);
+        }
+        job->writes = std::move(prepared->writes);
+        commit(*job);
+        done(std::nullopt);
+      },
+      !IsLarge(players_->Count()));
+}
+
+void EditorSession::WriteStepInBackground(StepName name, std::vector<functions::RecordWrite> writes,
+                                          Done done) {
+  auto job = std::make_shared<BackgroundWrite>();
+  job->writes = std::move(writes);
+  const functions::PlayerDatabase* players = players_.get();
+  RunWrite(
+      job,
+      [players](BackgroundWrite& pending) {
+        for (const functions::RecordWrite& w : pending.writes) {
+          if (w.position >= players->Count()) {
+            pending.refused = functions::Errorf(functions::msg::NoPosition,
+                                                {static_cast<std::int64_t>(w.position)});
+            return;
+          }
+        }
+        // Only the records that change are written.
+        std::erase_if(pending.writes, [players](const functions::RecordWrite& w) {
+          return std::ranges::equal(players->Record(w.position), w.bytes);
+        });
+      },
+      [this, name = std::move(name)](BackgroundWrite& written) mutable {
+        HistoryStep step;
+        step.name = std::move(name);
+        for (functions::RecordWrite& w : written.writes) {
+          step.positions.push_back(w.position);
+          step.after.push_back(std::move(w.bytes));
+        }
+        step.before = std::move(written.before);
+        if (step.positions.size() == 1) {
+          step.name.subject = players_->PlayerAt(step.positions[0]).SurName;
+        }
+        step.name.players = step.positions.size();
+        const std::vector<std::size_t> positions = step.positions;
+        history_.Push(std::move(step));
+        emit historyChanged();
+        emit recordsWritten(positions);
+      },
+      std::move(done));
+}
+
+void EditorSession::UndoInBackground(Done done) {
+  MoveInBackground(false, std::move(done));
+}
+
+void EditorSession::RedoInBackground(Done done) {
+  MoveInBackground(true, std::move(done));
+}
+
+void EditorSession::MoveInBackground(bool forward, Done done) {
+  if (forward ? !history_.CanRedo() : !history_.CanUndo()) {
+    done(std::nullopt);
+    return;
+  }
+  auto job = std::make_shared<BackgroundWrite>();
+  const functions::PlayerDatabase* players = players_.get();
+  const HistoryStep* step = forward ? &history_.ToRedo() : &history_.ToUndo();
+  RunWrite(
+      job,
+      [players, step, forward](BackgroundWrite& pending) {
+        const std::vector<models::Bytes>& from = forward ? step->before : step->after;
+        const std::vector<models::Bytes>& to = forward ? step->after : step->before;
+        for (std::size_t i = 0; i < step->positions.size(); ++i) {
+          const std::size_t position = step->positions[i];
+          if (position >= players->Count() ||
+              !std::ranges::equal(players->Record(position), from[i])) {
+            pending.refused = functions::Errorf(
+                msg::StepNoLongerApplies,
+                {std::string_view(position < players->Count() ? players->IdAt(position) : "?"),
+                 static_cast<std::int64_t>(position)});
+            return;
+          }
+          pending.writes.push_back({position, to[i]});
+        }
+      },
+      [this, step, forward](BackgroundWrite&) {
+        const std::vector<std::size_t> positions = step->positions;
+        if (forward) {
+          history_.StepForward();
+        } else {
+          history_.StepBack();
+        }
+        emit historyChanged();
+        emit recordsWritten(positions);
+      },
+      std::move(done));
+}
+
+void EditorSession::RevertInBackground(const std::vector<std::size_t>& positions, Done done) {
+  if (!players_) {
+    done(functions::Errorf(msg::NoDatabaseOpen));
+    return;
+  }
+  std::vector<functions::RecordWrite> writes;
+  for (const std::size_t position : positions) {
+    functions::Result<models::Bytes> original = players_->OriginalRecord(position);
+    if (!original) {
+      done(original.error());
+      return;
+    }
+    writes.push_back({position, std::move(*original)});
+  }
+  WriteStepInBackground(StepName{"step_revert", {}, {}, {}, 0, {}}, std::move(writes),
+                        std::move(done));
 }
 
 }  // namespace ui

@@ -12,6 +12,7 @@
 
 #include "document/document.h"
 #include "format/player.h"
+#include "ui/window/long_work.h"
 #include "ui/window/write_history.h"
 
 namespace ui {
@@ -26,7 +27,7 @@ class EditorSession final : public QObject {
 
  public:
   // Runs `work`, which reads a file and may take a while, and returns once it is done.
-  using LongWork = std::function<void(const std::function<void()>& work)>;
+  using RunLong = std::function<void(const std::function<void()>& work)>;
   // How a load went.
   struct LoadOutcome {
     // Why the file was not loaded; the database loaded before stays.
@@ -62,7 +63,7 @@ class EditorSession final : public QObject {
   // Loads `path` as the file the user chose, reading it inside `runLong` (directly when
   // empty). A failure (also a file without players) keeps the database that was loaded, emits
   // loadFailed with the message to show and returns the error.
-  LoadOutcome Load(const std::string& path, const LongWork& runLong = {});
+  LoadOutcome Load(const std::string& path, const RunLong& runLong = {});
   // Writes `player` into the record at list position `position` of the working copy; the
   // loaded data changes only when the write succeeded. Emits playerChanged then.
   functions::Status SavePlayer(std::size_t position, const models::Player& player);
@@ -76,6 +77,22 @@ class EditorSession final : public QObject {
   // Writes the records of the next undone step again, refusing when one of them is no longer
   // what it was before the step.
   functions::Status Redo();
+  // The same loads, steps, undo, redo and reverts for the window, done through work(): the
+  // file is read or written on another thread when the database is large (IsLarge), and `done`
+  // gets the outcome on this thread. Only one of them runs at a time; none starts while work
+  // runs (the commands that start them are disabled then).
+  using Done = std::function<void(functions::Status)>;
+  void LoadInBackground(const std::string& path, std::function<void(LoadOutcome)> done);
+  void WriteStepInBackground(StepName name, std::vector<functions::RecordWrite> writes, Done done);
+  void UndoInBackground(Done done);
+  void RedoInBackground(Done done);
+  void RevertInBackground(const std::vector<std::size_t>& positions, Done done);
+  // The window's long work, which reads the database on other threads.
+  LongWork& work() { return work_; }
+  const LongWork& work() const { return work_; }
+  // Whether a write may start: a database is loaded and no work reads or writes it.
+  bool CanWrite() const { return players_ && !work_.Busy(); }
+
   // The writes made since the file was opened.
   const WriteHistory& history() const { return history_; }
   // The original records of the players at `positions` that differ from them, as one step
@@ -105,7 +122,18 @@ class EditorSession final : public QObject {
   std::uint64_t loadGeneration_ = 0;
   std::uint64_t documentSerial_ = 0;
   WriteHistory history_;
+  LongWork work_;
 
+  // Puts a database that opened in place of the loaded one, as Load does.
+  LoadOutcome TakeOpened(const std::string& path, functions::PlayerDatabase::OpenOutcome outcome);
+  // Writes through PrepareWrite, off the event thread when the database is large: `prepare`
+  // (on that thread, reading only) makes the writes; after the loaded data took them in,
+  // `commit` records them (on this thread), and `done` gets the outcome.
+  struct BackgroundWrite;
+  void RunWrite(std::shared_ptr<BackgroundWrite> job, std::function<void(BackgroundWrite&)> prepare,
+                std::function<void(BackgroundWrite&)> commit, Done done);
+  // Undoes (or redoes, `forward`) the step at hand through RunWrite.
+  void MoveInBackground(bool forward, Done done);
   // Writes `step`'s `to` bytes over its records, which must hold its `from` bytes now.
   functions::Status Replay(const HistoryStep& step, bool forward);
   // Replays the step to redo (`forward`) or to undo, then moves past it in the history.

@@ -22,6 +22,7 @@
 #include "ui/window/editor_tab.h"
 #include "ui/window/placeholder_tabs.h"
 #include "ui/window/view_state.h"
+#include "ui/window/work_bar.h"
 
 namespace ui {
 
@@ -38,6 +39,7 @@ EditorWindow::EditorWindow()
   }
   resize(size);
   statusBar()->setObjectName(QStringLiteral("statusBar"));
+  statusBar()->addPermanentWidget(new WorkBar(session_->work(), statusBar()));
   connect(session_, &EditorSession::loaded, this, &EditorWindow::ShowTitle);
   connect(session_, &EditorSession::loaded, this, &EditorWindow::RememberLoadedFile);
   ShowMultiTabInterface();
