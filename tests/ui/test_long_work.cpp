@@ -179,5 +179,25 @@ TEST_F(LongWorkTest, TheFormCannotSaveWhileWorkRuns) {
   EXPECT_TRUE(Get<QAction>("openFileAction")->isEnabled());
 }
 
+TEST_F(LongWorkTest, ALargeListIsSortedOnAnotherThreadAndKeepsItsRowsMeanwhile) {
+  OpenGenerated(30);
+  Session().work().WaitIdle();
+  const std::vector<std::string> fileOrder = ListedNames();
+  auto* table = Get<QTableView>("playerList");
+  // Full name, the first column.
+  table->sortByColumn(0, Qt::AscendingOrder);
+  EXPECT_TRUE(Session().work().Busy());
+  EXPECT_EQ(ListedNames(), fileOrder);
+  Session().work().WaitIdle();
+  std::vector<std::string> sorted = ListedNames();
+  EXPECT_NE(sorted, fileOrder);
+  // The same order as the event thread gives a small list.
+  ui::LongWork::OffThreadFrom() = 1000000;
+  table->sortByColumn(0, Qt::DescendingOrder);
+  table->sortByColumn(0, Qt::AscendingOrder);
+  EXPECT_FALSE(Session().work().Busy());
+  EXPECT_EQ(ListedNames(), sorted);
+}
+
 }  // namespace
 }  // namespace uitest

@@ -201,7 +201,9 @@ std::string PlayerDatabase::IdAt(std::size_t position) const {
 }
 
 std::string PlayerDatabase::FullNameAt(std::size_t position) const {
-  if (names_) return std::string(names_->FullName(position));
+  if (const PlayerNames* names = namesReady_.load(std::memory_order_acquire)) {
+    return std::string(names->FullName(position));
+  }
   const auto place = NamePlace(entries_[position], FieldId::FullName);
   if (!place) return {};
   return decodePlayerName(Record(position).subspan(place->first, place->second));
@@ -232,8 +234,18 @@ PlayerSource PlayerDatabase::Players() const {
 }
 
 const PlayerNames& PlayerDatabase::Names() const {
-  if (!names_) names_.emplace(*image_, entries_);
+  if (const PlayerNames* names = namesReady_.load(std::memory_order_acquire)) return *names;
+  const std::lock_guard<std::mutex> lock(namesBuilding_);
+  if (!names_) {
+    names_ = std::make_unique<PlayerNames>(*image_, entries_);
+    namesReady_.store(names_.get(), std::memory_order_release);
+  }
   return *names_;
+}
+
+void PlayerDatabase::DropNames() {
+  namesReady_.store(nullptr, std::memory_order_release);
+  names_.reset();
 }
 
 Status PlayerDatabase::SavePlayer(std::size_t position, const Player& player) {
@@ -352,7 +364,7 @@ Status PlayerDatabase::CommitWrite(const PreparedWrite& written) {
   if (written.changedOnDisk || written.revision != revision_) return ChangedFileError();
   // Renewing the names of most players one by one costs more than decoding them again when
   // they are next needed.
-  if (written.writes.size() > entries_.size() / 8) names_.reset();
+  if (written.writes.size() > entries_.size() / 8) DropNames();
   for (const RecordWrite& w : written.writes) {
     CopyIntoImage(w.position, w.bytes);
     Reindex(w.position);
@@ -421,7 +433,7 @@ Status PlayerDatabase::TakeChangesFromDisk(std::span<const RecordWrite> writes) 
     // Another program's saves are in the loaded data now; its list follows them.
     const std::vector<RecordIndexEntry> old = std::move(entries_);
     entries_ = BuildRecordIndex(*image_);
-    names_.reset();
+    DropNames();
     ++revision_;
     const bool sameRecords =
         old.size() == entries_.size() &&

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -94,10 +96,11 @@ class PlayerDatabase final {
   std::optional<std::size_t> Find(std::string_view id, std::string_view begin = {}) const;
   // Visits every player in list order; the Player passed in lives only for the call.
   void ForEachPlayer(const PlayerVisitor& visit) const;
-  // Every player's names, decoded at the first call and kept up to date by saves.
+  // Every player's names, decoded at the first call (from any thread) and kept up to date by
+  // saves.
   const PlayerNames& Names() const;
   // Whether the names buffer has been built (opening a file does not build it).
-  bool NamesBuilt() const { return names_.has_value(); }
+  bool NamesBuilt() const { return namesReady_.load(std::memory_order_acquire) != nullptr; }
   // Counts the changes to the loaded data (saves and writes), for caches built on it.
   std::uint64_t Revision() const { return revision_; }
 
@@ -171,7 +174,13 @@ class PlayerDatabase final {
   std::string workingPath_;
   std::shared_ptr<models::Bytes> image_;
   std::vector<RecordIndexEntry> entries_;
-  mutable std::optional<PlayerNames> names_;
+  // Built at the first call of Names, from whichever thread reads the document; dropped only
+  // where it changes.
+  mutable std::mutex namesBuilding_;
+  mutable std::unique_ptr<PlayerNames> names_;
+  mutable std::atomic<const PlayerNames*> namesReady_{nullptr};
+  // Drops the names, to be decoded again when next asked for.
+  void DropNames();
   mutable std::shared_ptr<const models::Bytes> original_;
   std::uint64_t revision_ = 0;
   std::vector<bool> changed_;

@@ -15,6 +15,7 @@
 #include "ui/table/player_table_columns.h"
 #include "ui/text/labels.h"
 #include "ui/window/editor_session.h"
+#include "ui/window/long_work.h"
 #include "ui/window/view_state.h"
 
 namespace ui {
@@ -141,7 +142,8 @@ const std::vector<std::uint32_t>& PlayerTableModel::SortedPositions() {
   const functions::PlayerDatabase& players = *session_.players();
   auto key = std::make_tuple(shownSerial_, players.Revision(), sortColumn_,
                              static_cast<int>(sortOrder_), functions::CurrentLanguage());
-  if (sortedKey_ != key) {
+  if (sortedKey_ == key) return sorted_;
+  if (sortColumn_ < 0 || !IsLarge(players.Count())) {
     if (sortColumn_ < 0) {
       sorted_.resize(players.Count());
       std::iota(sorted_.begin(), sorted_.end(), std::uint32_t{0});
@@ -149,8 +151,54 @@ const std::vector<std::uint32_t>& PlayerTableModel::SortedPositions() {
       sorted_ = SortPositions(players, sortColumn_, sortOrder_, functions::CurrentLanguage());
     }
     sortedKey_ = std::move(key);
+    return sorted_;
+  }
+  // A large list is sorted on another thread; until it is done the rows keep the order they
+  // had, or the file's order when the list itself changed.
+  StartSort(key);
+  if (sorted_.size() != players.Count()) {
+    sorted_.resize(players.Count());
+    std::iota(sorted_.begin(), sorted_.end(), std::uint32_t{0});
+    sortedKey_.reset();
   }
   return sorted_;
+}
+
+void PlayerTableModel::StartSort(const SortKey& key) {
+  if (sortingKey_ == key) return;
+  // Other work may be about to change the database: the sort starts once it has ended.
+  if (session_.work().Busy()) {
+    if (!waitingForWork_) {
+      waitingForWork_ = true;
+      connect(&session_.work(), &LongWork::busyChanged, this, [this](bool busy) {
+        if (busy || !waitingForWork_) return;
+        waitingForWork_ = false;
+        disconnect(&session_.work(), &LongWork::busyChanged, this, nullptr);
+        Refresh();
+      });
+    }
+    return;
+  }
+  sortingKey_ = key;
+  const functions::PlayerDatabase* players = session_.players();
+  auto sorted = std::make_shared<std::vector<std::uint32_t>>();
+  const int column = sortColumn_;
+  const Qt::SortOrder order = sortOrder_;
+  const std::string language = std::get<4>(key);
+  session_.work().Run(
+      LabelText("work_sorting"), false,
+      [players, sorted, column, order, language](WorkProgress&) {
+        *sorted = SortPositions(*players, column, order, language);
+      },
+      [this, sorted, key] {
+        sortingKey_.reset();
+        const functions::PlayerDatabase* now = session_.players();
+        // Made for a database or an order that is no longer wanted: the next refresh asks again.
+        if (now == nullptr || sorted->size() != now->Count()) return Refresh();
+        sorted_ = std::move(*sorted);
+        sortedKey_ = key;
+        Refresh();
+      });
 }
 
 void PlayerTableModel::Refresh() {

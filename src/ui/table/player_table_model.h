@@ -84,7 +84,13 @@ class PlayerTableModel final : public QAbstractTableModel {
   // The sorted positions and what they were made for: database, revision, column, order and
   // language.
   std::vector<std::uint32_t> sorted_;
-  std::optional<std::tuple<std::uint64_t, std::uint64_t, int, int, std::string>> sortedKey_;
+  using SortKey = std::tuple<std::uint64_t, std::uint64_t, int, int, std::string>;
+  std::optional<SortKey> sortedKey_;
+  // The order being sorted on another thread, and whether a sort waits for other work.
+  std::optional<SortKey> sortingKey_;
+  bool waitingForWork_ = false;
+  // Sorts the large list for `key` on another thread, then refreshes the rows.
+  void StartSort(const SortKey& key);
 };
 
 }  // namespace ui
