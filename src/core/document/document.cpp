@@ -286,10 +286,8 @@ Status PlayerDatabase::WriteLocked(std::span<const RecordWrite> writes) {
     for (std::size_t i = 0; i < writes.size(); ++i) CopyIntoImage(writes[i].position, before[i]);
     return Errorf(msg::ErrorWritingUpdated, {*err});
   }
-  for (const RecordWrite& w : writes) {
-    Reindex(w.position);
-    MarkChange(w.position);
-  }
+  for (const RecordWrite& w : writes) Reindex(w.position);
+  MarkChanges(writes);
   ++revision_;
   return std::nullopt;
 }
