@@ -6,9 +6,10 @@
 // folder. Each step runs in a child process of its own, so that the generator's memory never
 // counts towards a measurement: ru_maxrss is a high-water mark for the whole process.
 // Three ways of loading are measured:
-//   document  functions::PlayerDatabase::Open on a copy, as the editor and golvara-cli open a
-//             file now (the working copy's bytes and the compact index); limit: the image plus
-//             100 bytes per player;
+//   document  functions::PlayerDatabase::Open on a copy, then the changed-player marks
+//             (CompareWithOriginal and InstallChanges), as the editor opens a file (the working
+//             copy's bytes, the compact index and a bit per player; the original is read in
+//             pieces); limit: the image plus 100 bytes per player, marks included;
 //   load      functions::LoadPlayerFile (reads the chosen file, writes and reads the working
 //             copy, extracts a list of Player); limit: twice the image plus 1,000 bytes per
 //             player;
@@ -86,6 +87,8 @@ int Measure(std::string_view mode, const std::string& path) {
   const long before = PeakRssKb();
   const auto start = std::chrono::steady_clock::now();
   std::size_t players = 0;
+  long opened = 0;  // the peak once the document is open, before its marks
+  double compareSeconds = 0;
   std::unique_ptr<functions::PlayerDatabase> document;
   if (mode == "document") {
     auto outcome = functions::PlayerDatabase::Open(path);
@@ -95,6 +98,20 @@ int Measure(std::string_view mode, const std::string& path) {
     }
     document = std::move(outcome.database);
     players = document->Count();
+    opened = PeakRssKb();
+    const auto comparing = std::chrono::steady_clock::now();
+    auto marks = document->CompareWithOriginal();
+    if (!marks) {
+      std::fprintf(stderr, "golvara-bench-memory: %s\n", marks.error().message.c_str());
+      return 1;
+    }
+    document->InstallChanges(std::move(*marks));
+    if (!document->ChangesKnown()) {
+      std::fprintf(stderr, "golvara-bench-memory: the marks were not put in use\n");
+      return 1;
+    }
+    compareSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - comparing).count();
   } else if (mode == "load") {
     const auto outcome = functions::LoadPlayerFile(path);
     if (outcome.error) {
@@ -129,6 +146,15 @@ int Measure(std::string_view mode, const std::string& path) {
       std::string(mode).c_str(), players, static_cast<double>(image) / 1e6, peak / 1e6,
       static_cast<double>(before) * 1024.0 / 1e6, limit / 1e6, within ? "within" : "OVER", seconds,
       (grown - static_cast<double>(image)) / static_cast<double>(players));
+  if (opened != 0) {
+    std::printf(
+        "%-8s opened without marks: peak RSS %7.1f MB, %.0f bytes/player beside the image; "
+        "marks computed in %.2f s\n",
+        "", static_cast<double>(opened) * 1024.0 / 1e6,
+        (static_cast<double>(opened - before) * 1024.0 - static_cast<double>(image)) /
+            static_cast<double>(players),
+        compareSeconds);
+  }
   return within ? 0 : 3;
 }
 

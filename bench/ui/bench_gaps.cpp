@@ -149,9 +149,21 @@ int main(int argc, char** argv) {
 
   for (const char* name : {"open (first: makes the working copy)", "open (working copy present)"}) {
     const std::uint64_t serial = session.documentSerial();
+    qint64 rowsShown = -1;
     measure(
         name, [&] { editor->controller().LoadChosenFile(file); },
-        [&] { return session.documentSerial() != serial && table->model()->rowCount() > 0; });
+        [&] {
+          const bool shown = session.documentSerial() != serial && table->model()->rowCount() > 0;
+          if (shown && rowsShown < 0) {
+            // The rows are painted in the round of events that follows.
+            QCoreApplication::processEvents();
+            rowsShown = probe.Elapsed();
+          }
+          return shown;
+        });
+    std::fprintf(stderr, "  first screen of rows and the count after %lld ms\n",
+                 static_cast<long long>(rowsShown));
+    rows.back().operation += " (rows shown after " + std::to_string(rowsShown) + " ms)";
   }
   auto* search = window->findChild<QLineEdit*>(QStringLiteral("searchEntry"));
   measure(

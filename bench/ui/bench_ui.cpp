@@ -6,8 +6,9 @@
 // filter.
 //
 // Goals: a keystroke under 16 ms; the million-player opening under 300 ms; a sort under
-// 500 ms; a filter change under 100 ms; with it loaded,
-// the editor holds at most the file's size plus 100 bytes per player more than when empty.
+// 500 ms; a filter change under 100 ms; with it loaded (the changed-player marks included),
+// and after a search, a sort by name and a filter, the editor holds at most the file's size
+// plus 100 bytes per player more than when empty.
 // The memory is read in a child process (this program, run with --memory-child FILE), so that
 // what earlier cases left in the allocator does not count.
 
@@ -233,12 +234,18 @@ void BM_OpenMillionPlayerFile(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenMillionPlayerFile)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The memory of the editor with the million-player file loaded, measured in a fresh child.
+// The memory of the editor with the million-player file loaded, measured in a fresh child,
+// then after a search, a sort by name and a filter, each kept in place as the next is made.
 void BM_MemoryMillionLoaded(benchmark::State& state) {
   const GeneratedFile& file = MillionPlayerFile();
   long empty = 0;
   long loaded = 0;
   long peak = 0;
+  long searched = 0;
+  long sorted = 0;
+  long filtered = 0;
+  long usedPeak = 0;
+  double names = 0;
   for (auto _ : state) {
     QProcess child;
     child.start(QCoreApplication::applicationFilePath(),
@@ -247,7 +254,8 @@ void BM_MemoryMillionLoaded(benchmark::State& state) {
       state.SkipWithError("the memory child failed");
       return;
     }
-    std::istringstream(child.readAllStandardOutput().toStdString()) >> empty >> loaded >> peak;
+    std::istringstream(child.readAllStandardOutput().toStdString()) >> empty >> loaded >> peak >>
+        searched >> sorted >> filtered >> usedPeak >> names;
   }
   const double players = 1'000'000.0;
   const auto fileBytes = static_cast<double>(fs::file_size(file.path()));
@@ -258,6 +266,15 @@ void BM_MemoryMillionLoaded(benchmark::State& state) {
   state.counters["budget_MiB"] = (fileBytes + 100.0 * players) / 1048576.0;
   state.counters["B_per_player_over_file"] = over / players;
   state.counters["peak_MiB"] = static_cast<double>(peak) / 1024.0;
+  // Bytes per player over the file's size after each later step, and the names buffer's share.
+  const auto perPlayer = [&](long rss) {
+    return (static_cast<double>(rss - empty) * 1024.0 - fileBytes) / players;
+  };
+  state.counters["B_per_player_searched"] = perPlayer(searched);
+  state.counters["B_per_player_sorted"] = perPlayer(sorted);
+  state.counters["B_per_player_filtered"] = perPlayer(filtered);
+  state.counters["names_B_per_player"] = names / players;
+  state.counters["used_peak_MiB"] = static_cast<double>(usedPeak) / 1024.0;
 }
 BENCHMARK(BM_MemoryMillionLoaded)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -345,15 +362,33 @@ void BM_FilterChangeMillion(benchmark::State& state) {
 BENCHMARK(BM_FilterChangeMillion)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The child of BM_MemoryMillionLoaded: prints the resident memory of the empty editor, of the
-// editor with `file` loaded and shown, and the peak, in KiB.
+// editor with `file` loaded and shown, and the peak; then the resident memory after a search
+// ("ma"), after a sort by full name on top of it, after a nationality filter on top of both,
+// and the peak after all three, in KiB; last the bytes of the document's names buffer (text
+// and ends), which the search builds.
 int MemoryChild(const std::string& file) {
   auto window = EmptyEditor();
   const Memory empty = ReadMemory();
-  ui::SessionOf(window.get()).Load(file);
-  ShowRows(PlayerList(*window));
+  ui::EditorSession& session = ui::SessionOf(window.get());
+  session.Load(file);
+  QTableView* table = PlayerList(*window);
+  ShowRows(table);
   const Memory loaded = ReadMemory();
-  if (ui::SessionOf(window.get()).PlayerCount() == 0) return 1;
-  std::printf("%ld %ld %ld\n", empty.rss, loaded.rss, loaded.peak);
+  if (session.PlayerCount() == 0 || !session.players()->ChangesKnown()) return 1;
+  SearchEntry(*window)->setText(QStringLiteral("ma"));
+  ShowRows(table);
+  const Memory searched = ReadMemory();
+  table->sortByColumn(0, Qt::AscendingOrder);
+  ShowRows(table);
+  const Memory sorted = ReadMemory();
+  auto* nationality = window->findChild<QComboBox*>(QStringLiteral("nationalityFilter"));
+  nationality->setCurrentIndex(nationality->findData(36));
+  ShowRows(table);
+  const Memory filtered = ReadMemory();
+  const functions::PlayerNames& names = session.players()->Names();
+  const std::size_t namesBytes = names.Text().size() + names.Ends().size_bytes();
+  std::printf("%ld %ld %ld %ld %ld %ld %ld %zu\n", empty.rss, loaded.rss, loaded.peak, searched.rss,
+              sorted.rss, filtered.rss, filtered.peak, namesBytes);
   return 0;
 }
 

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 
 #include "document/bulk_edit.h"
 #include "document/document.h"
@@ -12,6 +15,7 @@
 #include "format/writer.h"
 #include "gen/generator.h"
 #include "sys/files.h"
+#include "sys/paths.h"
 #include "temp_dir.h"
 
 namespace {
@@ -106,6 +110,225 @@ TEST_F(ChangesTest, AnOriginalThatCannotBeUsedLeavesTheChangesUnknown) {
                                              return functions::CreatePlayerBytes(p);
                                            }()}}));
   EXPECT_FALSE(open.database->IsChanged(1));
+}
+
+// The players whose records differ between the generated original and `file`.
+std::vector<std::size_t> Differing(const PlayerDatabase& doc, const Bytes& original) {
+  std::vector<std::size_t> differing;
+  for (std::size_t i = 0; i < doc.Count(); ++i) {
+    const auto record = doc.Record(i);
+    if (!std::equal(record.begin(), record.end(),
+                    original.begin() + static_cast<std::ptrdiff_t>(doc.Entry(i).Start()))) {
+      differing.push_back(i);
+    }
+  }
+  return differing;
+}
+
+TEST_F(ChangesTest, AWorkingCopyReopenedIsComparedInPiecesOfAnySize) {
+  // Saved edits in the working copy, some of them in alternate-marker records, then the file
+  // opened again: its marks come from the comparison alone.
+  std::vector<functions::RecordWrite> writes;
+  for (std::size_t i = 0; i < doc_->Count(); i += 9) {
+    writes.push_back({i, Edited(i, doc_->PlayerAt(i).Speed == 5 ? 6 : 5)});
+  }
+  // The list ends with the alternate-marker records.
+  const std::size_t last = doc_->Count() - 1;
+  if (last % 9 != 0)
+    writes.push_back({last, Edited(last, doc_->PlayerAt(last).Speed == 5 ? 6 : 5)});
+  ASSERT_FALSE(doc_->WriteRecords(writes));
+  PlayerDatabase::OpenOutcome open = PlayerDatabase::Open(chosen_);
+  ASSERT_FALSE(open.error);
+  doc_ = std::move(open.database);
+  const std::vector<std::size_t> want = Differing(*doc_, db_.bytes);
+  ASSERT_EQ(want.size(), writes.size());
+  bool alternate = false;
+  for (std::size_t i : want) alternate = alternate || doc_->Entry(i).alternate != 0;
+  ASSERT_TRUE(alternate) << "the edits need an alternate-marker record";
+
+  // Pieces smaller than a record, cutting records anywhere, and larger than the file.
+  for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{200},
+                                  std::size_t{1000}, std::size_t{1} << 22}) {
+    const bool knownBefore = doc_->ChangesKnown();
+    std::vector<std::uint64_t> done;
+    std::uint64_t total = 0;
+    functions::Result<functions::ChangeMarks> marks = doc_->CompareWithOriginal(
+        [&](std::uint64_t d, std::uint64_t t) {
+          done.push_back(d);
+          total = t;
+          return true;
+        },
+        piece);
+    ASSERT_TRUE(marks) << marks.error();
+    EXPECT_EQ(marks->ChangedCount(), want.size()) << "pieces of " << piece;
+    // Computing changes nothing in the document.
+    EXPECT_EQ(doc_->ChangesKnown(), knownBefore);
+    EXPECT_EQ(total, db_.bytes.size());
+    EXPECT_TRUE(std::is_sorted(done.begin(), done.end()));
+    EXPECT_EQ(done.back(), total);
+    doc_->InstallChanges(std::move(*marks));
+    EXPECT_EQ(Changed(), want) << "pieces of " << piece;
+  }
+
+  // Reverting every changed row, read in one pass, clears the marks.
+  functions::Result<std::vector<Bytes>> originals = doc_->OriginalRecords(want);
+  ASSERT_TRUE(originals) << originals.error();
+  std::vector<functions::RecordWrite> reverts;
+  for (std::size_t k = 0; k < want.size(); ++k) reverts.push_back({want[k], (*originals)[k]});
+  ASSERT_FALSE(doc_->WriteRecords(reverts));
+  EXPECT_TRUE(Changed().empty());
+  EXPECT_EQ(Slurp(doc_->WorkingPath()), db_.bytes);
+}
+
+TEST_F(ChangesTest, OriginalRecordsComeInTheOrderAskedWhateverTheirPlaceInTheFile) {
+  std::vector<std::size_t> positions;
+  for (std::size_t i = doc_->Count(); i-- > 0;) positions.push_back(i);
+  positions.push_back(3);  // twice
+  functions::Result<std::vector<Bytes>> originals = doc_->OriginalRecords(positions);
+  ASSERT_TRUE(originals) << originals.error();
+  ASSERT_EQ(originals->size(), positions.size());
+  for (std::size_t k = 0; k < positions.size(); ++k) {
+    const functions::RecordIndexEntry& e = doc_->Entry(positions[k]);
+    const auto from = db_.bytes.begin() + static_cast<std::ptrdiff_t>(e.Start());
+    EXPECT_EQ((*originals)[k], Bytes(from, from + e.length)) << positions[k];
+  }
+  EXPECT_TRUE((*doc_->OriginalRecords({})).empty());
+  const std::size_t beyond[] = {0, doc_->Count()};
+  functions::Result<std::vector<Bytes>> refused = doc_->OriginalRecords(beyond);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message, "no player at list position " + std::to_string(doc_->Count()));
+}
+
+TEST_F(ChangesTest, ACancelledComparisonLeavesTheDocumentAsItWas) {
+  ASSERT_FALSE(doc_->FindChanges());
+  ASSERT_FALSE(doc_->SavePlayer(2, [&] {
+    Player p = doc_->PlayerAt(2);
+    p.Speed = p.Speed == 1 ? 2 : 1;
+    return p;
+  }()));
+  // Cancelled at the first piece, and at the very end.
+  for (const int calls : {1, 0}) {
+    int seen = 0;
+    const functions::Result<functions::ChangeMarks> marks = doc_->CompareWithOriginal(
+        [&](std::uint64_t done, std::uint64_t total) {
+          ++seen;
+          return calls == 0 ? done < total : seen < calls;
+        },
+        64);
+    ASSERT_FALSE(marks);
+    EXPECT_TRUE(functions::IsComparisonCancelled(marks.error())) << marks.error();
+    EXPECT_EQ(marks.error().message, "the comparison with the original file was cancelled");
+  }
+  EXPECT_TRUE(doc_->ChangesKnown());
+  EXPECT_EQ(Changed(), (std::vector<std::size_t>{2}));
+}
+
+TEST_F(ChangesTest, MarksComputedBeforeAWriteAreNotPutInUse) {
+  functions::Result<functions::ChangeMarks> marks = doc_->CompareWithOriginal();
+  ASSERT_TRUE(marks);
+  ASSERT_FALSE(doc_->WriteRecords(std::vector<functions::RecordWrite>{{5, Edited(5, 3)}}));
+  doc_->InstallChanges(std::move(*marks));
+  EXPECT_FALSE(doc_->ChangesKnown());
+  doc_->InstallChanges({});
+  EXPECT_FALSE(doc_->ChangesKnown());
+  ASSERT_FALSE(doc_->FindChanges());
+  EXPECT_EQ(Changed(), (std::vector<std::size_t>{5}));
+}
+
+// What another program does to the chosen file after it was compared.
+struct OriginalChange {
+  const char* name;
+  std::function<void(const std::string& path, Bytes bytes)> change;
+  const char* message;  // what reading an original record then says
+};
+
+void Put(const std::string& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+}
+
+// Sets the file's last write a few seconds off, so that the change is seen whatever the clock's
+// grain.
+void Touch(const std::string& path, std::filesystem::file_time_type when) {
+  std::filesystem::last_write_time(path, when + std::chrono::seconds(5));
+}
+
+TEST_F(ChangesTest, AnOriginalChangedOnDiskIsNeverReadAsTheOneCompared) {
+  const std::size_t record3 = doc_->Entry(3).Start();
+  const OriginalChange cases[] = {
+      {"a byte of another player, same size",
+       [&](const std::string& path, Bytes bytes) {
+         const auto when = std::filesystem::last_write_time(path);
+         bytes[doc_->Entry(10).Start() + 20] ^= 0x01;
+         Put(path, bytes);
+         Touch(path, when);
+       },
+       "was changed on disk since it was read; open the file again"},
+      {"truncated",
+       [&](const std::string& path, Bytes bytes) {
+         bytes.resize(bytes.size() / 2);
+         Put(path, bytes);
+       },
+       "was changed on disk since it was read; open the file again"},
+      {"removed", [](const std::string& path, Bytes) { std::filesystem::remove(path); },
+       "error reading original file: open "},
+      // Even with its size and last write as they were, a record whose key moved is refused.
+      {"a key changed, size and time kept",
+       [&](const std::string& path, Bytes bytes) {
+         const auto when = std::filesystem::last_write_time(path);
+         bytes[record3 + 3] ^= 0xFF;
+         Put(path, bytes);
+         std::filesystem::last_write_time(path, when);
+       },
+       "is not at the same place in the original file"},
+  };
+  for (const OriginalChange& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A fresh original and working copy for each case.
+    doc_.reset();
+    std::filesystem::remove(functions::WorkingCopyPath(chosen_));
+    SetUp();
+    ASSERT_FALSE(doc_->FindChanges());
+    ASSERT_FALSE(doc_->WriteRecords(std::vector<functions::RecordWrite>{{3, Edited(3, 4)}}));
+    ASSERT_EQ(Changed(), (std::vector<std::size_t>{3}));
+    c.change(chosen_, db_.bytes);
+
+    // The original values and the revert that needs them are refused.
+    functions::Result<Bytes> original = doc_->OriginalRecord(3);
+    ASSERT_FALSE(original);
+    EXPECT_NE(original.error().message.find(c.message), std::string::npos) << original.error();
+    const std::size_t both[] = {3, 10};
+    EXPECT_FALSE(doc_->OriginalRecords(both));
+    EXPECT_EQ(Changed(), (std::vector<std::size_t>{3}));
+
+    // A write that cannot be compared with the original as it was leaves the changes unknown
+    // instead of marking them from another file. (The key change only concerns player 3.)
+    ASSERT_FALSE(doc_->WriteRecords(std::vector<functions::RecordWrite>{{10, Edited(10, 4)}}));
+    if (std::string(c.name).starts_with("a key")) {
+      EXPECT_EQ(Changed(), (std::vector<std::size_t>{3, 10}));
+    } else {
+      EXPECT_FALSE(doc_->ChangesKnown());
+      EXPECT_EQ(doc_->ChangedCount(), 0u);
+    }
+  }
+}
+
+TEST_F(ChangesTest, BeforeAnyComparisonTheFirstOriginalReadFixesTheOriginal) {
+  const functions::Result<Bytes> first = doc_->OriginalRecord(0);
+  ASSERT_TRUE(first);
+  Bytes changed = db_.bytes;
+  const auto when = std::filesystem::last_write_time(chosen_);
+  changed[doc_->Entry(1).Start() + 20] ^= 0x01;
+  Put(chosen_, changed);
+  Touch(chosen_, when);
+  const functions::Result<Bytes> second = doc_->OriginalRecord(0);
+  ASSERT_FALSE(second);
+  EXPECT_TRUE(second.error().Is(functions::msg::OriginalChanged)) << second.error();
+  // A new comparison takes the file as it is now.
+  ASSERT_FALSE(doc_->FindChanges());
+  EXPECT_EQ(Changed(), (std::vector<std::size_t>{1}));
+  EXPECT_TRUE(doc_->OriginalRecord(0));
 }
 
 TEST_F(ChangesTest, ABulkPlanWritesOnlyThePlayersItChangesAndNamesARefusal) {

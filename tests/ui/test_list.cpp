@@ -10,6 +10,9 @@
 #include <QStackedWidget>
 #include <QTest>
 
+#include "document/player_names.h"
+#include "gen/generator.h"
+#include "ui/table/name_search.h"
 #include "ui/table/player_table_model.h"
 #include "ui_fixture.h"
 
@@ -357,6 +360,30 @@ TEST(SimpleLowerTest, MapsEachCharacterToItsSimpleLowerCase) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ui::SimpleLower(c.in), c.out) << c.in;
+  }
+}
+
+// The search index over more names than it lowers in one block: every match, and only
+// matches, in list order, a player listed once when both names match.
+TEST(NameSearchIndexTest, FindsThePlayersOfEveryMatchAcrossItsBlocks) {
+  const testgen::Database db = testgen::Generate(testgen::Options::Awkward(3, 6000));
+  const std::vector<functions::RecordIndexEntry> entries = functions::BuildRecordIndex(db.bytes);
+  const functions::PlayerNames names(db.bytes, entries);
+  ASSERT_GT(names.Text().size(), std::size_t{1} << 17);
+  const ui::NameSearchIndex index(names);
+  std::vector<std::uint32_t> everyone(names.size());
+  for (std::size_t i = 0; i < everyone.size(); ++i) everyone[i] = static_cast<std::uint32_t>(i);
+  EXPECT_EQ(index.Matches(""), everyone);
+  for (const char* search : {"a", "MA", "ar", "ö", "zzq"}) {
+    const std::string needle = ui::SimpleLower(search);
+    std::vector<std::uint32_t> want;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      if (ui::SimpleLower(names.SurName(i)).find(needle) != std::string::npos ||
+          ui::SimpleLower(names.FullName(i)).find(needle) != std::string::npos) {
+        want.push_back(static_cast<std::uint32_t>(i));
+      }
+    }
+    EXPECT_EQ(index.Matches(search), want) << search;
   }
 }
 

@@ -357,6 +357,23 @@ Result<PlayerDatabase::PreparedWrite> PlayerDatabase::PrepareWrite(
   if (!failed && !buffer.empty()) failed = file.Write(buffer);
   if (!failed) failed = file.Commit();
   if (failed) return Errorf(msg::ErrorWritingUpdated, {*failed});
+  // The marks of the written records, against the original as it was compared (which then
+  // fixed what the original is, so reading it changes nothing here).
+  if (changesKnown_ && originalStamp_) {
+    std::vector<std::size_t> positions;
+    positions.reserve(prepared.writes.size());
+    for (const RecordWrite& w : prepared.writes) positions.push_back(w.position);
+    std::vector<bool> marks(positions.size(), true);
+    const Status status = VisitOriginals(
+        positions,
+        [&](std::size_t k, std::optional<std::span<const std::uint8_t>> original) -> Status {
+          const Bytes& now = prepared.writes[k].bytes;
+          marks[k] =
+              !original || !std::equal(now.begin(), now.end(), original->begin(), original->end());
+          return std::nullopt;
+        });
+    if (!status) prepared.marks = std::move(marks);
+  }
   return prepared;
 }
 
@@ -368,7 +385,19 @@ Status PlayerDatabase::CommitWrite(const PreparedWrite& written) {
   for (const RecordWrite& w : written.writes) {
     CopyIntoImage(w.position, w.bytes);
     Reindex(w.position);
-    MarkChange(w.position);
+  }
+  if (changesKnown_ && written.marks) {
+    for (std::size_t k = 0; k < written.writes.size(); ++k) {
+      const std::size_t position = written.writes[k].position;
+      const bool changed = (*written.marks)[k];
+      if (changed != changed_[position]) {
+        changed_[position] = changed;
+        changedCount_ = changed ? changedCount_ + 1 : changedCount_ - 1;
+      }
+    }
+  } else {
+    // An original that could not be read as it was compared no longer tells which differ.
+    changesKnown_ = false;
   }
   ++revision_;
   return std::nullopt;
@@ -391,10 +420,8 @@ Status PlayerDatabase::WriteLocked(std::span<const RecordWrite> writes) {
     for (std::size_t i = 0; i < writes.size(); ++i) CopyIntoImage(writes[i].position, before[i]);
     return Errorf(msg::ErrorWritingUpdated, {*err});
   }
-  for (const RecordWrite& w : writes) {
-    Reindex(w.position);
-    MarkChange(w.position);
-  }
+  for (const RecordWrite& w : writes) Reindex(w.position);
+  MarkChanges(writes);
   ++revision_;
   return std::nullopt;
 }

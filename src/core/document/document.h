@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -18,6 +19,7 @@
 #include "document/record_index.h"
 #include "format/player.h"
 #include "sys/error.h"
+#include "sys/files.h"
 
 namespace golvara::document {
 
@@ -33,12 +35,39 @@ struct RecordWrite {
   models::Bytes bytes;
 };
 
+// Whether `error` says a comparison with the original was cancelled through its progress.
+inline bool IsComparisonCancelled(const Error& error) {
+  return error.Is(msg::CompareCancelled);
+}
+
+// Called now and then while the original is compared, with the bytes read so far out of the
+// original's size; returning false cancels the comparison.
+using CompareProgress = std::function<bool(std::uint64_t done, std::uint64_t total)>;
+
+// Which players of a document differ from their original records, as CompareWithOriginal
+// found them: a bit per player, their count, and what the original file was when read.
+class ChangeMarks final {
+ public:
+  ChangeMarks() = default;
+  // How many players differ.
+  std::size_t ChangedCount() const { return count_; }
+
+ private:
+  friend class PlayerDatabase;
+  std::vector<bool> changed_;
+  std::size_t count_ = 0;
+  FileStamp original_;
+  // The document's revision they were compared at; marks of none are never put in use.
+  std::optional<std::uint64_t> revision_;
+};
+
 // A loaded player database: the file the user chose, its working copy's bytes in one buffer
 // and a compact index of the player records in it. Players are decoded from the bytes when
 // asked for; nothing keeps a Player per record. Every write goes through here: the working
 // copy is replaced safely, and the loaded data changes only after the file write succeeded.
 // Not thread-safe: the editor changes it on its event thread only, and lets other threads
-// read it (const members, none of them filling a cache) only while nothing changes it.
+// read it (the const members; CompareWithOriginal and PrepareWrite are made for that) only
+// while nothing changes it.
 class PlayerDatabase final {
  public:
   // What opening a chosen file produced, with LoadPlayerFile's messages.
@@ -117,27 +146,47 @@ class PlayerDatabase final {
   struct PreparedWrite {
     // In file order, one per position.
     std::vector<RecordWrite> writes;
+    // Whether each written record then differs from its original, when the changes are known
+    // and the original could be read as it was compared.
+    std::optional<std::vector<bool>> marks;
     // Nothing was written because another program changed the working copy since it was
     // loaded: WriteRecords, which takes those changes in first, has to do this write.
     bool changedOnDisk = false;
     std::uint64_t revision = 0;
   };
   // The file half of WriteRecords: the same checks, the writers' lock and one safe write of the
-  // working copy with the records replaced, leaving the loaded data as it is. It only reads the
-  // document, so another thread may run it while this one goes on reading, as long as nothing
-  // changes the document until CommitWrite took the result in.
+  // working copy with the records replaced, leaving the loaded data as it is, and the written
+  // records compared with their originals. It only reads the document, so another thread may
+  // run it while this one goes on reading, as long as nothing changes the document until
+  // CommitWrite took the result in.
   Result<PreparedWrite> PrepareWrite(std::vector<RecordWrite> writes) const;
   // The loaded-data half: puts what PrepareWrite wrote into the loaded data. Refused, changing
   // nothing, when the document changed after the write was prepared.
   Status CommitWrite(const PreparedWrite& written);
-  // The record at `position` as the untouched chosen file stores it; the chosen file is read at
-  // the first call.
+  // The record at `position` as the untouched chosen file stores it, read from that file.
+  // Refused with "the original file ... was changed on disk since it was read" once the file's
+  // size or last write differs from what the comparison (or, before any, the first such read)
+  // saw, and with "... is not at the same place in the original file" when the record's key is
+  // not there.
   Result<models::Bytes> OriginalRecord(std::size_t position) const;
+  // The original records at several positions, in their order, read in one pass over the
+  // file: all of them, or OriginalRecord's first error.
+  Result<std::vector<models::Bytes>> OriginalRecords(std::span<const std::size_t> positions) const;
 
-  // Compares every record with the original (the chosen file, read once) and from then on keeps
-  // the result up to date on every write: which players differ from their original record.
-  // Fails, leaving the changes unknown, when the original cannot be read or does not hold the
-  // working copy's records at their places.
+  // The players that differ from the original, computed without changing the document, so it
+  // may run on another thread while the event thread reads the document (nobody writes it
+  // meanwhile). The original is read in pieces of `pieceSize` bytes, and only a bit per
+  // player is kept. `progress(done, total)` returning false cancels (IsComparisonCancelled).
+  // Fails when the original cannot be read ("error reading original file: ...") or does not
+  // hold the working copy's records at their places ("... does not hold the players of ...").
+  Result<ChangeMarks> CompareWithOriginal(const CompareProgress& progress = {}) const;
+  Result<ChangeMarks> CompareWithOriginal(const CompareProgress& progress,
+                                          std::size_t pieceSize) const;
+  // Puts marks computed by CompareWithOriginal in use and keeps them up to date on every write
+  // from then on; fast (a move), event thread. Marks computed before a later change of the
+  // loaded data leave the changes unknown.
+  void InstallChanges(ChangeMarks marks);
+  // CompareWithOriginal, then InstallChanges; on failure the changes are unknown.
   Status FindChanges();
   // Whether FindChanges succeeded (and no later change of the file on disk undid that).
   bool ChangesKnown() const { return changesKnown_; }
@@ -163,12 +212,17 @@ class PlayerDatabase final {
   void CopyIntoImage(std::size_t position, std::span<const std::uint8_t> bytes);
   // Renews the index entry and the names of the record at `position` from the buffer.
   void Reindex(std::size_t position);
-  // Reads the chosen file into original_ unless it was read already.
-  Status LoadOriginal() const;
-  // Whether the original holds the record at `position` at the same place, under the same key.
-  bool OriginalHolds(std::size_t position) const;
-  // Renews the changed mark of `position` against the original.
-  void MarkChange(std::size_t position);
+  // Hands `visit` the original of each record at `positions` (an index into `positions` and
+  // the original bytes, or nothing where the original does not hold the record at its place
+  // under its key), reading the chosen file in file order, a few records per read. Fails when
+  // the file cannot be read or no longer is what the marks were compared with.
+  Status VisitOriginals(
+      std::span<const std::size_t> positions,
+      const std::function<Status(std::size_t, std::optional<std::span<const std::uint8_t>>)>& visit)
+      const;
+  // Renews the changed marks of the written positions against the original; the changes
+  // become unknown when the original cannot be read as it was compared.
+  void MarkChanges(std::span<const RecordWrite> writes);
 
   std::string chosenPath_;
   std::string workingPath_;
@@ -181,7 +235,9 @@ class PlayerDatabase final {
   mutable std::atomic<const PlayerNames*> namesReady_{nullptr};
   // Drops the names, to be decoded again when next asked for.
   void DropNames();
-  mutable std::shared_ptr<const models::Bytes> original_;
+  // What the original file was when the installed marks (or, before any, the first original
+  // record read) read it; a later read refuses a file that differs.
+  mutable std::optional<FileStamp> originalStamp_;
   std::uint64_t revision_ = 0;
   std::vector<bool> changed_;
   std::size_t changedCount_ = 0;

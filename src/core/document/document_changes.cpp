@@ -1,7 +1,14 @@
-// The document against its original: the untouched chosen file, read once, its records, and
-// which players differ from them.
+// The document against its original: the untouched chosen file, read again from disk in pieces
+// whenever it is needed, and which players differ from it. Nothing of the original is kept in
+// memory but a bit per player and the file's size and last write, so that a change of the file
+// after it was read is refused instead of giving wrong marks or original values.
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
+#include <numeric>
+#include <queue>
+#include <utility>
 
 #include "document/document.h"
 
@@ -14,75 +21,277 @@ using models::Bytes;
 
 namespace {
 
+// The original is read this much at a time while it is compared as a whole, and at most this
+// much in one read of a few records.
+constexpr std::size_t kPieceSize = std::size_t{4} << 20;
+// Records of a few-record read lying closer than this to each other come in one read.
+constexpr std::uint64_t kNearEnough = std::uint64_t{64} << 10;
+
 std::string BeginText(const RecordIndexEntry& e) {
   return e.alternate != 0 ? "BC0201" : "BC0200";
 }
 
+// Whether `original` is the same record as `current` by its key: its marker and Id.
+bool SameKey(std::span<const std::uint8_t> current, std::span<const std::uint8_t> original) {
+  const std::size_t key = std::min<std::size_t>(5, current.size());
+  return original.size() == current.size() &&
+         std::equal(current.begin(), current.begin() + static_cast<std::ptrdiff_t>(key),
+                    original.begin());
+}
+
+bool SameBytes(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0);
+}
+
+// A window onto a file read forward: asked for a range past the window, it reads a new one from
+// that range's start on, keeping the bytes of the old window it still needs.
+class ForwardReader final {
+ public:
+  explicit ForwardReader(const ReadableFile& file) : file_(file) {}
+
+  // The bytes [start, start + length) of the file; if they are not in the window, the new
+  // window reaches up to `windowEnd` (or the file's end). Nothing when the file ends before
+  // them. A start is never below the previous one.
+  Result<std::optional<std::span<const std::uint8_t>>> Get(std::uint64_t start, std::size_t length,
+                                                           std::uint64_t windowEnd) {
+    const std::uint64_t size = file_.Size();
+    if (start > size || length > size - start)
+      return std::optional<std::span<const std::uint8_t>>();
+    if (start < from_ || start + length > from_ + used_) {
+      if (auto err =
+              Fill(start, std::max<std::uint64_t>(start + length, std::min(windowEnd, size))))
+        return *err;
+      if (length > used_) return std::optional<std::span<const std::uint8_t>>();
+    }
+    return std::optional<std::span<const std::uint8_t>>(
+        std::span<const std::uint8_t>(buffer_.data() + (start - from_), length));
+  }
+
+  // Where the window ends in the file: how far the file has been read.
+  std::uint64_t End() const { return from_ + used_; }
+
+ private:
+  Status Fill(std::uint64_t start, std::uint64_t end) {
+    std::size_t kept = 0;
+    if (start >= from_ && start < from_ + used_) {
+      kept = static_cast<std::size_t>(from_ + used_ - start);
+      std::memmove(buffer_.data(), buffer_.data() + (start - from_), kept);
+    }
+    const auto want = static_cast<std::size_t>(end - start);
+    if (buffer_.size() < want) buffer_.resize(want);
+    from_ = start;
+    used_ = kept;
+    const Result<std::size_t> got =
+        file_.ReadAt(start + kept, std::span<std::uint8_t>(buffer_.data() + kept, want - kept));
+    if (!got) return got.error();
+    used_ += *got;
+    return std::nullopt;
+  }
+
+  const ReadableFile& file_;
+  std::vector<std::uint8_t> buffer_;
+  std::uint64_t from_ = 0;
+  std::size_t used_ = 0;
+};
+
+// The list positions in file order. The list is made of runs in file order (the start-marker
+// records, then the alternate ones), which are merged as they go, so no order of the whole
+// list is ever made.
+class FileOrder final {
+ public:
+  explicit FileOrder(std::span<const RecordIndexEntry> entries) : entries_(entries) {
+    std::size_t begin = 0;
+    for (std::size_t i = 1; i <= entries.size(); ++i) {
+      if (i == entries.size() || entries[i].Start() < entries[i - 1].Start()) {
+        runEnds_.push_back(i);
+        heads_.push({entries[begin].Start(), begin, runEnds_.size() - 1});
+        begin = i;
+      }
+    }
+  }
+
+  // The next position, or nothing after the last.
+  std::optional<std::size_t> Next() {
+    if (heads_.empty()) return std::nullopt;
+    const Head head = heads_.top();
+    heads_.pop();
+    const std::size_t next = head.position + 1;
+    if (next < runEnds_[head.run]) heads_.push({entries_[next].Start(), next, head.run});
+    return head.position;
+  }
+
+ private:
+  struct Head {
+    std::uint64_t start;
+    std::size_t position;
+    std::size_t run;
+    bool operator>(const Head& other) const {
+      return start != other.start ? start > other.start : position > other.position;
+    }
+  };
+  std::span<const RecordIndexEntry> entries_;
+  std::vector<std::size_t> runEnds_;
+  std::priority_queue<Head, std::vector<Head>, std::greater<>> heads_;
+};
+
 }  // namespace
 
-Status PlayerDatabase::LoadOriginal() const {
-  if (original_) return std::nullopt;
-  Result<Bytes> file = ReadWholeFile(chosenPath_);
+Status PlayerDatabase::VisitOriginals(
+    std::span<const std::size_t> positions,
+    const std::function<Status(std::size_t, std::optional<std::span<const std::uint8_t>>)>& visit)
+    const {
+  Result<ReadableFile> file = ReadableFile::Open(chosenPath_);
   if (!file) return Errorf(msg::ErrorReadingOriginal, {file.error()});
-  original_ = std::make_shared<const Bytes>(std::move(*file));
+  if (originalStamp_ && *originalStamp_ != file->Stamp()) {
+    return Errorf(msg::OriginalChanged, {std::string_view(chosenPath_)});
+  }
+  // Before any comparison, the first read fixes what the original is.
+  if (!originalStamp_) originalStamp_ = file->Stamp();
+
+  std::vector<std::size_t> order(positions.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  const auto entry = [&](std::size_t k) -> const RecordIndexEntry& {
+    return entries_[positions[k]];
+  };
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return entry(a).Start() < entry(b).Start();
+  });
+
+  ForwardReader reader(*file);
+  for (std::size_t i = 0; i < order.size();) {
+    // The records near enough to the first one come in the same read.
+    const std::uint64_t from = entry(order[i]).Start();
+    std::uint64_t to = from + entry(order[i]).length;
+    std::size_t j = i + 1;
+    for (; j < order.size(); ++j) {
+      const RecordIndexEntry& next = entry(order[j]);
+      const std::uint64_t nextEnd = std::max(to, next.Start() + next.length);
+      if (next.Start() > to + kNearEnough || nextEnd - from > kPieceSize) break;
+      to = nextEnd;
+    }
+    for (; i < j; ++i) {
+      const std::size_t position = positions[order[i]];
+      const RecordIndexEntry& e = entries_[position];
+      const auto original = reader.Get(e.Start(), e.length, to);
+      if (!original) return Errorf(msg::ErrorReadingOriginal, {original.error()});
+      const bool held = original->has_value() && SameKey(Record(position), **original);
+      if (auto err = visit(order[i], held ? *original : std::nullopt)) return err;
+    }
+  }
   return std::nullopt;
 }
 
-bool PlayerDatabase::OriginalHolds(std::size_t position) const {
-  // Saves never move a record, so the original stands at the same place, under the same key.
-  const RecordIndexEntry& e = entries_[position];
-  const std::span<const std::uint8_t> current = Record(position);
-  const Bytes& original = *original_;
-  return e.Start() + e.length <= original.size() &&
-         std::equal(current.begin(), current.begin() + 5,
-                    original.begin() + static_cast<std::ptrdiff_t>(e.Start()));
+Result<std::vector<Bytes>> PlayerDatabase::OriginalRecords(
+    std::span<const std::size_t> positions) const {
+  for (const std::size_t position : positions) {
+    if (position >= entries_.size()) {
+      return Errorf(msg::NoPosition, {static_cast<std::int64_t>(position)});
+    }
+  }
+  std::vector<Bytes> records(positions.size());
+  const Status status = VisitOriginals(
+      positions,
+      [&](std::size_t k, std::optional<std::span<const std::uint8_t>> original) -> Status {
+        if (!original) {
+          return Errorf(msg::NotAtSamePlace, {std::string_view(BeginText(entries_[positions[k]])),
+                                              std::string_view(IdAt(positions[k]))});
+        }
+        records[k].assign(original->begin(), original->end());
+        return std::nullopt;
+      });
+  if (status) return *status;
+  return records;
 }
 
 Result<Bytes> PlayerDatabase::OriginalRecord(std::size_t position) const {
-  if (position >= entries_.size()) {
-    return Errorf(msg::NoPosition, {static_cast<std::int64_t>(position)});
+  Result<std::vector<Bytes>> records = OriginalRecords(std::span<const std::size_t>(&position, 1));
+  if (!records) return records.error();
+  return std::move(records->front());
+}
+
+Result<ChangeMarks> PlayerDatabase::CompareWithOriginal(const CompareProgress& progress) const {
+  return CompareWithOriginal(progress, kPieceSize);
+}
+
+Result<ChangeMarks> PlayerDatabase::CompareWithOriginal(const CompareProgress& progress,
+                                                        std::size_t pieceSize) const {
+  // Reads only what does not change while it runs beside the event thread's readers: the
+  // index, the image and the paths; no cache is filled.
+  Result<ReadableFile> file = ReadableFile::Open(chosenPath_);
+  if (!file) return Errorf(msg::ErrorReadingOriginal, {file.error()});
+  const std::uint64_t total = file->Size();
+  const auto cancelled = [&](std::uint64_t done) { return progress && !progress(done, total); };
+
+  ChangeMarks marks;
+  marks.changed_.assign(entries_.size(), false);
+  marks.original_ = file->Stamp();
+  marks.revision_ = revision_;
+  ForwardReader reader(*file);
+  std::uint64_t reported = 0;
+  FileOrder order(entries_);
+  while (const std::optional<std::size_t> position = order.Next()) {
+    const RecordIndexEntry& e = entries_[*position];
+    const std::uint64_t windowEnd = e.Start() + std::max<std::uint64_t>(pieceSize, e.length);
+    const auto original = reader.Get(e.Start(), e.length, windowEnd);
+    if (!original) return Errorf(msg::ErrorReadingOriginal, {original.error()});
+    if (reader.End() != reported) {
+      reported = reader.End();
+      if (cancelled(std::min(reported, total))) return Errorf(msg::CompareCancelled);
+    }
+    const std::span<const std::uint8_t> current = Record(*position);
+    if (!original->has_value() || !SameKey(current, **original)) {
+      return Errorf(msg::ChosenNotPaired,
+                    {std::string_view(chosenPath_), std::string_view(workingPath_)});
+    }
+    if (!SameBytes(current, **original)) {
+      marks.changed_[*position] = true;
+      ++marks.count_;
+    }
   }
-  if (auto err = LoadOriginal()) return *err;
-  const RecordIndexEntry& e = entries_[position];
-  if (!OriginalHolds(position)) {
-    return Errorf(msg::NotAtSamePlace,
-                  {std::string_view(BeginText(e)), std::string_view(IdAt(position))});
+  if (cancelled(total)) return Errorf(msg::CompareCancelled);
+  return marks;
+}
+
+void PlayerDatabase::InstallChanges(ChangeMarks marks) {
+  if (!marks.revision_ || *marks.revision_ != revision_ ||
+      marks.changed_.size() != entries_.size()) {
+    // Compared with loaded data that has changed since: they would mark the wrong players.
+    changesKnown_ = false;
+    return;
   }
-  const auto from = original_->begin() + static_cast<std::ptrdiff_t>(e.Start());
-  return Bytes(from, from + e.length);
+  changed_ = std::move(marks.changed_);
+  changedCount_ = marks.count_;
+  originalStamp_ = marks.original_;
+  changesKnown_ = true;
 }
 
 Status PlayerDatabase::FindChanges() {
   changesKnown_ = false;
-  if (auto err = LoadOriginal()) return err;
-  std::vector<bool> changed(entries_.size(), false);
-  std::size_t count = 0;
-  for (std::size_t i = 0; i < entries_.size(); ++i) {
-    if (!OriginalHolds(i)) {
-      return Errorf(msg::ChosenNotPaired,
-                    {std::string_view(chosenPath_), std::string_view(workingPath_)});
-    }
-    const std::span<const std::uint8_t> now = Record(i);
-    changed[i] = !std::equal(now.begin(), now.end(),
-                             original_->begin() + static_cast<std::ptrdiff_t>(entries_[i].Start()));
-    if (changed[i]) ++count;
-  }
-  changed_ = std::move(changed);
-  changedCount_ = count;
-  changesKnown_ = true;
+  Result<ChangeMarks> marks = CompareWithOriginal();
+  if (!marks) return marks.error();
+  InstallChanges(std::move(*marks));
   return std::nullopt;
 }
 
-void PlayerDatabase::MarkChange(std::size_t position) {
-  if (!changesKnown_) return;
-  const std::span<const std::uint8_t> now = Record(position);
-  const bool changed =
-      !OriginalHolds(position) ||
-      !std::equal(now.begin(), now.end(),
-                  original_->begin() + static_cast<std::ptrdiff_t>(entries_[position].Start()));
-  if (changed == changed_[position]) return;
-  changed_[position] = changed;
-  changedCount_ = changed ? changedCount_ + 1 : changedCount_ - 1;
+void PlayerDatabase::MarkChanges(std::span<const RecordWrite> writes) {
+  if (!changesKnown_ || writes.empty()) return;
+  std::vector<std::size_t> positions;
+  positions.reserve(writes.size());
+  for (const RecordWrite& w : writes) positions.push_back(w.position);
+  const Status status = VisitOriginals(
+      positions,
+      [&](std::size_t k, std::optional<std::span<const std::uint8_t>> original) -> Status {
+        const std::size_t position = positions[k];
+        // A record the original does not hold at its place differs from it.
+        const bool changed = !original || !SameBytes(Record(position), *original);
+        if (changed != changed_[position]) {
+          changed_[position] = changed;
+          changedCount_ = changed ? changedCount_ + 1 : changedCount_ - 1;
+        }
+        return std::nullopt;
+      });
+  // An original that is gone or changed on disk no longer tells which players differ.
+  if (status) changesKnown_ = false;
 }
 
 }  // namespace golvara::document

@@ -29,9 +29,8 @@ std::uintmax_t MaxFileInMemory() {
 // Opens `path` to read without ever blocking (a FIFO with no writer would) and makes sure it
 // is a regular file: nothing else is a database, and only a regular file has a size that
 // bounds the reading.
-Result<Handle> OpenRegularFile(const std::string& path, std::uint64_t& size) {
+Result<Handle> OpenRegularFile(const std::string& path, platform::FileInfo& info) {
   Handle file = platform::kNoHandle;
-  platform::FileInfo info;
   if (const int err = platform::OpenToRead(path, file, info); err != 0) {
     return PathError(msg::OpOpen, path, err);
   }
@@ -40,6 +39,12 @@ Result<Handle> OpenRegularFile(const std::string& path, std::uint64_t& size) {
     if (info.kind == platform::FileKind::kDirectory) return PathError(msg::OpRead, path, EISDIR);
     return Errorf(msg::NotRegularFile, {std::string_view(path)});
   }
+  return file;
+}
+
+Result<Handle> OpenRegularFile(const std::string& path, std::uint64_t& size) {
+  platform::FileInfo info;
+  Result<Handle> file = OpenRegularFile(path, info);
   size = info.size;
   return file;
 }
@@ -113,6 +118,44 @@ Status ReadInPieces(
   }
   platform::Close(file);
   return status;
+}
+
+Result<ReadableFile> ReadableFile::Open(const std::string& path) {
+  platform::FileInfo info;
+  const Result<Handle> file = OpenRegularFile(path, info);
+  if (!file) return file.error();
+  return ReadableFile(path, *file, FileStamp{info.size, info.modified});
+}
+
+ReadableFile::ReadableFile(std::string path, std::intptr_t handle, FileStamp stamp)
+    : path_(std::move(path)), handle_(handle), stamp_(stamp) {}
+
+ReadableFile::ReadableFile(ReadableFile&& other) noexcept
+    : path_(std::move(other.path_)), handle_(other.handle_), stamp_(other.stamp_) {
+  other.handle_ = platform::kNoHandle;
+}
+
+ReadableFile& ReadableFile::operator=(ReadableFile&& other) noexcept {
+  if (this != &other) {
+    if (handle_ != platform::kNoHandle) platform::Close(handle_);
+    path_ = std::move(other.path_);
+    handle_ = other.handle_;
+    stamp_ = other.stamp_;
+    other.handle_ = platform::kNoHandle;
+  }
+  return *this;
+}
+
+ReadableFile::~ReadableFile() {
+  if (handle_ != platform::kNoHandle) platform::Close(handle_);
+}
+
+Result<std::size_t> ReadableFile::ReadAt(std::uint64_t offset, std::span<std::uint8_t> data) const {
+  std::size_t used = 0;
+  if (const int err = platform::ReadAt(handle_, offset, data.data(), data.size(), used); err != 0) {
+    return PathError(msg::OpRead, path_, err);
+  }
+  return used;
 }
 
 models::Bytes FirstBytes(const std::string& path, std::size_t count) {

@@ -27,6 +27,40 @@ Status ReadInPieces(
     const std::string& path,
     const std::function<Status(std::uint64_t offset, std::span<const std::uint8_t> piece)>& visit);
 
+// What tells one state of a file's contents from another: its size and the time of its last
+// write, as the system reports them for the open file.
+struct FileStamp {
+  std::uint64_t size = 0;
+  std::int64_t modified = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
+// A regular file open to read at any offset, closed with the object. Opening never blocks
+// and gives ReadWholeFile's messages.
+class ReadableFile final {
+ public:
+  static Result<ReadableFile> Open(const std::string& path);
+  ReadableFile(ReadableFile&& other) noexcept;
+  ReadableFile& operator=(ReadableFile&& other) noexcept;
+  ReadableFile(const ReadableFile&) = delete;
+  ReadableFile& operator=(const ReadableFile&) = delete;
+  ~ReadableFile();
+
+  // The file's size and last write when it was opened.
+  const FileStamp& Stamp() const { return stamp_; }
+  std::uint64_t Size() const { return stamp_.size; }
+  // Fills `data` from `offset` on, and tells how much it filled: less only where the file
+  // ends first. Errors read like "read PATH: reason".
+  Result<std::size_t> ReadAt(std::uint64_t offset, std::span<std::uint8_t> data) const;
+
+ private:
+  ReadableFile(std::string path, std::intptr_t handle, FileStamp stamp);
+
+  std::string path_;
+  std::intptr_t handle_;
+  FileStamp stamp_;
+};
+
 // The first `count` bytes (or fewer) of the regular file at `path`; nothing for anything that
 // cannot be read or is not a regular file. Never blocks.
 models::Bytes FirstBytes(const std::string& path, std::size_t count);

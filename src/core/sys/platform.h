@@ -30,6 +30,9 @@ struct FileInfo {
   unsigned owner = 0;
   unsigned group = 0;
   std::uint64_t links = 1;
+  // The time of the last write, in the system's own ticks (nanoseconds on POSIX, 100 ns on
+  // Windows): only ever compared with another reading of the same file.
+  std::int64_t modified = 0;
 };
 
 // --- the system
@@ -50,6 +53,9 @@ int OpenToRead(const std::string& path, Handle& file, FileInfo& info);
 // refuse at once instead of waiting for a reader.
 int OpenToWrite(const std::string& path, bool noBlock, Handle& file);
 int ReadUpTo(Handle file, std::uint8_t* data, std::size_t size, std::size_t& used);
+// Reads up to `size` bytes from `offset` on, fewer only at the end of the file.
+int ReadAt(Handle file, std::uint64_t offset, std::uint8_t* data, std::size_t size,
+           std::size_t& used);
 // Writes all of `data`, adding what was written to `written`.
 int WriteAll(Handle file, const std::uint8_t* data, std::size_t size, std::uint64_t& written);
 int Truncate(Handle file, std::uint64_t size);

@@ -36,6 +36,12 @@ FileInfo InfoOf(const struct stat& st) {
   info.owner = st.st_uid;
   info.group = st.st_gid;
   info.links = st.st_nlink;
+#if defined(__APPLE__)
+  const struct timespec& modified = st.st_mtimespec;
+#else
+  const struct timespec& modified = st.st_mtim;
+#endif
+  info.modified = static_cast<std::int64_t>(modified.tv_sec) * 1'000'000'000 + modified.tv_nsec;
   return info;
 }
 
@@ -113,6 +119,22 @@ int ReadUpTo(Handle file, std::uint8_t* data, std::size_t size, std::size_t& use
   used = 0;
   while (used < size) {
     const ssize_t n = ::read(Fd(file), data + used, size - used);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) break;
+    used += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+int ReadAt(Handle file, std::uint64_t offset, std::uint8_t* data, std::size_t size,
+           std::size_t& used) {
+  used = 0;
+  while (used < size) {
+    const ssize_t n =
+        ::pread(Fd(file), data + used, size - used, static_cast<off_t>(offset + used));
     if (n < 0) {
       if (errno == EINTR) continue;
       return errno;

@@ -45,6 +45,9 @@ int Describe(HANDLE h, FileInfo& info) {
   info.size = (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
   info.permissions = (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0444 : 0644;
   info.links = data.nNumberOfLinks;
+  info.modified =
+      static_cast<std::int64_t>((std::uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32) |
+                                data.ftLastWriteTime.dwLowDateTime);
   return 0;
 }
 
@@ -112,6 +115,27 @@ int ReadUpTo(Handle file, std::uint8_t* data, std::size_t size, std::size_t& use
     if (!::ReadFile(H(file), data + used, want, &n, nullptr)) {
       const DWORD code = ::GetLastError();
       if (code == ERROR_BROKEN_PIPE || code == ERROR_HANDLE_EOF) break;
+      return ErrnoOf(code);
+    }
+    if (n == 0) break;
+    used += n;
+  }
+  return 0;
+}
+
+int ReadAt(Handle file, std::uint64_t offset, std::uint8_t* data, std::size_t size,
+           std::size_t& used) {
+  used = 0;
+  while (used < size) {
+    const auto want = static_cast<DWORD>(std::min<std::size_t>(size - used, 1u << 30));
+    const std::uint64_t at = offset + used;
+    OVERLAPPED where{};
+    where.Offset = static_cast<DWORD>(at & 0xFFFFFFFFu);
+    where.OffsetHigh = static_cast<DWORD>(at >> 32);
+    DWORD n = 0;
+    if (!::ReadFile(H(file), data + used, want, &n, &where)) {
+      const DWORD code = ::GetLastError();
+      if (code == ERROR_HANDLE_EOF) break;
       return ErrnoOf(code);
     }
     if (n == 0) break;

@@ -241,6 +241,7 @@ void PlayerDetailsForm::BuildSaveButton() {
     Retire(kStaleFormKey);
     revertButton_->setEnabled(false);
   });
+  connect(&session_, &EditorSession::changesFound, this, &PlayerDetailsForm::ShowChanges);
   // Nothing is saved while long work reads or writes the database.
   connect(&session_.work(), &LongWork::busyChanged, this, [this](bool busy) {
     if (Refusal()) return;

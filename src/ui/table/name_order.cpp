@@ -14,6 +14,10 @@
 #include <unordered_map>
 #include <utility>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace ui {
 
 namespace {
@@ -284,11 +288,10 @@ class Orderer {
   std::unordered_map<std::string_view, NameKey> keys_;
 };
 
-}  // namespace
-
-std::vector<std::uint32_t> CollatedOrder(std::size_t count,
-                                         const std::function<std::string_view(std::size_t)>& name,
-                                         const QCollator& collator, bool ascending) {
+// The order of CollatedOrder, leaving its keys freed.
+std::vector<std::uint32_t> KeyedOrder(std::size_t count,
+                                      const std::function<std::string_view(std::size_t)>& name,
+                                      const QCollator& collator, bool ascending) {
   const CharRanks ranks = kShortKeys ? RankCharacters(collator) : CharRanks{};
   Orderer orderer(name, collator, ranks, ascending);
   if (!kShortKeys) {
@@ -334,6 +337,25 @@ std::vector<std::uint32_t> CollatedOrder(std::size_t count,
   orderer.OrderTies(keyed, order);
   if (others.empty()) return order;
   return orderer.Merge(order, std::move(others));
+}
+
+// Hands the pages of the sort's keys, freed by now, back to the system. glibc keeps freed
+// memory below its dynamic thresholds (32 MB and more) in its heaps and in the sorting
+// thread's arena, where a million players' keys would stay resident as long as the editor runs.
+void ReleaseFreedMemory() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
+}
+
+}  // namespace
+
+std::vector<std::uint32_t> CollatedOrder(std::size_t count,
+                                         const std::function<std::string_view(std::size_t)>& name,
+                                         const QCollator& collator, bool ascending) {
+  std::vector<std::uint32_t> order = KeyedOrder(count, name, collator, ascending);
+  ReleaseFreedMemory();
+  return order;
 }
 
 }  // namespace ui

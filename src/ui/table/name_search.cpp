@@ -2,6 +2,7 @@
 
 #include <QChar>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <span>
@@ -89,49 +90,65 @@ std::string SimpleLower(std::string_view utf8) {
 }
 
 NameSearchIndex::NameSearchIndex(const functions::PlayerNames& names) {
-  // The names buffer already holds the separators, which lower-casing leaves alone; only
-  // the ends move where a character changes its length.
+  // Lowered a block of names at a time, so that only a block needs the room of the worst
+  // case; the separators stay as they are, and tell the players apart.
+  constexpr std::size_t kBlock = std::size_t{1} << 16;
   const std::string_view text = names.Text();
-  const std::span<const std::size_t> ends = names.Ends();
-  names_.resize(LowerRoom(text.size()));
-  ends_.reserve(ends.size());
-  char* const begin = names_.data();
-  char* out = begin;
-  std::size_t from = 0;
-  for (const std::size_t to : ends) {
-    // Each player's part is surname, 0xFF, full name, 0xFF; 0xFF decodes as one stray byte,
-    // so it is copied as it stands rather than run through the decoder.
-    std::string_view part = text.substr(from, to - from);
-    while (!part.empty()) {
-      const std::size_t cut = part.find(functions::kNameEnd);
-      out = WriteSimpleLower(part.substr(0, cut), out);
+  names_.reserve(text.size());
+  std::string room;
+  for (std::size_t from = 0; from < text.size();) {
+    // Blocks end after a separator, so no character is cut in two.
+    std::size_t to = text.find(functions::kNameEnd, std::min(text.size(), from + kBlock) - 1);
+    to = to == std::string_view::npos ? text.size() : to + 1;
+    std::string_view block = text.substr(from, to - from);
+    room.resize(std::max(room.size(), LowerRoom(block.size())));
+    char* const begin = room.data();
+    char* out = begin;
+    // 0xFF decodes as one stray byte, so it is copied as it stands rather than run through
+    // the decoder.
+    while (!block.empty()) {
+      const std::size_t cut = block.find(functions::kNameEnd);
+      out = WriteSimpleLower(block.substr(0, cut), out);
       if (cut == std::string_view::npos) break;
       *out++ = functions::kNameEnd;
-      part.remove_prefix(cut + 1);
+      block.remove_prefix(cut + 1);
     }
-    ends_.push_back(static_cast<std::size_t>(out - begin));
+    names_.append(begin, static_cast<std::size_t>(out - begin));
     from = to;
   }
-  names_.resize(static_cast<std::size_t>(out - begin));
   names_.shrink_to_fit();
 }
 
 std::vector<std::uint32_t> NameSearchIndex::Matches(std::string_view searchText) const {
-  // A database holds far fewer than 2^32 records (each takes 50 bytes or more).
+  // A database holds far fewer than 2^32 records (each takes 50 bytes or more). Each player's
+  // part is surname, 0xFF, full name, 0xFF: the separators before a match tell its player.
+  const std::string_view names(names_);
+  const auto separators = [names](std::size_t from, std::size_t to) {
+    return static_cast<std::size_t>(std::count(names.begin() + static_cast<std::ptrdiff_t>(from),
+                                               names.begin() + static_cast<std::ptrdiff_t>(to),
+                                               functions::kNameEnd));
+  };
   std::vector<std::uint32_t> result;
   if (searchText.empty()) {
-    result.resize(ends_.size());
-    for (std::size_t i = 0; i < ends_.size(); ++i) result[i] = static_cast<std::uint32_t>(i);
+    result.resize(separators(0, names.size()) / 2);
+    for (std::size_t i = 0; i < result.size(); ++i) result[i] = static_cast<std::uint32_t>(i);
     return result;
   }
+  // Lower-cased text never holds 0xFF, so a match lies within one name.
   const std::string needle = SimpleLower(searchText);
-  const std::string_view names(names_);
-  std::size_t player = 0;
+  std::size_t counted = 0;  // the separators in names[0, scanned)
+  std::size_t scanned = 0;
   std::size_t at = names.find(needle);
   while (at != std::string_view::npos) {
-    while (ends_[player] <= at) ++player;
+    counted += separators(scanned, at);
+    const std::size_t player = counted / 2;
     result.push_back(static_cast<std::uint32_t>(player));
-    at = names.find(needle, ends_[player]);
+    // On to the end of the player's part: past its full name's separator.
+    std::size_t end = names.find(functions::kNameEnd, at);
+    if (counted % 2 == 0) end = names.find(functions::kNameEnd, end + 1);
+    counted = 2 * (player + 1);
+    scanned = end + 1;
+    at = names.find(needle, scanned);
   }
   return result;
 }

@@ -26,8 +26,7 @@ class NameSearchIndex final {
   std::vector<std::uint32_t> Matches(std::string_view searchText) const;
 
  private:
-  std::string names_;              // per player: surname, 0xFF, full name, 0xFF
-  std::vector<std::size_t> ends_;  // where each player's part of `names_` ends
+  std::string names_;  // per player: surname, 0xFF, full name, 0xFF
 };
 
 }  // namespace ui

@@ -125,6 +125,7 @@ QLabel* MakeCountLine(EditorSession& session, PlayerTableModel* model) {
   };
   QObject::connect(model, &PlayerTableModel::rowsRefreshed, line, update);
   QObject::connect(&session, &EditorSession::recordsWritten, line, update);
+  QObject::connect(&session, &EditorSession::changesFound, line, update);
   update();
   return line;
 }

@@ -25,6 +25,14 @@ PlayerTableModel::PlayerTableModel(EditorSession& session, const ViewState& view
   connect(&session_, &EditorSession::loaded, this, &PlayerTableModel::Refresh);
   connect(&session_, &EditorSession::loadFailed, this, &PlayerTableModel::OnLoadFailed);
   connect(&session_, &EditorSession::recordsWritten, this, &PlayerTableModel::OnRecordsWritten);
+  // The marks of changed players come after the list when the comparison ran on its own.
+  connect(&session_, &EditorSession::changesFound, this, [this] {
+    if (view_.table.filter.changedOnly) {
+      Refresh();
+    } else if (!filteredPlayers_.empty()) {
+      emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+    }
+  });
   Refresh();
 }
 

@@ -145,6 +145,9 @@ constexpr KnownMessage kMessageTexts[] = {
     {&core::PatchRawDataMixed, "rule_patch_raw_mixed"},
     {&core::PatchRawDataKey, "rule_patch_raw_key"},
     {&core::PatchHeldBack, "rule_patch_held_back"},
+    // The changed-player marks, read from the original file as they are needed.
+    {&core::OriginalChanged, "err_original_changed"},
+    {&core::CompareCancelled, "err_compare_cancelled"},
 };
 
 // A field or table name as the interface calls it: a field under its caption, a code table

@@ -545,6 +545,12 @@ constexpr TextRow kTexts[] = {
     {"count_players#one", "%1 player", "%1 giocatore"},
     {"bulk_failed", "The bulk edit was not written: %1",
      "La modifica multipla non è stata scritta: %1"},
+    // The changed-player marks, read from the original file as they are needed.
+    {"err_original_changed",
+     "the original file %1 was changed on disk since it was read; open the file again",
+     "il file originale %1 è stato modificato sul disco dopo la lettura; riapri il file"},
+    {"err_compare_cancelled", "the comparison with the original file was cancelled",
+     "il confronto con il file originale è stato annullato"},
 };
 
 constexpr bool EveryRowHasBothTexts() {

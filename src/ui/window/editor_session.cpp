@@ -34,11 +34,12 @@ EditorSession::LoadOutcome EditorSession::Load(const std::string& path, const Ru
   } else {
     open();
   }
-  return TakeOpened(path, std::move(outcome));
+  return TakeOpened(path, std::move(outcome), true);
 }
 
-EditorSession::LoadOutcome EditorSession::TakeOpened(
-    const std::string& path, functions::PlayerDatabase::OpenOutcome outcome) {
+EditorSession::LoadOutcome EditorSession::TakeOpened(const std::string& path,
+                                                     functions::PlayerDatabase::OpenOutcome outcome,
+                                                     bool compare) {
   if (outcome.error || !outcome.database || outcome.database->empty()) {
     // A failed open keeps the database that was loaded: its paths, title, list and buttons.
     functions::Error error =
@@ -56,8 +57,8 @@ EditorSession::LoadOutcome EditorSession::TakeOpened(
   players_ = std::move(outcome.database);
   ++documentSerial_;
   loadedFilename_ = path;
-  // Compares the loaded records with the original.
-  LoadOutcome done{std::nullopt, players_->FindChanges()};
+  // Compares the loaded records with the original, here or (LoadInBackground) afterwards.
+  LoadOutcome done{std::nullopt, compare ? players_->FindChanges() : std::nullopt};
   functions::LogLine("Bottoni 'Save CSV' e 'Show saved file' abilitati.");
   if (isSignalConnected(QMetaMethod::fromSignal(&EditorSession::loaded))) {
     functions::LogLine(functions::Format(
@@ -206,8 +207,37 @@ void EditorSession::LoadInBackground(const std::string& path,
   work_.Run(
       LabelText("open_progress").arg(file.fileName()), false,
       [outcome, path](WorkProgress&) { *outcome = functions::PlayerDatabase::Open(path); },
-      [this, outcome, path, done = std::move(done)] {
-        done(TakeOpened(path, std::move(*outcome)));
+      [this, outcome, path, small, done = std::move(done)]() mutable {
+        LoadOutcome opened = TakeOpened(path, std::move(*outcome), false);
+        if (opened.error) return done(std::move(opened));
+        // The list is on screen; the marks of the changed players follow.
+        CompareInBackground(small, std::move(done));
+      },
+      small);
+}
+
+void EditorSession::CompareInBackground(bool small, std::function<void(LoadOutcome)> done) {
+  auto marks = std::make_shared<std::optional<functions::Result<functions::ChangeMarks>>>();
+  const functions::PlayerDatabase* players = players_.get();
+  const std::uint64_t serial = documentSerial_;
+  work_.Run(
+      LabelText("work_comparing"), true,
+      [players, marks](WorkProgress& progress) {
+        *marks = players->CompareWithOriginal([&progress](std::uint64_t at, std::uint64_t total) {
+          return progress.Report(at, total);
+        });
+      },
+      [this, marks, serial, done = std::move(done)] {
+        LoadOutcome outcome;
+        if (serial != documentSerial_ || !players_) return done(std::move(outcome));
+        functions::Result<functions::ChangeMarks>& found = **marks;
+        if (found) {
+          players_->InstallChanges(std::move(*found));
+        } else if (!functions::IsComparisonCancelled(found.error())) {
+          outcome.changesUnknown = found.error();
+        }
+        emit changesFound();
+        done(std::move(outcome));
       },
       small);
 }
@@ -356,14 +386,16 @@ void EditorSession::RevertInBackground(const std::vector<std::size_t>& positions
     done(functions::Errorf(msg::NoDatabaseOpen));
     return;
   }
+  // The originals are read in one pass over the chosen file.
+  functions::Result<std::vector<models::Bytes>> originals = players_->OriginalRecords(positions);
+  if (!originals) {
+    done(originals.error());
+    return;
+  }
   std::vector<functions::RecordWrite> writes;
-  for (const std::size_t position : positions) {
-    functions::Result<models::Bytes> original = players_->OriginalRecord(position);
-    if (!original) {
-      done(original.error());
-      return;
-    }
-    writes.push_back({position, std::move(*original)});
+  writes.reserve(positions.size());
+  for (std::size_t i = 0; i < positions.size(); ++i) {
+    writes.push_back({positions[i], std::move((*originals)[i])});
   }
   WriteStepInBackground(StepName{"step_revert", {}, {}, {}, 0, {}}, std::move(writes),
                         std::move(done));

@@ -111,6 +111,8 @@ class EditorSession final : public QObject {
   void playerChanged(std::size_t position);
   // The records at `positions` were written (a save, a step, an undo or redo).
   void recordsWritten(const std::vector<std::size_t>& positions);
+  // The players changed from the original are known (after a load, once compared).
+  void changesFound();
   // Steps were added, undone, redone or dropped.
   void historyChanged();
 
@@ -125,7 +127,12 @@ class EditorSession final : public QObject {
   LongWork work_;
 
   // Puts a database that opened in place of the loaded one, as Load does.
-  LoadOutcome TakeOpened(const std::string& path, functions::PlayerDatabase::OpenOutcome outcome);
+  // `compare`: the changed players are found at once, else by CompareInBackground.
+  LoadOutcome TakeOpened(const std::string& path, functions::PlayerDatabase::OpenOutcome outcome,
+                         bool compare);
+  // Compares the loaded players with the original through work(), puts the marks in use and
+  // emits changesFound, then calls `done`.
+  void CompareInBackground(bool small, std::function<void(LoadOutcome)> done);
   // Writes through PrepareWrite, off the event thread when the database is large: `prepare`
   // (on that thread, reading only) makes the writes; after the loaded data took them in,
   // `commit` records them (on this thread), and `done` gets the outcome.
