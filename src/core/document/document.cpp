@@ -306,7 +306,7 @@ Result<PlayerDatabase::PreparedWrite> PlayerDatabase::PrepareWrite(
       last.push_back(std::move(w));
     }
   }
-  PreparedWrite prepared{std::move(last), false, revision_};
+  PreparedWrite prepared{std::move(last), std::nullopt, false, revision_};
 
   auto lock = FileLock::Acquire(workingPath_);
   if (!lock) return Errorf(msg::ErrorWritingUpdated, {lock.error()});
