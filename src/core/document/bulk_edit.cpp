@@ -128,7 +128,11 @@ Result<bool> BulkPlanner::Plan(std::size_t position, models::Bytes& bytes) const
   }
   bytes.assign(record.begin(), record.end());
   if (Status refused = Patch(record, n, a, bytes)) return Named(position, *refused);
-  return !std::equal(record.begin(), record.end(), bytes.begin());
+  // Patch wrote the field's own bytes and nothing else.
+  const PlayerField& field = *edit_.field->field;
+  const auto at = static_cast<std::ptrdiff_t>(FieldOffset(field, n, a, record.size()));
+  const auto width = static_cast<std::ptrdiff_t>(FieldWidth(field, n, a));
+  return !std::equal(record.begin() + at, record.begin() + at + width, bytes.begin() + at);
 }
 
 BulkPlan PlanBulkEdit(const PlayerDatabase& players, std::span<const std::size_t> positions,
@@ -153,7 +157,7 @@ BulkPlan PlanBulkEdit(const PlayerDatabase& players, std::span<const std::size_t
 }
 
 BulkCount CountBulkEdit(const PlayerDatabase& players, std::span<const std::size_t> positions,
-                        const BulkEdit& edit) {
+                        const BulkEdit& edit, const std::atomic<bool>* stop) {
   BulkCount count;
   const BulkPlanner planner(players, edit);
   if (planner.Refusal()) {
@@ -161,7 +165,13 @@ BulkCount CountBulkEdit(const PlayerDatabase& players, std::span<const std::size
     return count;
   }
   models::Bytes bytes;
-  for (const std::size_t position : positions) {
+  // How often a count that may be stopped looks at `stop`.
+  constexpr std::size_t kStopEvery = 4096;
+  for (std::size_t i = 0; i < positions.size(); ++i) {
+    if (stop != nullptr && i % kStopEvery == 0 && stop->load(std::memory_order_relaxed)) {
+      return count;
+    }
+    const std::size_t position = positions[i];
     const Result<bool> changed = planner.Plan(position, bytes);
     if (!changed) {
       count.refusal = changed.error();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -79,8 +80,9 @@ BulkPlan PlanBulkEdit(const PlayerDatabase& players, std::span<const std::size_t
                       const BulkEdit& edit);
 
 // The same plan counted: how many players would change, building no writes and allocating
-// nothing per player.
+// nothing per player. When `stop` is given and becomes true (from another thread), the count
+// ends early and its outcome means nothing.
 BulkCount CountBulkEdit(const PlayerDatabase& players, std::span<const std::size_t> positions,
-                        const BulkEdit& edit);
+                        const BulkEdit& edit, const std::atomic<bool>* stop = nullptr);
 
 }  // namespace golvara::document
