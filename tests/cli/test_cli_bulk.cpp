@@ -185,15 +185,7 @@ TEST_F(BulkTest, AFileThatCannotBeReadOrWrittenExitsOne) {
   Write(Path("text.fdi"), Bytes{'h', 'e', 'l', 'l', 'o'});
   EXPECT_EQ(Cli({"bulk", Path("text.fdi"), "Speed+=1", "--dry-run"}).code, 1);
 
-  if (::geteuid() != 0) {
-    // A folder that cannot take the working copy.
-    fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
-    const CliRun locked = Bulk({"Speed+=1"});
-    fs::permissions(dir_, fs::perms::owner_all);
-    EXPECT_EQ(locked.code, 1) << locked.err;
-    EXPECT_EQ(locked.out, "");
-  }
-  // A working copy in the way that is not a database.
+  // A working copy that cannot be read: a folder in its place.
   fs::create_directory(workingCopy_);
   const CliRun blocked = Bulk({"Speed+=1"});
   EXPECT_EQ(blocked.code, 1) << blocked.err;

@@ -130,9 +130,13 @@ Result<bool> BulkPlanner::Plan(std::size_t position, models::Bytes& bytes) const
   if (Status refused = Patch(record, n, a, bytes)) return Named(position, *refused);
   // Patch wrote the field's own bytes and nothing else.
   const PlayerField& field = *edit_.field->field;
-  const auto at = static_cast<std::ptrdiff_t>(FieldOffset(field, n, a, record.size()));
-  const auto width = static_cast<std::ptrdiff_t>(FieldWidth(field, n, a));
-  return !std::equal(record.begin() + at, record.begin() + at + width, bytes.begin() + at);
+  const std::size_t at = FieldOffset(field, n, a, record.size());
+  const std::size_t end = at + FieldWidth(field, n, a);
+  // Mostly one byte: a loop costs less than the call std::equal makes to memcmp.
+  for (std::size_t i = at; i < end; ++i) {
+    if (record[i] != bytes[i]) return true;
+  }
+  return false;
 }
 
 BulkPlan PlanBulkEdit(const PlayerDatabase& players, std::span<const std::size_t> positions,
