@@ -33,6 +33,8 @@ and CONDITION one of:
   FIELD>=N      the field holds a number of at least N
   FIELD<=N      the field holds a number of at most N
 
+(quote a condition in a shell, 'Age<=21': < and > redirect there)
+
 FIELD is a CSV column name (golvara-cli set --help lists those an EDIT may change); in a
 CONDITION also Role, which any of Role1 to Role6 meets, and Age, the age on 1999-07-01 that
 the editor and "show" give. Every new value passes the checks set makes (the field's rule, a
@@ -507,7 +509,7 @@ int RunBulk(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     }
   }
   err << "golvara-cli: " << pass.changed << (pass.changed == 1 ? " player" : " players")
-      << " changed of " << pass.matched << " meeting the conditions";
+      << " changed of " << pass.matched << (conditions.empty() ? "" : " meeting the conditions");
   if (parsed.dryRun || writes.empty()) {
     err << "; nothing was written\n";
   } else {
