@@ -195,6 +195,7 @@ int RunCli(std::vector<std::string> args, std::ostream& out, std::ostream& err) 
   if (command == "revert") return RunRevert(args, out, err);
   if (command == "import-csv") return RunImportCsv(args, out, err);
   if (command == "apply") return RunApply(args, out, err);
+  if (command == "bulk") return RunBulk(args, out, err);
   return UsageError(err, "unknown command \"" + command + "\"", kToolUsage);
 }
 

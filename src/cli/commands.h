@@ -110,6 +110,7 @@ int RunDiff(const std::vector<std::string>& args, std::ostream& out, std::ostrea
 int RunRevert(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int RunImportCsv(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int RunApply(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int RunBulk(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 // Usage lines and help texts of the subcommands.
 inline constexpr std::string_view kExportCsvUsage =
@@ -123,13 +124,17 @@ inline constexpr std::string_view kImportCsvUsage =
     "usage: golvara-cli import-csv DB CSV [--dry-run] [--all-or-nothing]";
 inline constexpr std::string_view kApplyUsage =
     "usage: golvara-cli apply DB PATCH... [--dry-run] [--all-or-nothing]";
+inline constexpr std::string_view kBulkUsage =
+    "usage: golvara-cli bulk DB EDIT [--where CONDITION]... [--dry-run]";
 inline constexpr std::string_view kToolUsage =
-    "usage: golvara-cli <export-csv|show|set|check|diff|revert|import-csv|apply> ... (golvara-cli "
-    "--help for more)";
+    "usage: golvara-cli <export-csv|show|set|check|diff|revert|import-csv|apply|bulk> ... "
+    "(golvara-cli --help for more)";
 
-// The --help texts of import-csv (in import_command.cpp) and apply (in apply_command.cpp).
+// The --help texts of import-csv (in import_command.cpp), apply (in apply_command.cpp) and
+// bulk (in bulk_command.cpp).
 extern const std::string_view kImportCsvHelp;
 extern const std::string_view kApplyHelp;
+extern const std::string_view kBulkHelp;
 
 // The --help text of the tool (empty name) or of one subcommand.
 std::string_view HelpText(std::string_view subcommand);

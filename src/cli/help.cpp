@@ -26,6 +26,8 @@ commands:
   revert DB KEY...              put players back as DB holds them, in DB's working copy
   import-csv DB CSV             check a CSV file's changes, then save them into DB's working copy
   apply DB PATCH...             check the changes of patches, then save them into DB's working copy
+  bulk DB EDIT [--where COND]   set, raise or lower one field of every player meeting the
+                                conditions, in DB's working copy
 
 KEY is a player's Id (four hex digits, either case; the first player with that Id),
 Begin:Id (for example BC0201:00AB) or #INDEX, the player's 0-based position in the list
@@ -259,6 +261,7 @@ std::string_view HelpText(std::string_view subcommand) {
   if (subcommand == "revert") return kRevertHelp;
   if (subcommand == "import-csv") return kImportCsvHelp;
   if (subcommand == "apply") return kApplyHelp;
+  if (subcommand == "bulk") return kBulkHelp;
   return kToolHelp;
 }
 

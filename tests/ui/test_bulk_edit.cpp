@@ -1,6 +1,6 @@
 // Bulk edit on real widgets: a rating raised for every row shown, one write and one step for
 // ten thousand players, values kept within 0 to 99; what a save refuses is refused; the
-// selected rows only.
+// selected rows only; on a large list the count follows typing from worker threads.
 
 #include <QAction>
 #include <QDialog>
@@ -138,6 +138,60 @@ TEST_F(BulkEditTest, TheSelectedRowsOnlyAndRatingsKeptWithinZeroAndNinetyNine) {
   EXPECT_EQ(LoadedPlayers()[0].Speed, 20);
   EXPECT_EQ(LoadedPlayers()[2].Speed, 99);
   EXPECT_EQ(Session().history().Steps().size(), 2u);
+}
+
+TEST_F(BulkEditTest, OnALargeListTheCountFollowsTheLatestKeystroke) {
+  testgen::Options options{.seed = 32, .players = 120000};
+  options.computeExpected = false;
+  path_ = WriteDatabase("players.fdi", testgen::Generate(options).bytes);
+  OpenThroughDialog(path_);
+  const functions::PlayerDatabase& players = *Session().players();
+  ASSERT_GE(players.Count(), ui::BulkEditDialog::kCountOnWorkers);
+  std::vector<std::size_t> all(players.Count());
+  for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
+  const QLocale italian(QLocale::Italian, QLocale::Italy);
+  const auto expected = [&](const char* speed) {
+    const functions::BulkCount count = functions::CountBulkEdit(
+        players, all,
+        {functions::FindEditableField("Speed"), functions::BulkEdit::Mode::kSet, speed, 0});
+    return QStringLiteral("%1 di %2 giocatori cambieranno")
+        .arg(italian.toString(static_cast<qulonglong>(count.changes)),
+             italian.toString(static_cast<qulonglong>(all.size())));
+  };
+
+  ui::BulkEditDialog* dialog = OpenDialog();
+  Describe(dialog, "Speed", 0, "");
+  auto* value = Part<QLineEdit>(dialog, "bulkValue");
+  auto* preview = Part<QLabel>(dialog, "bulkPreview");
+  auto* apply = Part<QPushButton>(dialog, "bulkApply");
+  // Two keystrokes in a row: the count of "5" is dropped, that of "50" shown.
+  QTest::keyClicks(value, QStringLiteral("50"));
+  EXPECT_FALSE(apply->isEnabled()) << "Apply before the count arrived";
+  QTRY_COMPARE(preview->text(), expected("50"));
+  EXPECT_TRUE(apply->isEnabled());
+  QTest::qWait(50);
+  EXPECT_EQ(preview->text(), expected("50"));
+  EXPECT_NE(expected("5"), expected("50"));
+
+  // A value the rule refuses is told at once; taking the keystroke back counts again.
+  QTest::keyClick(value, Qt::Key_9);
+  EXPECT_TRUE(preview->text().startsWith(QStringLiteral("Rifiutato: ")))
+      << value->text().toStdString() << ": " << preview->text().toStdString();
+  EXPECT_FALSE(apply->isEnabled());
+  QTest::keyClick(value, Qt::Key_Backspace);
+  QTest::keyClick(value, Qt::Key_Backspace);
+  QTRY_COMPARE(preview->text(), expected("5"));
+
+  // Apply right after a keystroke writes what that keystroke's count says.
+  QTest::keyClick(value, Qt::Key_0);
+  const std::uint64_t revision = players.Revision();
+  EXPECT_TRUE(dialog->Apply());
+  // A list this large is planned and written on another thread.
+  Session().work().WaitIdle();
+  EXPECT_EQ(Session().players()->Revision(), revision + 1);
+  for (std::size_t i = 0; i < all.size(); i += 997) {
+    ASSERT_EQ(Session().players()->PlayerAt(i).Speed, 50) << i;
+  }
 }
 
 }  // namespace

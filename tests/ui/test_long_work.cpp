@@ -73,7 +73,8 @@ void RunEventsFor(int ms) {
 TEST_F(LongWorkTest, OpenImportUndoRedoRevertAndExportGiveTheirResultsFromAnotherThread) {
   const std::string path =
       WriteDatabase("players.fdi", testgen::Generate({.seed = 9, .players = 40}).bytes);
-  OpenThroughDialog(path);
+  dialogs_->answers.push_back({path, std::nullopt});
+  Click(Get<QAbstractButton>("openFileButton"));
   ExpectWritersDisabled("opening");
   Session().work().WaitIdle();
   ASSERT_NE(Session().players(), nullptr);

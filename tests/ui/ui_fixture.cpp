@@ -116,6 +116,8 @@ std::string EditorTest::WriteDatabase(const std::string& name, const models::Byt
 void EditorTest::OpenThroughDialog(const std::string& path) {
   dialogs_->answers.push_back({path, std::nullopt});
   Click(Get<QAbstractButton>("openFileButton"));
+  // A large file opens on another thread.
+  Session().work().WaitIdle();
 }
 
 void EditorTest::Flush() {

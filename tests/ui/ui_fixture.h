@@ -119,7 +119,8 @@ class EditorTest : public ::testing::Test {
   std::string Path(const std::string& name) const;
   // Writes a database file into the folder and returns its path.
   std::string WriteDatabase(const std::string& name, const models::Bytes& bytes) const;
-  // Answers the next file dialog with `path` and clicks the open button.
+  // Answers the next file dialog with `path`, clicks the open button and waits until the file
+  // is in.
   void OpenThroughDialog(const std::string& path);
   // Lets queued events and deferred deletions run.
   static void Flush();

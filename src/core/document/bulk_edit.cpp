@@ -5,6 +5,10 @@
 #include <algorithm>
 
 #include "document/edit_check.h"
+#include "format/reader.h"
+#include "format/rules.h"
+#include "format/utf8.h"
+#include "format/writer.h"
 
 namespace golvara::document {
 
@@ -17,50 +21,170 @@ std::string NewValue(const BulkEdit& edit, const models::Player& player) {
   return std::to_string(std::clamp<std::int64_t>(now + edit.delta, 0, 99));
 }
 
-Error Named(const PlayerDatabase& players, std::size_t position, const Error& what) {
-  return Errorf(msg::OfListedPlayer,
-                {static_cast<std::int64_t>(position), std::string_view(players.IdAt(position)),
-                 std::string_view(players.FullNameAt(position)), what});
+}  // namespace
+
+BulkPlanner::BulkPlanner(const PlayerDatabase& players, const BulkEdit& edit)
+    : players_(players), edit_(edit) {
+  if (edit.field == nullptr) {
+    refusal_ = Errorf(msg::NoFieldChosen);
+    return;
+  }
+  if (edit.mode == BulkEdit::Mode::kAdd) {
+    if (edit.field->rule != EditRule::Rating) refusal_ = Errorf(msg::OnlyRatingsAdd);
+    return;
+  }
+  if (auto problem = CheckValue(*edit.field, edit.value)) {
+    refusal_ = *problem;
+    return;
+  }
+  // What the value stores, worked out once: ApplyValue and the encoder do the same per player.
+  switch (edit.field->field->kind) {
+    case FieldKind::Number:
+    case FieldKind::Year:
+      number_ = ParseWholeNumber(edit.value).value_or(0);
+      break;
+    case FieldKind::Code:
+      code_ = edit.field->table->Search(edit.value).value_or(0);
+      break;
+    case FieldKind::Name:
+      name_ = EncodePlayerName(edit.value);
+      nameCharacters_ = DecodeUtf8(edit.value).size();
+      break;
+    default:
+      break;
+  }
 }
 
-}  // namespace
+Error BulkPlanner::Named(std::size_t position, const Error& what) const {
+  return Errorf(msg::OfListedPlayer,
+                {static_cast<std::int64_t>(position), std::string_view(players_.IdAt(position)),
+                 std::string_view(players_.FullNameAt(position)), what});
+}
+
+Status BulkPlanner::Patch(std::span<const std::uint8_t> record, std::size_t n, std::size_t a,
+                          models::Bytes& bytes) const {
+  const PlayerField& field = *edit_.field->field;
+  const std::size_t at = FieldOffset(field, n, a, record.size());
+  const bool set = edit_.mode == BulkEdit::Mode::kSet;
+  switch (field.kind) {
+    case FieldKind::Number: {
+      const std::int64_t value =
+          set ? number_ : std::clamp<std::int64_t>(record[at] + edit_.delta, 0, 99);
+      bytes[at] = static_cast<std::uint8_t>(static_cast<std::uint64_t>(value));
+      break;
+    }
+    case FieldKind::Year: {
+      const auto year = EncodeBirthYearToBytes(number_);
+      bytes[at] = year[0];
+      bytes[at + 1] = year[1];
+      break;
+    }
+    case FieldKind::Code:
+      bytes[at] = code_;
+      break;
+    case FieldKind::Name: {
+      const std::size_t stored = FieldWidth(field, n, a);
+      if (nameCharacters_ > stored) {
+        // The player's own limit, worded as CheckValueForPlayer words it.
+        models::Player limits;
+        limits.*edit_.field->storedLength = static_cast<std::int64_t>(stored);
+        return CheckValueForPlayer(*edit_.field, edit_.value, limits);
+      }
+      // A name the record already says is left as stored; another is written over the stored
+      // bytes and padded to their length, as the encoder writes an edited name.
+      if (format::detail::NameMatches(edit_.value, record.subspan(at, stored))) break;
+      std::copy(name_.begin(), name_.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+      std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(at + name_.size()),
+                bytes.begin() + static_cast<std::ptrdiff_t>(at + stored), kNamePadding);
+      break;
+    }
+    default:
+      break;
+  }
+  return CheckRecordEdit(record, bytes);
+}
+
+Result<bool> BulkPlanner::PlanDecoded(std::size_t position, models::Bytes& bytes) const {
+  models::Player player = players_.PlayerAt(position);
+  const std::string value = NewValue(edit_, player);
+  if (auto problem = CheckValueForPlayer(*edit_.field, value, player)) return *problem;
+  ApplyValue(*edit_.field, value, player);
+  Result<models::Bytes> encoded = CheckEdit(player);
+  if (!encoded) return encoded.error();
+  bytes = std::move(*encoded);
+  const std::span<const std::uint8_t> now = players_.Record(position);
+  return !std::equal(now.begin(), now.end(), bytes.begin(), bytes.end());
+}
+
+Result<bool> BulkPlanner::Plan(std::size_t position, models::Bytes& bytes) const {
+  const std::span<const std::uint8_t> record = players_.Record(position);
+  const RecordIndexEntry& entry = players_.Entry(position);
+  const std::size_t n = entry.Byte(IndexedField::SurNameDigits);
+  const std::size_t a = entry.Byte(IndexedField::FullNameDigits);
+  if (!PartsApart(n, a, record.size())) {
+    Result<bool> changed = PlanDecoded(position, bytes);
+    if (!changed) return Named(position, changed.error());
+    return changed;
+  }
+  bytes.assign(record.begin(), record.end());
+  if (Status refused = Patch(record, n, a, bytes)) return Named(position, *refused);
+  // Patch wrote the field's own bytes and nothing else.
+  const PlayerField& field = *edit_.field->field;
+  const std::size_t at = FieldOffset(field, n, a, record.size());
+  const std::size_t end = at + FieldWidth(field, n, a);
+  // Mostly one byte: a loop costs less than the call std::equal makes to memcmp.
+  for (std::size_t i = at; i < end; ++i) {
+    if (record[i] != bytes[i]) return true;
+  }
+  return false;
+}
 
 BulkPlan PlanBulkEdit(const PlayerDatabase& players, std::span<const std::size_t> positions,
                       const BulkEdit& edit) {
   BulkPlan plan;
-  if (edit.field == nullptr) {
-    plan.refusal = Errorf(msg::NoFieldChosen);
+  const BulkPlanner planner(players, edit);
+  if (planner.Refusal()) {
+    plan.refusal = planner.Refusal();
     return plan;
   }
-  if (edit.mode == BulkEdit::Mode::kAdd && edit.field->rule != EditRule::Rating) {
-    plan.refusal = Errorf(msg::OnlyRatingsAdd);
-    return plan;
-  }
-  if (edit.mode == BulkEdit::Mode::kSet) {
-    if (auto problem = CheckValue(*edit.field, edit.value)) {
-      plan.refusal = *problem;
-      return plan;
-    }
-  }
+  models::Bytes bytes;
   for (const std::size_t position : positions) {
-    models::Player player = players.PlayerAt(position);
-    const std::string value = NewValue(edit, player);
-    if (auto problem = CheckValueForPlayer(*edit.field, value, player)) {
-      plan.refusal = Named(players, position, *problem);
+    const Result<bool> changed = planner.Plan(position, bytes);
+    if (!changed) {
+      plan.refusal = changed.error();
+      plan.writes.clear();
       return plan;
     }
-    ApplyValue(*edit.field, value, player);
-    Result<models::Bytes> bytes = CheckEdit(player);
-    if (!bytes) {
-      plan.refusal = Named(players, position, bytes.error());
-      return plan;
-    }
-    const std::span<const std::uint8_t> now = players.Record(position);
-    if (!std::equal(now.begin(), now.end(), bytes->begin(), bytes->end())) {
-      plan.writes.push_back({position, std::move(*bytes)});
-    }
+    if (*changed) plan.writes.push_back({position, bytes});
   }
   return plan;
+}
+
+BulkCount CountBulkEdit(const PlayerDatabase& players, std::span<const std::size_t> positions,
+                        const BulkEdit& edit, const std::atomic<bool>* stop) {
+  BulkCount count;
+  const BulkPlanner planner(players, edit);
+  if (planner.Refusal()) {
+    count.refusal = planner.Refusal();
+    return count;
+  }
+  models::Bytes bytes;
+  // How often a count that may be stopped looks at `stop`.
+  constexpr std::size_t kStopEvery = 4096;
+  for (std::size_t i = 0; i < positions.size(); ++i) {
+    if (stop != nullptr && i % kStopEvery == 0 && stop->load(std::memory_order_relaxed)) {
+      return count;
+    }
+    const std::size_t position = positions[i];
+    const Result<bool> changed = planner.Plan(position, bytes);
+    if (!changed) {
+      count.refusal = changed.error();
+      count.changes = 0;
+      return count;
+    }
+    if (*changed) ++count.changes;
+  }
+  return count;
 }
 
 }  // namespace golvara::document

@@ -16,22 +16,29 @@ namespace golvara::document {
 
 namespace {
 
-constexpr std::array<FieldId, 3> kDateFields = {FieldId::DayOfBirth, FieldId::MonthOfBirth,
-                                                FieldId::Year1OfBirth};
+constexpr const PlayerField& kDay =
+    format::detail::kPlayerFields[static_cast<std::size_t>(FieldId::DayOfBirth)];
+constexpr const PlayerField& kMonth =
+    format::detail::kPlayerFields[static_cast<std::size_t>(FieldId::MonthOfBirth)];
+constexpr const PlayerField& kYear =
+    format::detail::kPlayerFields[static_cast<std::size_t>(FieldId::Year1OfBirth)];
 
 // The birth date's three numbers as the record stores them, or nothing when the record does
-// not hold all of them.
+// not hold all of them. The fields come from the table at compile time: every edit of a
+// million players asks this twice per player.
 std::optional<std::array<std::int64_t, 3>> StoredDate(std::span<const std::uint8_t> record) {
   const auto [n, a] = NameLengths(record.data(), record.size());
-  std::array<std::int64_t, 3> date{};
-  for (std::size_t i = 0; i < kDateFields.size(); ++i) {
-    const PlayerField& field = Field(kDateFields[i]);
-    if (!RecordHolds(field, n, a, record.size())) return std::nullopt;
-    const std::size_t at = FieldOffset(field, n, a, record.size());
-    date[i] = field.kind == FieldKind::Year ? DecodeBirthYearFromBytes(record[at], record[at + 1])
-                                            : std::int64_t{record[at]};
+  const std::size_t length = record.size();
+  if (!RecordHolds(kDay, n, a, length) || !RecordHolds(kMonth, n, a, length) ||
+      !RecordHolds(kYear, n, a, length)) {
+    return std::nullopt;
   }
-  return date;
+  static_assert(kDay.kind == FieldKind::Number && kMonth.kind == FieldKind::Number &&
+                kYear.kind == FieldKind::Year);
+  const std::size_t year = FieldOffset(kYear, n, a, length);
+  return std::array<std::int64_t, 3>{record[FieldOffset(kDay, n, a, length)],
+                                     record[FieldOffset(kMonth, n, a, length)],
+                                     DecodeBirthYearFromBytes(record[year], record[year + 1])};
 }
 
 }  // namespace

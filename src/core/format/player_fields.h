@@ -215,6 +215,40 @@ inline bool RecordHolds(const PlayerField& field, std::size_t n, std::size_t a,
   return FieldOffset(field, n, a, length) + FieldWidth(field, n, a) <= length;
 }
 
+namespace detail {
+// The first-part field that ends furthest into the record, and the end-part field that starts
+// nearest its start (whatever the names' lengths: the first part's places only grow with them).
+inline constexpr std::size_t kLastOfFirstPart = [] {
+  std::size_t last = 0;
+  for (std::size_t i = 0; i < kFieldCount; ++i) {
+    if (kPlayerFields[i].place != FieldPlace::FromEnd) last = i;
+  }
+  return last;
+}();
+inline constexpr std::size_t kFirstOfEndPart = [] {
+  std::size_t first = kFieldCount;
+  for (std::size_t i = 0; i < kFieldCount; ++i) {
+    const PlayerField& f = kPlayerFields[i];
+    if (f.place == FieldPlace::FromEnd &&
+        (first == kFieldCount || f.offset > kPlayerFields[first].offset)) {
+      first = i;
+    }
+  }
+  return first;
+}();
+}  // namespace detail
+
+// Whether a record of `length` bytes with names of `n` and `a` bytes holds the end part and,
+// before it, every field of the first part: then no two fields share a byte, and each field
+// can be read and written on its own.
+constexpr bool PartsApart(std::size_t n, std::size_t a, std::size_t length) {
+  if (length < layout::kEndPartMinLength) return false;
+  const PlayerField& last = detail::kPlayerFields[detail::kLastOfFirstPart];
+  const PlayerField& first = detail::kPlayerFields[detail::kFirstOfEndPart];
+  return FieldOffset(last, n, a, length) + FieldWidth(last, n, a) <=
+         FieldOffset(first, n, a, length);
+}
+
 // One column of the CSV export: its header, the field it shows, and whether a text passes
 // through sanitizeCsvField (the three code-name columns go out unchanged).
 struct CsvColumn {

@@ -3,10 +3,16 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QFutureWatcher>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+#include <thread>
 
 #include "format/rules.h"
 #include "ui/dialogs/dialogs.h"
@@ -15,7 +21,6 @@
 #include "ui/text/messages.h"
 #include "ui/text/step_names.h"
 #include "ui/window/editor_session.h"
-#include "ui/window/progress_runner.h"
 
 namespace ui {
 
@@ -23,6 +28,23 @@ namespace {
 
 enum ScopeChoice { kSelected = 0, kShown = 1 };
 enum ModeChoice { kSet = 0, kAdd = 1 };
+
+// The count split in two halves, one on a thread of its own: the first refusal in list order
+// wins, as in one count.
+functions::BulkCount CountInTwo(const functions::PlayerDatabase& players,
+                                std::span<const std::size_t> positions,
+                                const functions::BulkEdit& edit, const std::atomic<bool>* stop) {
+  const std::size_t half = positions.size() / 2;
+  functions::BulkCount second;
+  std::thread worker(
+      [&] { second = functions::CountBulkEdit(players, positions.subspan(half), edit, stop); });
+  functions::BulkCount first = functions::CountBulkEdit(players, positions.first(half), edit, stop);
+  worker.join();
+  if (first.refusal) return first;
+  if (second.refusal) return second;
+  first.changes += second.changes;
+  return first;
+}
 
 }  // namespace
 
@@ -42,6 +64,24 @@ BulkEditDialog::BulkEditDialog(EditorSession& session, std::vector<std::size_t> 
   // With one row selected (the open player), the rows shown are what is meant.
   scope_->setCurrentIndex(selected_.size() > 1 ? kSelected : kShown);
   Replan();
+}
+
+BulkEditDialog::~BulkEditDialog() {
+  StopCounting();
+}
+
+void BulkEditDialog::StopCounting() {
+  if (stop_) stop_->store(true);
+  for (Counting& counting : running_) counting.future.waitForFinished();
+  running_.clear();
+}
+
+void BulkEditDialog::FinishCounting() {
+  for (Counting& counting : running_) counting.future.waitForFinished();
+  if (!running_.empty() && running_.back().generation == generation_) {
+    ShowCount(running_.back().future.result());
+  }
+  running_.clear();
 }
 
 void BulkEditDialog::Build() {
@@ -116,46 +156,122 @@ functions::BulkEdit BulkEditDialog::Edit(std::optional<QString>& problem) const 
 }
 
 void BulkEditDialog::Replan() {
+  ++generation_;
+  if (stop_) stop_->store(true);
+  std::erase_if(running_, [](const Counting& c) { return c.future.isFinished(); });
   std::optional<QString> problem;
   const functions::BulkEdit edit = Edit(problem);
-  plan_ = {};
-  if (!problem && session_.players() != nullptr) {
-    plan_ = functions::PlanBulkEdit(*session_.players(), Scope(), edit);
-    if (plan_.refusal) problem = LabelText("bulk_refused").arg(ShownMessage(*plan_.refusal));
-  }
+  const functions::PlayerDatabase* players = session_.players();
   if (problem) {
-    preview_->setStyleSheet(QStringLiteral("color: #c62828;"));
-    preview_->setText(*problem);
-  } else {
-    preview_->setStyleSheet(QString());
-    preview_->setText(
-        PluralText("bulk_count", plan_.writes.size(),
-                   {CountNumber(plan_.writes.size()), CountText("count_players", Scope().size())}));
+    count_ = {};
+    ShowProblem(*problem);
+    return;
   }
-  apply_->setEnabled(!problem && !plan_.writes.empty() && session_.ListIsCurrent());
+  if (players == nullptr) {
+    ShowCount({});
+    return;
+  }
+  // A value the field's rule refuses is told at once, whatever the players.
+  if (const functions::BulkPlanner planner(*players, edit); planner.Refusal()) {
+    ShowCount({0, planner.Refusal()});
+    return;
+  }
+  if (Scope().size() < kCountOnWorkers) {
+    // Counted only: the writes are built when Apply needs them.
+    ShowCount(functions::CountBulkEdit(*players, Scope(), edit));
+    return;
+  }
+  // Until the workers answer, the count on screen is an older one: Apply waits for them.
+  apply_->setEnabled(false);
+  stop_ = std::make_shared<std::atomic<bool>>(false);
+  const std::span<const std::size_t> scope = Scope();
+  QFuture<functions::BulkCount> future = QtConcurrent::run([players, scope, edit, stop = stop_] {
+    return CountInTwo(*players, scope, edit, stop.get());
+  });
+  running_.push_back({generation_, future});
+  auto* watcher = new QFutureWatcher<functions::BulkCount>(this);
+  connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation = generation_] {
+    watcher->deleteLater();
+    if (generation == generation_) ShowCount(watcher->result());
+  });
+  watcher->setFuture(future);
+}
+
+void BulkEditDialog::ShowProblem(const QString& problem) {
+  preview_->setStyleSheet(QStringLiteral("color: #c62828;"));
+  preview_->setText(problem);
+  apply_->setEnabled(false);
+}
+
+void BulkEditDialog::ShowCount(const functions::BulkCount& count) {
+  count_ = count;
+  if (count_.refusal) {
+    ShowProblem(LabelText("bulk_refused").arg(ShownMessage(*count_.refusal)));
+    return;
+  }
+  preview_->setStyleSheet(QString());
+  preview_->setText(
+      PluralText("bulk_count", count_.changes,
+                 {CountNumber(count_.changes), CountText("count_players", Scope().size())}));
+  apply_->setEnabled(count_.changes > 0 && session_.ListIsCurrent());
+}
+
+functions::BulkPlan BulkEditDialog::Plan() const {
+  std::optional<QString> problem;
+  const functions::BulkEdit edit = Edit(problem);
+  if (problem || session_.players() == nullptr) return {};
+  return functions::PlanBulkEdit(*session_.players(), Scope(), edit);
 }
 
 bool BulkEditDialog::Apply() {
-  std::vector<std::size_t> positions;
-  for (const functions::RecordWrite& w : plan_.writes) positions.push_back(w.position);
-  if (!settleUnsaved_(positions)) return false;
-  // A save of the open player in between changed its record: plan on what is there now.
-  Replan();
-  if (!apply_->isEnabled()) return false;
+  // The count on screen must be the one of what the widgets say, and no worker may read the
+  // document while it is written.
+  FinishCounting();
+  if (!apply_->isEnabled() || session_.players() == nullptr) return false;
   std::optional<QString> problem;
   const functions::BulkEdit edit = Edit(problem);
+  if (problem) return false;
+  const std::vector<std::size_t> scope = Scope();
+  // The open player's unsaved edits are settled first when the edit changes that player.
+  const auto changes = [this, &edit, &scope](std::size_t position) {
+    if (std::find(scope.begin(), scope.end(), position) == scope.end()) return false;
+    const functions::BulkPlanner planner(*session_.players(), edit);
+    models::Bytes bytes;
+    const functions::Result<bool> changed = planner.Plan(position, bytes);
+    return !changed || *changed;
+  };
+  if (!settleUnsaved_(changes)) return false;
+  if (!session_.ListIsCurrent()) {
+    Replan();
+    return false;
+  }
   const std::string detail = edit.mode == functions::BulkEdit::Mode::kAdd
                                  ? (edit.delta >= 0 ? "+" : "") + std::to_string(edit.delta)
                                  : "= " + edit.value;
   StepName name{"step_bulk", {}, detail, {}, 0, std::string(edit.field->name)};
-  const BusyNotice busy(mainWindow_, LabelText("bulk_writing"),
-                        plan_.writes.size() >= kManyPlayers);
-  if (functions::Status error = session_.WriteStep(std::move(name), std::move(plan_.writes))) {
-    CurrentDialogs().ShowError(mainWindow_, LabelText("bulk_failed").arg(ShownMessage(*error)));
-    Replan();
-    return false;
-  }
-  return true;
+  // Planned again, on the records as they stand (a save in between may have changed the open
+  // player's), and written as one step; both off the event thread for a large list.
+  auto failed = std::make_shared<bool>(false);
+  QPointer<BulkEditDialog> self(this);
+  QPointer<QWidget> window(mainWindow_);
+  session_.PlanStepInBackground(
+      std::move(name),
+      [edit, scope](const functions::PlayerDatabase& players)
+          -> functions::Result<std::vector<functions::RecordWrite>> {
+        functions::BulkPlan plan = functions::PlanBulkEdit(players, scope, edit);
+        if (plan.refusal) return *plan.refusal;
+        return std::move(plan.writes);
+      },
+      [self, window, failed](functions::Status error) {
+        if (!error) return;
+        *failed = true;
+        if (window) {
+          CurrentDialogs().ShowError(window, LabelText("bulk_failed").arg(ShownMessage(*error)));
+        }
+        if (self) self->Replan();
+      });
+  // A small list was written already; a refusal keeps the dialog open.
+  return !*failed;
 }
 
 }  // namespace ui

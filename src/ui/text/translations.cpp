@@ -438,8 +438,6 @@ constexpr TextRow kTexts[] = {
     {"work_cancel", "Cancel", "Annulla"},
     {"work_busy_tip", "Available when the work in progress has finished",
      "Disponibile al termine del lavoro in corso"},
-    {"import_writing", "Writing the changes of %1…", "Scrittura delle modifiche di %1…"},
-    {"bulk_writing", "Writing the bulk edit…", "Scrittura della modifica multipla…"},
     {"name_required", "A name is required.", "Il nome è obbligatorio."},
     {"name_bad_char",
      "The character \"%1\" cannot be stored in a name (it is not in the character table).",

@@ -31,7 +31,6 @@
 #include "ui/window/editor_session.h"
 #include "ui/window/editor_tab.h"
 #include "ui/window/long_work.h"
-#include "ui/window/progress_runner.h"
 #include "ui/window/unsaved_edits.h"
 
 namespace ui {
@@ -281,7 +280,11 @@ void EditorController::OpenBulkEdit() {
   if (session_.players() == nullptr || !tab_ || session_.work().Busy()) return;
   auto* dialog = new BulkEditDialog(
       session_, tab_->SelectedPositions(), tab_->ShownPositions(),
-      [this](const std::vector<std::size_t>& positions) { return SettleUnsavedEditsOf(positions); },
+      [this](const std::function<bool(std::size_t)>& changes) {
+        PlayerDetailsForm* form = ShownForm();
+        if (form == nullptr || !changes(form->position())) return true;
+        return SettleUnsavedEdits();
+      },
       window_);
   dialog->open();
 }

@@ -296,12 +296,26 @@ void EditorSession::RunWrite(std::shared_ptr<BackgroundWrite> job,
 
 void EditorSession::WriteStepInBackground(StepName name, std::vector<functions::RecordWrite> writes,
                                           Done done) {
+  auto planned = std::make_shared<std::vector<functions::RecordWrite>>(std::move(writes));
+  PlanStepInBackground(
+      std::move(name),
+      [planned](const functions::PlayerDatabase&)
+          -> functions::Result<std::vector<functions::RecordWrite>> { return std::move(*planned); },
+      std::move(done));
+}
+
+void EditorSession::PlanStepInBackground(StepName name, StepPlan plan, Done done) {
   auto job = std::make_shared<BackgroundWrite>();
-  job->writes = std::move(writes);
   const functions::PlayerDatabase* players = players_.get();
   RunWrite(
       job,
-      [players](BackgroundWrite& pending) {
+      [players, plan = std::move(plan)](BackgroundWrite& pending) {
+        functions::Result<std::vector<functions::RecordWrite>> writes = plan(*players);
+        if (!writes) {
+          pending.refused = writes.error();
+          return;
+        }
+        pending.writes = std::move(*writes);
         for (const functions::RecordWrite& w : pending.writes) {
           if (w.position >= players->Count()) {
             pending.refused = functions::Errorf(functions::msg::NoPosition,

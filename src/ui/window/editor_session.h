@@ -84,6 +84,11 @@ class EditorSession final : public QObject {
   using Done = std::function<void(functions::Status)>;
   void LoadInBackground(const std::string& path, std::function<void(LoadOutcome)> done);
   void WriteStepInBackground(StepName name, std::vector<functions::RecordWrite> writes, Done done);
+  // The same, with the writes planned on the worker too, from the records as they stand then:
+  // `plan` reads the database only, and its refusal goes to `done` with nothing written.
+  using StepPlan = std::function<functions::Result<std::vector<functions::RecordWrite>>(
+      const functions::PlayerDatabase& players)>;
+  void PlanStepInBackground(StepName name, StepPlan plan, Done done);
   void UndoInBackground(Done done);
   void RedoInBackground(Done done);
   void RevertInBackground(const std::vector<std::size_t>& positions, Done done);
