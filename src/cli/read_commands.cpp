@@ -80,8 +80,7 @@ int RunExportCsv(const std::vector<std::string>& args, std::ostream& out, std::o
     return kExitOk;
   }
   // ExportToCsv puts its own line in the diagnostic log; this one is the command's answer.
-  if (const functions::Status status =
-          functions::ExportToCsv(players->Players(), *split.output, split.bom)) {
+  if (const functions::Status status = functions::ExportToCsv(*players, *split.output, split.bom)) {
     err << "Error writing CSV file: " << status->message << "\n";
     return kExitFailure;
   }
@@ -140,17 +139,18 @@ int RunCheck(const std::vector<std::string>& args, std::ostream& out, std::ostre
 
   std::size_t failing = 0;
   std::vector<std::string> listed;
-  players->ForEachPlayer([&](const models::Player& player) {
-    const models::Bytes encoded = functions::CreatePlayerBytes(player);
-    const bool same = encoded.size() == player.RawData.size() &&
-                      std::equal(encoded.begin(), encoded.end(), player.RawData.begin());
-    if (same) return;
+  // Told from the record's bytes; only a record that does not come back is decoded, to say
+  // where it departs.
+  for (std::size_t i = 0; i < players->Count(); ++i) {
+    if (functions::detail::ReencodesToItself(players->Record(i))) continue;
     ++failing;
     if (listed.size() < kMismatchesListed) {
+      const models::Player player = players->PlayerAt(i);
+      const models::Bytes encoded = functions::CreatePlayerBytes(player);
       listed.push_back(player.Begin + ":" + player.Id + " at offset " +
                        std::to_string(player.Offset) + ": " + Difference(player.RawData, encoded));
     }
-  });
+  }
   if (failing == 0) {
     out << "All players re-encode to their stored bytes.\n";
     return kExitOk;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
 #include <numeric>
 #include <optional>
 #include <variant>
@@ -38,6 +39,7 @@ struct Column {
   Kind kind;
   const CsvColumn* exported;
   const EditableField* editable;  // kPlayerType and kEditable
+  std::size_t exportedIndex;      // of `exported` in CsvColumns()
 };
 
 struct Header {
@@ -91,7 +93,8 @@ Result<Header> ReadHeader(const CsvRecord& record) {
     }
     taken.push_back(column);
     const Kind kind = KindOf(*column->field);
-    header.columns.push_back({i, kind, column, FindEditableField(name)});
+    header.columns.push_back({i, kind, column, FindEditableField(name),
+                              static_cast<std::size_t>(column - CsvColumns().data())});
   }
   if (!id) return Errorf(msg::NoIdColumn);
   header.id = *id;
@@ -114,8 +117,72 @@ std::size_t Slot(std::int32_t id) {
   return static_cast<std::size_t>(id);
 }
 
-std::int32_t EntryId(const RecordIndexEntry& entry) {
-  return entry.id[0] << 8 | entry.id[1];
+// The records an import is planned against, in list order: a document's, or those of a file
+// read only to show the plan.
+class PlanRecords final {
+ public:
+  explicit PlanRecords(const PlayerDatabase& database)
+      : image_(database.Image()), entries_(database.Entries()) {}
+  explicit PlanRecords(const ListedRecords& records)
+      : image_(records.file), places_(records.places), listed_(true) {}
+
+  std::size_t Count() const { return listed_ ? places_.size() : entries_.size(); }
+  std::span<const std::uint8_t> Record(std::size_t position) const {
+    if (listed_) return image_.subspan(places_[position].start, places_[position].length);
+    const RecordIndexEntry& e = entries_[position];
+    return image_.subspan(e.Start(), e.length);
+  }
+  // The Id of a record (its bytes 3 and 4) as a number.
+  std::int32_t Id(std::size_t position) const {
+    const std::span<const std::uint8_t> record = Record(position);
+    return record[3] << 8 | record[4];
+  }
+
+ private:
+  std::span<const std::uint8_t> image_;
+  std::span<const RecordIndexEntry> entries_;
+  std::span<const RecordPlace> places_;
+  bool listed_ = false;
+};
+
+// Appends to `out` a changed player as ImportKeeps::kChangedBytes keeps it: its position, how
+// many bytes change, and each one's offset and new value.
+void PackChange(std::vector<std::uint8_t>& out, std::size_t position,
+                std::span<const std::uint8_t> before, std::span<const std::uint8_t> after) {
+  const std::size_t start = out.size();
+  const auto put = [&out](const auto value) {
+    const std::size_t at = out.size();
+    out.resize(at + sizeof value);
+    std::memcpy(out.data() + at, &value, sizeof value);
+  };
+  put(static_cast<std::uint64_t>(position));
+  put(std::uint32_t{0});
+  std::uint32_t count = 0;
+  for (std::size_t i = 0; i < after.size(); ++i) {
+    if (before[i] == after[i]) continue;
+    put(static_cast<std::uint32_t>(i));
+    put(after[i]);
+    ++count;
+  }
+  std::memcpy(out.data() + start + sizeof(std::uint64_t), &count, sizeof count);
+}
+
+// One changed player of a kChangedBytes plan, read back.
+struct PackedChange {
+  std::uint64_t position = 0;
+  const std::uint8_t* bytes = nullptr;  // `count` pairs of a 4-byte offset and a byte
+  std::uint32_t count = 0;
+  std::size_t size = 0;  // of the whole entry
+};
+constexpr std::size_t kPackedPair = sizeof(std::uint32_t) + 1;
+
+PackedChange UnpackChange(std::span<const std::uint8_t> packed, std::size_t at) {
+  PackedChange change;
+  std::memcpy(&change.position, packed.data() + at, sizeof change.position);
+  std::memcpy(&change.count, packed.data() + at + 8, sizeof change.count);
+  change.bytes = packed.data() + at + 12;
+  change.size = 12 + change.count * kPackedPair;
+  return change;
 }
 
 // What the export writes for `field` of `player`, unquoted.
@@ -159,8 +226,8 @@ struct Edit {
 // Works out the rows of a file one at a time.
 class Planner final {
  public:
-  Planner(const PlayerDatabase& database, const Header& header, ImportPlan& plan)
-      : database_(database), header_(header), plan_(plan) {}
+  Planner(const PlanRecords& records, const Header& header, ImportPlan& plan, ImportKeeps keeps)
+      : records_(records), header_(header), plan_(plan), keeps_(keeps) {}
 
   // Refuses the whole row (its Id, its fields) with `rule`.
   void RefuseRow(const CsvRecord& record, Error rule) {
@@ -173,11 +240,20 @@ class Planner final {
   // Checks the row `record` against the player at `position` and keeps its changes.
   void Row(const CsvRecord& record, std::size_t position) {
     if (!FieldCountFits(record)) return;
-    format::detail::DecodeRecordInto(stored_, models::RawBytes(database_.Record(position)));
+    const std::span<const std::uint8_t> bytes = records_.Record(position);
+    // Cells are compared with the record's bytes first; the player is decoded only for a row
+    // that has a cell to check.
+    const bool compared = exported_.Read(bytes);
+    bool decoded = false;
     edits_.clear();
     std::array<const Column*, 2> playerTypes{};
     for (const Column& column : header_.columns) {
       const std::string_view cell = record.fields[column.index];
+      if (compared && exported_.Unchanged(column.exportedIndex, cell)) continue;
+      if (!decoded) {
+        format::detail::DecodeRecordInto(stored_, models::RawBytes(bytes));
+        decoded = true;
+      }
       // What the export writes, or the stored text itself (a spreadsheet that took the export's
       // guard off), changes nothing.
       const PlayerField& shown = *column.exported->field;
@@ -272,15 +348,20 @@ class Planner final {
       Refuse(record, *blamed.column, blamed.cell, AsRowRefusal(*refused));
       return;
     }
+    ++plan_.changedPlayers;
+    if (keeps_ == ImportKeeps::kChangedBytes) {
+      PackChange(plan_.changedBytes, position, old, bytes);
+      return;
+    }
     ImportedPlayer player{position, record.row, DiffRecords(old, bytes)};
     plan_.writes.push_back({position, std::move(bytes)});
     plan_.players.push_back(std::move(player));
   }
 
-  static Status WriteRefusal(const Player& edited, const Bytes&) {
-    Result<Bytes> checked = CheckEdit(edited);
-    if (!checked) return checked.error();
-    return std::nullopt;
+  // CheckEdit's refusal of `edited`, whose record CreatePlayerBytes made into `bytes`.
+  static Status WriteRefusal(const Player& edited, const Bytes& bytes) {
+    if (Status refused = format::detail::CheckEditFits(edited)) return refused;
+    return CheckRecordEdit(edited.RawData.span(), bytes);
   }
 
   // The first edit of the row that, with those before it, makes the record refuse.
@@ -293,9 +374,11 @@ class Planner final {
     return 0;
   }
 
-  const PlayerDatabase& database_;
+  const PlanRecords& records_;
   const Header& header_;
   ImportPlan& plan_;
+  const ImportKeeps keeps_;
+  detail::ExportedRow exported_;
   Player stored_;
   std::string buffer_;
   std::vector<Edit> edits_;
@@ -333,13 +416,12 @@ struct Matching {
   std::vector<std::uint32_t> rowsWithId;         // per Id, in the file
 };
 
-void MatchRows(const PlayerDatabase& database, Matching& m) {
-  const std::span<const RecordIndexEntry> entries = database.Entries();
+void MatchRows(const PlanRecords& records, Matching& m) {
   m.playersWithId.assign(1 << 16, 0);
   m.firstPlayerWithId.assign(1 << 16, 0);
   m.rowsWithId.assign(1 << 16, 0);
-  for (std::size_t i = entries.size(); i-- > 0;) {
-    const std::int32_t id = EntryId(entries[i]);
+  for (std::size_t i = records.Count(); i-- > 0;) {
+    const std::int32_t id = records.Id(i);
     ++m.playersWithId[Slot(id)];
     m.firstPlayerWithId[Slot(id)] = static_cast<std::uint32_t>(i);
   }
@@ -432,29 +514,30 @@ Error ReadFailure(const CsvReader& reader) {
 
 // Row k as player k, as long as the rows' Ids are the players' in list order: an unsorted
 // export is read once. Nothing when the file turns out to be another one.
-std::optional<Result<ImportPlan>> PlanInOrder(const PlayerDatabase& database, CsvReader& reader,
-                                              const Header& header, Progress& report) {
+std::optional<Result<ImportPlan>> PlanInOrder(const PlanRecords& records, CsvReader& reader,
+                                              const Header& header, Progress& report,
+                                              ImportKeeps keeps) {
   ImportPlan plan;
   plan.matchedByOrder = true;
   plan.warnings = header.warnings;
-  Planner planner(database, header, plan);
-  const std::span<const RecordIndexEntry> entries = database.Entries();
+  Planner planner(records, header, plan, keeps);
+  const std::size_t count = records.Count();
   CsvRecord record;
   for (; reader.Next(record); ++plan.rows) {
     const std::size_t k = plan.rows;
-    if (k >= entries.size() || RowId(record, header) != EntryId(entries[k])) return std::nullopt;
+    if (k >= count || RowId(record, header) != records.Id(k)) return std::nullopt;
     planner.Row(record, k);
     if (!report.Step(reader.Offset())) return Cancelled();
   }
   if (reader.Failure()) return ReadFailure(reader);
-  if (plan.rows != entries.size()) return std::nullopt;
+  if (plan.rows != count) return std::nullopt;
   return plan;
 }
 
 // Each row as the one player with its Id: the Ids first, then the rows; the writes in list
 // order.
-Result<ImportPlan> PlanById(const PlayerDatabase& database, CsvReader& reader, const Header& header,
-                            Progress& report) {
+Result<ImportPlan> PlanById(const PlanRecords& records, CsvReader& reader, const Header& header,
+                            Progress& report, ImportKeeps keeps) {
   CsvRecord record;
   Matching matching;
   reader.Rewind();
@@ -464,12 +547,12 @@ Result<ImportPlan> PlanById(const PlayerDatabase& database, CsvReader& reader, c
     if (!report.Step(reader.Offset())) return Cancelled();
   }
   if (reader.Failure()) return ReadFailure(reader);
-  MatchRows(database, matching);
+  MatchRows(records, matching);
 
   ImportPlan plan;
   plan.rows = matching.rowIds.size();
   plan.warnings = header.warnings;
-  Planner planner(database, header, plan);
+  Planner planner(records, header, plan, keeps);
   reader.Rewind();
   reader.Next(record);
   for (std::size_t k = 0; reader.Next(record); ++k) {
@@ -480,6 +563,25 @@ Result<ImportPlan> PlanById(const PlayerDatabase& database, CsvReader& reader, c
       planner.RefuseRow(record, std::get<Error>(std::move(player)));
     }
     if (!report.Step(reader.Size() + reader.Offset())) return Cancelled();
+  }
+  if (keeps == ImportKeeps::kChangedBytes) {
+    // The changed players in list order.
+    std::vector<std::pair<std::uint64_t, std::size_t>> entries;
+    for (std::size_t at = 0; at < plan.changedBytes.size();) {
+      const PackedChange change = UnpackChange(plan.changedBytes, at);
+      entries.emplace_back(change.position, at);
+      at += change.size;
+    }
+    std::sort(entries.begin(), entries.end());
+    std::vector<std::uint8_t> sorted;
+    sorted.reserve(plan.changedBytes.size());
+    for (const auto& [position, at] : entries) {
+      const PackedChange change = UnpackChange(plan.changedBytes, at);
+      sorted.insert(sorted.end(), plan.changedBytes.begin() + static_cast<std::ptrdiff_t>(at),
+                    plan.changedBytes.begin() + static_cast<std::ptrdiff_t>(at + change.size));
+    }
+    plan.changedBytes = std::move(sorted);
+    return plan;
   }
   std::vector<std::size_t> order(plan.writes.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
@@ -498,8 +600,10 @@ Result<ImportPlan> PlanById(const PlayerDatabase& database, CsvReader& reader, c
 
 }  // namespace
 
-Result<ImportPlan> PlanCsvImport(const PlayerDatabase& database, std::span<const std::uint8_t> csv,
-                                 const ImportProgress& progress) {
+namespace {
+
+Result<ImportPlan> Plan(const PlanRecords& records, std::span<const std::uint8_t> csv,
+                        const ImportProgress& progress, ImportKeeps keeps) {
   CsvReader reader(csv);
   CsvRecord record;
   if (!reader.Next(record)) {
@@ -509,11 +613,76 @@ Result<ImportPlan> PlanCsvImport(const PlayerDatabase& database, std::span<const
   Result<Header> header = ReadHeader(record);
   if (!header) return header.error();
   Progress report(progress, 2 * std::uint64_t{reader.Size()});
-  std::optional<Result<ImportPlan>> inOrder = PlanInOrder(database, reader, *header, report);
+  std::optional<Result<ImportPlan>> inOrder = PlanInOrder(records, reader, *header, report, keeps);
   Result<ImportPlan> plan =
-      inOrder ? std::move(*inOrder) : PlanById(database, reader, *header, report);
+      inOrder ? std::move(*inOrder) : PlanById(records, reader, *header, report, keeps);
   if (plan && !report.Done()) return Cancelled();
   return plan;
+}
+
+void ForEachChangePiece(const PlanRecords& records, const ImportPlan& plan,
+                        const std::function<void(std::string_view piece)>& visit) {
+  constexpr std::size_t kPieceSize = std::size_t{1} << 20;
+  std::string piece;
+  piece.reserve(kPieceSize + 4096);
+  const auto flush = [&](bool always) {
+    if (piece.size() >= kPieceSize || (always && !piece.empty())) {
+      visit(piece);
+      piece.clear();
+    }
+  };
+  for (const ImportedPlayer& player : plan.players) {
+    const std::span<const std::uint8_t> key = records.Record(player.position);
+    const std::string begin = HexUpper(key.first(3));
+    const std::string id = HexUpper(key.subspan(3, 2));
+    for (const FieldChange& change : player.changes) {
+      piece += ChangeLine(player.position, begin, id, change);
+      piece += '\n';
+    }
+    flush(false);
+  }
+  Bytes after;
+  for (std::size_t at = 0; at < plan.changedBytes.size();) {
+    const PackedChange change = UnpackChange(plan.changedBytes, at);
+    at += change.size;
+    const std::span<const std::uint8_t> before = records.Record(change.position);
+    after.assign(before.begin(), before.end());
+    for (std::uint32_t i = 0; i < change.count; ++i) {
+      std::uint32_t offset = 0;
+      std::memcpy(&offset, change.bytes + i * kPackedPair, sizeof offset);
+      after[offset] = change.bytes[i * kPackedPair + sizeof offset];
+    }
+    AppendChangeLines(piece, change.position, before, before, after);
+    flush(false);
+  }
+  flush(true);
+}
+
+}  // namespace
+
+Result<ImportPlan> PlanCsvImport(const PlayerDatabase& database, std::span<const std::uint8_t> csv,
+                                 const ImportProgress& progress) {
+  return Plan(PlanRecords(database), csv, progress, ImportKeeps::kRecords);
+}
+
+Result<ImportPlan> PlanCsvImport(const PlayerDatabase& database, std::span<const std::uint8_t> csv,
+                                 const ImportProgress& progress, ImportKeeps keeps) {
+  return Plan(PlanRecords(database), csv, progress, keeps);
+}
+
+Result<ImportPlan> PlanCsvImport(const ListedRecords& records, std::span<const std::uint8_t> csv,
+                                 const ImportProgress& progress, ImportKeeps keeps) {
+  return Plan(PlanRecords(records), csv, progress, keeps);
+}
+
+void ForEachChangePiece(const ListedRecords& records, const ImportPlan& plan,
+                        const std::function<void(std::string_view piece)>& visit) {
+  ForEachChangePiece(PlanRecords(records), plan, visit);
+}
+
+void ForEachChangePiece(const PlayerDatabase& database, const ImportPlan& plan,
+                        const std::function<void(std::string_view piece)>& visit) {
+  ForEachChangePiece(PlanRecords(database), plan, visit);
 }
 
 Result<ImportPlan> PlanCsvImportFile(const PlayerDatabase& database, const std::string& csvPath,

@@ -40,6 +40,11 @@ Status CheckNewRecord(const models::Player& player, std::span<const std::uint8_t
 // the ratings at the record's end or past the record, or an edited name longer than its
 // stored length.
 Status CheckEditFits(const models::Player& player);
+// Whether CreatePlayerBytes of the player decoded from `record` gives `record` back byte for
+// byte. Where the record's first part and end part lie apart, only a code byte whose name
+// stands for another code can change, and that is all this looks at; other records are
+// decoded and encoded.
+bool ReencodesToItself(std::span<const std::uint8_t> record);
 // The message for a record that the file no longer holds as it was loaded.
 Error ChangedOnDiskError(const models::Player& player);
 
