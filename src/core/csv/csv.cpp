@@ -311,34 +311,53 @@ char* WriteCsvRow(char* out, std::span<const std::uint8_t> record) {
   return out;
 }
 
-namespace {
-
-// Per field and code byte, the stored text of a code field and whether the export guards it.
-struct CodeTexts {
-  std::array<std::array<std::string_view, 256>, kFieldCount> text{};
+// The texts an import compares cells with, for every byte a one-byte field can hold: the
+// numbers, and per code field the stored text and whether the export guards it.
+struct ExportedTexts {
+  std::array<std::string_view, 256> numbers{};
+  std::array<std::array<std::string_view, 256>, kFieldCount> code{};
   std::array<std::array<bool, 256>, kFieldCount> guarded{};
 };
-const CodeTexts& Codes() {
-  static const std::unique_ptr<const CodeTexts> codes = [] {
-    auto out = std::make_unique<CodeTexts>();
+
+namespace {
+
+const ExportedTexts& Texts() {
+  static const std::unique_ptr<const ExportedTexts> texts = [] {
+    auto out = std::make_unique<ExportedTexts>();
+    static const std::array<std::string, 256> numbers = [] {
+      std::array<std::string, 256> digits;
+      for (std::size_t b = 0; b < 256; ++b) digits[b] = std::to_string(b);
+      return digits;
+    }();
+    for (std::size_t b = 0; b < 256; ++b) out->numbers[b] = numbers[b];
     for (const PlayerField& field : AllPlayerFields()) {
       if (field.kind != FieldKind::Code) continue;
       const auto f = static_cast<std::size_t>(field.id);
       for (std::size_t b = 0; b < 256; ++b) {
         const std::string* name = field.table()->Lookup(static_cast<std::uint8_t>(b));
-        out->text[f][b] = name != nullptr ? std::string_view(*name) : models::kUnknownCode;
-        out->guarded[f][b] = NeedsGuard(field, out->text[f][b]);
+        out->code[f][b] = name != nullptr ? std::string_view(*name) : models::kUnknownCode;
+        out->guarded[f][b] = NeedsGuard(field, out->code[f][b]);
       }
     }
-    return std::unique_ptr<const CodeTexts>(std::move(out));
+    return std::unique_ptr<const ExportedTexts>(std::move(out));
   }();
-  return *codes;
+  return *texts;
+}
+
+// `a == b` for the short texts of cells, without a call.
+bool SameText(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
 }
 
 // Whether `cell` is `text` or, when the export guards it, "'" and `text`.
 bool IsTextOrGuarded(std::string_view cell, std::string_view text, bool guarded) {
-  if (cell == text) return true;
-  return guarded && cell.size() == text.size() + 1 && cell[0] == '\'' && cell.substr(1) == text;
+  if (SameText(cell, text)) return true;
+  return guarded && cell.size() == text.size() + 1 && cell[0] == '\'' &&
+         SameText(cell.substr(1), text);
 }
 
 }  // namespace
@@ -346,6 +365,10 @@ bool IsTextOrGuarded(std::string_view cell, std::string_view text, bool guarded)
 bool ExportedRow::Read(std::span<const std::uint8_t> record) {
   const auto names = format::detail::WholeRecordNames(record);
   if (!names) return false;
+  if (texts_ == nullptr) {
+    texts_ = &Texts();
+    columns_ = CsvColumns();
+  }
   record_ = record;
   n_ = names->first;
   a_ = names->second;
@@ -354,7 +377,7 @@ bool ExportedRow::Read(std::span<const std::uint8_t> record) {
 }
 
 bool ExportedRow::Unchanged(std::size_t column, std::string_view cell) {
-  const PlayerField& field = *CsvColumns()[column].field;
+  const PlayerField& field = *columns_[column].field;
   const std::size_t at = FieldOffset(field, n_, a_, record_.size());
   const std::uint8_t* const r = record_.data();
   switch (field.kind) {
@@ -369,21 +392,18 @@ bool ExportedRow::Unchanged(std::size_t column, std::string_view cell) {
       return true;
     }
     case FieldKind::Length:
-    case FieldKind::Number: {
-      const Cell& number = Plan().numbers[r[at]];
-      return cell.size() == number.size && std::memcmp(cell.data(), number.text, number.size) == 0;
-    }
+    case FieldKind::Number:
+      return SameText(cell, texts_->numbers[r[at]]);
     case FieldKind::Year: {
       char digits[8];
       const char* end =
           std::to_chars(digits, digits + sizeof digits, DecodeBirthYearFromBytes(r[at], r[at + 1]))
               .ptr;
-      return cell == std::string_view(digits, static_cast<std::size_t>(end - digits));
+      return SameText(cell, std::string_view(digits, static_cast<std::size_t>(end - digits)));
     }
     case FieldKind::Code: {
-      const CodeTexts& codes = Codes();
       const auto f = static_cast<std::size_t>(field.id);
-      return IsTextOrGuarded(cell, codes.text[f][r[at]], codes.guarded[f][r[at]]);
+      return IsTextOrGuarded(cell, texts_->code[f][r[at]], texts_->guarded[f][r[at]]);
     }
     case FieldKind::Name: {
       const std::size_t which = field.place == FieldPlace::Start ? 0 : 1;

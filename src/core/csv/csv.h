@@ -79,6 +79,7 @@ bool NeedsGuard(const PlayerField& field, std::string_view text);
 // a record the decoder does not read every field of from its own place (WholeRecordNames).
 char* WriteCsvRow(char* out, std::span<const std::uint8_t> record);
 // A record's columns as an import compares its cells with them, read straight from its bytes.
+struct ExportedTexts;
 class ExportedRow final {
  public:
   // False, for a record WriteCsvRow leaves, when the record cannot be read so.
@@ -89,6 +90,8 @@ class ExportedRow final {
   bool Unchanged(std::size_t column, std::string_view cell);
 
  private:
+  const ExportedTexts* texts_ = nullptr;
+  std::span<const CsvColumn> columns_;
   std::span<const std::uint8_t> record_;
   std::size_t n_ = 0;
   std::size_t a_ = 0;

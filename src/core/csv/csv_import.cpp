@@ -16,6 +16,7 @@
 #include "format/hex.h"
 #include "format/player_fields.h"
 #include "format/reader.h"
+#include "format/rules.h"
 #include "format/writer.h"
 #include "sys/files.h"
 
@@ -149,22 +150,21 @@ class PlanRecords final {
 // many bytes change, and each one's offset and new value.
 void PackChange(std::vector<std::uint8_t>& out, std::size_t position,
                 std::span<const std::uint8_t> before, std::span<const std::uint8_t> after) {
-  const std::size_t start = out.size();
-  const auto put = [&out](const auto value) {
-    const std::size_t at = out.size();
-    out.resize(at + sizeof value);
+  std::uint32_t count = 0;
+  for (std::size_t i = 0; i < after.size(); ++i) count += before[i] != after[i] ? 1u : 0u;
+  std::size_t at = out.size();
+  out.resize(at + 12 + count * (sizeof(std::uint32_t) + 1));
+  const auto put = [&out, &at](const auto value) {
     std::memcpy(out.data() + at, &value, sizeof value);
+    at += sizeof value;
   };
   put(static_cast<std::uint64_t>(position));
-  put(std::uint32_t{0});
-  std::uint32_t count = 0;
+  put(count);
   for (std::size_t i = 0; i < after.size(); ++i) {
     if (before[i] == after[i]) continue;
     put(static_cast<std::uint32_t>(i));
     put(after[i]);
-    ++count;
   }
-  std::memcpy(out.data() + start + sizeof(std::uint64_t), &count, sizeof count);
 }
 
 // One changed player of a kChangedBytes plan, read back.
@@ -241,19 +241,30 @@ class Planner final {
   void Row(const CsvRecord& record, std::size_t position) {
     if (!FieldCountFits(record)) return;
     const std::span<const std::uint8_t> bytes = records_.Record(position);
-    // Cells are compared with the record's bytes first; the player is decoded only for a row
-    // that has a cell to check.
-    const bool compared = exported_.Read(bytes);
-    bool decoded = false;
+    // Cells are compared with the record's bytes first. A row that only changes numbers is
+    // done on the bytes too; the player is decoded only for any other row.
+    if (exported_.Read(bytes)) {
+      changed_.clear();
+      bool numbers = true;
+      for (const Column& column : header_.columns) {
+        if (exported_.Unchanged(column.exportedIndex, record.fields[column.index])) continue;
+        changed_.push_back(&column);
+        numbers =
+            numbers && column.kind == Kind::kEditable && column.editable->field->number != nullptr;
+      }
+      if (changed_.empty() || (numbers && NumbersRow(record, position, bytes))) return;
+    }
+    DecodedRow(record, position, bytes);
+  }
+
+  // Row for a player decoded from `bytes`.
+  void DecodedRow(const CsvRecord& record, std::size_t position,
+                  std::span<const std::uint8_t> bytes) {
+    format::detail::DecodeRecordInto(stored_, models::RawBytes(bytes));
     edits_.clear();
     std::array<const Column*, 2> playerTypes{};
     for (const Column& column : header_.columns) {
       const std::string_view cell = record.fields[column.index];
-      if (compared && exported_.Unchanged(column.exportedIndex, cell)) continue;
-      if (!decoded) {
-        format::detail::DecodeRecordInto(stored_, models::RawBytes(bytes));
-        decoded = true;
-      }
       // What the export writes, or the stored text itself (a spreadsheet that took the export's
       // guard off), changes nothing.
       const PlayerField& shown = *column.exported->field;
@@ -277,6 +288,47 @@ class Planner final {
     CheckPlayerType(record, playerTypes);
     if (refusals_.empty() && !edits_.empty()) Apply(record, position);
     Finish();
+  }
+
+  // Row for one whose changed cells (changed_) are all numbers, on the record's bytes: their
+  // checks need no player, and the new record is the stored one with their bytes set. False,
+  // with nothing done, when the record is not laid out for that or the new record would be
+  // refused (the decoded row then says why, and which cell).
+  bool NumbersRow(const CsvRecord& record, std::size_t position,
+                  std::span<const std::uint8_t> bytes) {
+    const auto names = format::detail::WholeRecordNames(bytes);
+    if (!names || !format::detail::NumbersWriteInPlace(bytes)) return false;
+    edits_.clear();
+    for (const Column* column : changed_) {
+      const std::string_view cell = record.fields[column->index];
+      // Only a name's rule needs the player.
+      if (Status rule = ValueRule(*column->editable, cell)) {
+        Refuse(record, *column, cell, std::move(*rule));
+      } else {
+        edits_.push_back({column, cell, cell});
+      }
+    }
+    if (refusals_.empty() && !edits_.empty()) {
+      updated_.assign(bytes.begin(), bytes.end());
+      for (const Edit& edit : edits_) {
+        const PlayerField& field = *edit.column->editable->field;
+        const std::size_t at = FieldOffset(field, names->first, names->second, bytes.size());
+        const std::int64_t value = ParseWholeNumber(edit.value).value_or(0);
+        if (field.kind == FieldKind::Year) {
+          const auto year = EncodeBirthYearToBytes(value);
+          updated_[at] = year[0];
+          updated_[at + 1] = year[1];
+        } else {
+          updated_[at] = static_cast<std::uint8_t>(static_cast<std::uint64_t>(value));
+        }
+      }
+      if (!std::equal(updated_.begin(), updated_.end(), bytes.begin(), bytes.end())) {
+        if (CheckRecordEdit(bytes, updated_)) return false;
+        Keep(position, record.row, bytes, updated_);
+      }
+    }
+    Finish();
+    return true;
   }
 
   // Moves the refusals of the row into the plan.
@@ -348,13 +400,19 @@ class Planner final {
       Refuse(record, *blamed.column, blamed.cell, AsRowRefusal(*refused));
       return;
     }
+    Keep(position, record.row, old, bytes);
+  }
+
+  // Keeps the new record `bytes` of the player at `position` (stored as `old`).
+  void Keep(std::size_t position, std::size_t row, std::span<const std::uint8_t> old,
+            const Bytes& bytes) {
     ++plan_.changedPlayers;
     if (keeps_ == ImportKeeps::kChangedBytes) {
       PackChange(plan_.changedBytes, position, old, bytes);
       return;
     }
-    ImportedPlayer player{position, record.row, DiffRecords(old, bytes)};
-    plan_.writes.push_back({position, std::move(bytes)});
+    ImportedPlayer player{position, row, DiffRecords(old, bytes)};
+    plan_.writes.push_back({position, bytes});
     plan_.players.push_back(std::move(player));
   }
 
@@ -382,6 +440,8 @@ class Planner final {
   Player stored_;
   std::string buffer_;
   std::vector<Edit> edits_;
+  std::vector<const Column*> changed_;
+  Bytes updated_;
   std::vector<ImportRefusal> refusals_;
 };
 
@@ -514,17 +574,47 @@ Error ReadFailure(const CsvReader& reader) {
 
 // Row k as player k, as long as the rows' Ids are the players' in list order: an unsorted
 // export is read once. Nothing when the file turns out to be another one.
+// Whether a header record is the export's own header line, separated by commas.
+bool IsExportHeader(const CsvRecord& header, const CsvReader& reader) {
+  const std::span<const CsvColumn> columns = CsvColumns();
+  if (reader.Separator() != ',' || header.fields.size() != columns.size()) return false;
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    if (header.fields[i] != columns[i].header) return false;
+  }
+  return true;
+}
+
+// After this many rows in a row that are not their player's export line, only one row in
+// kExportLineProbe is compared with it.
+constexpr std::size_t kExportLineMisses = 16;
+constexpr std::size_t kExportLineProbe = 64;
+
 std::optional<Result<ImportPlan>> PlanInOrder(const PlanRecords& records, CsvReader& reader,
-                                              const Header& header, Progress& report,
-                                              ImportKeeps keeps) {
+                                              const Header& header, bool exportHeader,
+                                              Progress& report, ImportKeeps keeps) {
   ImportPlan plan;
   plan.matchedByOrder = true;
   plan.warnings = header.warnings;
   Planner planner(records, header, plan, keeps);
   const std::size_t count = records.Count();
   CsvRecord record;
-  for (; reader.Next(record); ++plan.rows) {
+  // Under the export's header, a row that is exactly the line the export writes for its player
+  // changes nothing and is passed over unsplit.
+  std::string line(exportHeader ? kMaxCsvRow : 0, '\0');
+  std::size_t misses = 0;
+  for (;; ++plan.rows) {
     const std::size_t k = plan.rows;
+    if (exportHeader && k < count && (misses < kExportLineMisses || k % kExportLineProbe == 0)) {
+      const char* end = detail::WriteCsvRow(line.data(), records.Record(k));
+      if (end != nullptr &&
+          reader.SkipIfExactly({line.data(), static_cast<std::size_t>(end - line.data())})) {
+        misses = 0;
+        if (!report.Step(reader.Offset())) return Cancelled();
+        continue;
+      }
+      ++misses;
+    }
+    if (!reader.Next(record)) break;
     if (k >= count || RowId(record, header) != records.Id(k)) return std::nullopt;
     planner.Row(record, k);
     if (!report.Step(reader.Offset())) return Cancelled();
@@ -613,7 +703,9 @@ Result<ImportPlan> Plan(const PlanRecords& records, std::span<const std::uint8_t
   Result<Header> header = ReadHeader(record);
   if (!header) return header.error();
   Progress report(progress, 2 * std::uint64_t{reader.Size()});
-  std::optional<Result<ImportPlan>> inOrder = PlanInOrder(records, reader, *header, report, keeps);
+  const bool exportHeader = IsExportHeader(record, reader);
+  std::optional<Result<ImportPlan>> inOrder =
+      PlanInOrder(records, reader, *header, exportHeader, report, keeps);
   Result<ImportPlan> plan =
       inOrder ? std::move(*inOrder) : PlanById(records, reader, *header, report, keeps);
   if (plan && !report.Done()) return Cancelled();

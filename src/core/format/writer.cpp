@@ -276,21 +276,35 @@ const CodeRoundTrips& RoundTrips() {
 
 }  // namespace
 
+namespace {
+
+// Whether every code byte of a record laid out with names of `n` and `a` bytes comes back from
+// its name.
+bool CodesComeBack(std::span<const std::uint8_t> record, std::size_t n, std::size_t a) {
+  const CodeRoundTrips& trips = RoundTrips();
+  const std::size_t len = record.size();
+  return ForEachFieldStatic([&](auto i) {
+    constexpr const PlayerField& field = kPlayerFields[i];
+    if constexpr (field.kind == FieldKind::Code) {
+      return trips[i][record[FieldOffset(field, n, a, len)]];
+    } else {
+      return true;
+    }
+  });
+}
+
+}  // namespace
+
+bool NumbersWriteInPlace(std::span<const std::uint8_t> record) {
+  const auto names = WholeRecordNames(record);
+  return names && PartsApart(names->first, names->second, record.size()) &&
+         CodesComeBack(record, names->first, names->second);
+}
+
 bool ReencodesToItself(std::span<const std::uint8_t> record) {
   const auto names = WholeRecordNames(record);
-  const std::size_t len = record.size();
-  if (names && PartsApart(names->first, names->second, len)) {
-    const CodeRoundTrips& trips = RoundTrips();
-    const std::size_t n = names->first;
-    const std::size_t a = names->second;
-    return ForEachFieldStatic([&](auto i) {
-      constexpr const PlayerField& field = kPlayerFields[i];
-      if constexpr (field.kind == FieldKind::Code) {
-        return trips[i][record[FieldOffset(field, n, a, len)]];
-      } else {
-        return true;
-      }
-    });
+  if (names && PartsApart(names->first, names->second, record.size())) {
+    return CodesComeBack(record, names->first, names->second);
   }
   const Bytes encoded = CreatePlayerBytes(parsePlayerData(models::RawBytes(record)));
   return std::equal(encoded.begin(), encoded.end(), record.begin(), record.end());
