@@ -62,8 +62,12 @@ int RunExportCsv(const std::vector<std::string>& args, std::ostream& out, std::o
                         kExportCsvUsage);
     }
   }
-  const auto players = ReadDatabase(db, err);
-  if (!players) return kExitFailure;
+  // Read only to export it: mapped, and without the editor's index.
+  const auto players = functions::ReadListedRecords(db);
+  if (!players) {
+    err << players.error().message << "\n";
+    return kExitFailure;
+  }
   if (!split.output) {
     // Written row by row as it is made; nothing holds the whole text.
     if (split.bom) out << functions::kUtf8ByteOrderMark;

@@ -117,7 +117,8 @@ std::string_view Trimmed(std::string_view text) {
 
 // `text` without one currency sign at its start or its end, or nothing when it has none.
 std::optional<std::string_view> WithoutCurrency(std::string_view text) {
-  for (const std::string_view sign : {"$", "\xE2\x82\xAC", "\xC2\xA3", "\xC2\xA5"}) {
+  static constexpr std::string_view kSigns[] = {"$", "\xE2\x82\xAC", "\xC2\xA3", "\xC2\xA5"};
+  for (const std::string_view sign : kSigns) {
     if (text.starts_with(sign)) return Trimmed(text.substr(sign.size()));
     if (text.ends_with(sign)) return Trimmed(text.substr(0, text.size() - sign.size()));
   }
@@ -251,7 +252,8 @@ bool LooksLikeFormula(std::string_view field) {
 
 bool LooksLikeValue(std::string_view text) {
   if (text.empty()) return false;
-  for (const std::string_view word : {"TRUE", "FALSE", "VERO", "FALSO"}) {
+  static constexpr std::string_view kWords[] = {"TRUE", "FALSE", "VERO", "FALSO"};
+  for (const std::string_view word : kWords) {
     if (EqualsIgnoringCase(text, word)) return true;
   }
   std::string_view number = text;
@@ -314,6 +316,16 @@ char* WriteCsvRow(char* out, std::span<const std::uint8_t> record) {
 // The texts an import compares cells with, for every byte a one-byte field can hold: the
 // numbers, and per code field the stored text and whether the export guards it.
 struct ExportedTexts {
+  // Each column's field, copied close together.
+  struct Column {
+    FieldKind kind;
+    FieldPlace place;
+    std::uint8_t width;
+    std::uint8_t field;  // FieldId
+    std::size_t offset;
+    const PlayerField* player;
+  };
+  std::array<Column, kCsvColumnCount> columns{};
   std::array<std::string_view, 256> numbers{};
   std::array<std::array<std::string_view, 256>, kFieldCount> code{};
   std::array<std::array<bool, 256>, kFieldCount> guarded{};
@@ -330,6 +342,16 @@ const ExportedTexts& Texts() {
       return digits;
     }();
     for (std::size_t b = 0; b < 256; ++b) out->numbers[b] = numbers[b];
+    const std::span<const CsvColumn> columns = CsvColumns();
+    for (std::size_t c = 0; c < columns.size() && c < kCsvColumnCount; ++c) {
+      const PlayerField& field = *columns[c].field;
+      out->columns[c] = {field.kind,
+                         field.place,
+                         static_cast<std::uint8_t>(field.width),
+                         static_cast<std::uint8_t>(field.id),
+                         field.offset,
+                         &field};
+    }
     for (const PlayerField& field : AllPlayerFields()) {
       if (field.kind != FieldKind::Code) continue;
       const auto f = static_cast<std::size_t>(field.id);
@@ -365,26 +387,29 @@ bool IsTextOrGuarded(std::string_view cell, std::string_view text, bool guarded)
 bool ExportedRow::Read(std::span<const std::uint8_t> record) {
   const auto names = format::detail::WholeRecordNames(record);
   if (!names) return false;
-  if (texts_ == nullptr) {
-    texts_ = &Texts();
-    columns_ = CsvColumns();
-  }
+  // The columns are copied only for the export's own 40.
+  if (texts_ == nullptr && CsvColumns().size() != kCsvColumnCount) return false;
+  if (texts_ == nullptr) texts_ = &Texts();
   record_ = record;
   n_ = names->first;
   a_ = names->second;
+  bases_ = {PlaceOffset(FieldPlace::Start, 0, n_, a_, record.size()),
+            PlaceOffset(FieldPlace::AfterSurname, 0, n_, a_, record.size()),
+            PlaceOffset(FieldPlace::AfterNames, 0, n_, a_, record.size()), record.size()};
   decoded_ = {};
   return true;
 }
 
 bool ExportedRow::Unchanged(std::size_t column, std::string_view cell) {
-  const PlayerField& field = *columns_[column].field;
-  const std::size_t at = FieldOffset(field, n_, a_, record_.size());
+  const ExportedTexts::Column& c = texts_->columns[column];
+  const std::size_t base = bases_[static_cast<std::size_t>(c.place)];
+  const std::size_t at = c.place == FieldPlace::FromEnd ? base - c.offset : base + c.offset;
   const std::uint8_t* const r = record_.data();
-  switch (field.kind) {
+  switch (c.kind) {
     case FieldKind::Hex: {
       constexpr char kHex[] = "0123456789ABCDEF";
-      if (cell.size() != 2 * field.width) return false;
-      for (std::size_t i = 0; i < field.width; ++i) {
+      if (cell.size() != 2 * std::size_t{c.width}) return false;
+      for (std::size_t i = 0; i < c.width; ++i) {
         if (cell[2 * i] != kHex[r[at + i] >> 4] || cell[2 * i + 1] != kHex[r[at + i] & 0x0F]) {
           return false;
         }
@@ -401,11 +426,10 @@ bool ExportedRow::Unchanged(std::size_t column, std::string_view cell) {
               .ptr;
       return SameText(cell, std::string_view(digits, static_cast<std::size_t>(end - digits)));
     }
-    case FieldKind::Code: {
-      const auto f = static_cast<std::size_t>(field.id);
-      return IsTextOrGuarded(cell, texts_->code[f][r[at]], texts_->guarded[f][r[at]]);
-    }
+    case FieldKind::Code:
+      return IsTextOrGuarded(cell, texts_->code[c.field][r[at]], texts_->guarded[c.field][r[at]]);
     case FieldKind::Name: {
+      const PlayerField& field = *c.player;
       const std::size_t which = field.place == FieldPlace::Start ? 0 : 1;
       if (!decoded_[which]) {
         const char* end = format::detail::DecodeNameTo(

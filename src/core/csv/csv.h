@@ -91,10 +91,11 @@ class ExportedRow final {
 
  private:
   const ExportedTexts* texts_ = nullptr;
-  std::span<const CsvColumn> columns_;
   std::span<const std::uint8_t> record_;
   std::size_t n_ = 0;
   std::size_t a_ = 0;
+  // Where each FieldPlace starts in the record (FromEnd: its end).
+  std::array<std::size_t, 4> bases_{};
   // The two names, decoded when first compared.
   std::array<std::string_view, 2> names_;
   std::array<bool, 2> decoded_{};

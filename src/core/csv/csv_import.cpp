@@ -150,8 +150,21 @@ class PlanRecords final {
 // many bytes change, and each one's offset and new value.
 void PackChange(std::vector<std::uint8_t>& out, std::size_t position,
                 std::span<const std::uint8_t> before, std::span<const std::uint8_t> after) {
+  // Eight bytes compared at a time: a changed record differs in a byte or two.
+  const auto forEachChange = [&](const auto& visit) {
+    std::size_t i = 0;
+    for (; i + 8 <= after.size(); i += 8) {
+      if (std::memcmp(before.data() + i, after.data() + i, 8) == 0) continue;
+      for (std::size_t k = i; k < i + 8; ++k) {
+        if (before[k] != after[k]) visit(k);
+      }
+    }
+    for (; i < after.size(); ++i) {
+      if (before[i] != after[i]) visit(i);
+    }
+  };
   std::uint32_t count = 0;
-  for (std::size_t i = 0; i < after.size(); ++i) count += before[i] != after[i] ? 1u : 0u;
+  forEachChange([&count](std::size_t) { ++count; });
   std::size_t at = out.size();
   out.resize(at + 12 + count * (sizeof(std::uint32_t) + 1));
   const auto put = [&out, &at](const auto value) {
@@ -160,11 +173,10 @@ void PackChange(std::vector<std::uint8_t>& out, std::size_t position,
   };
   put(static_cast<std::uint64_t>(position));
   put(count);
-  for (std::size_t i = 0; i < after.size(); ++i) {
-    if (before[i] == after[i]) continue;
+  forEachChange([&](std::size_t i) {
     put(static_cast<std::uint32_t>(i));
     put(after[i]);
-  }
+  });
 }
 
 // One changed player of a kChangedBytes plan, read back.

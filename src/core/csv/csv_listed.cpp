@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <memory>
+#include <span>
 #include <utility>
 
 namespace golvara::csv {
@@ -22,8 +23,13 @@ Status ExportCsv(const PlayerDatabase& database, const std::string& filename) {
   return ExportToCsv(database, filename);
 }
 
-Status WriteCsv(const PlayerDatabase& database,
-                const std::function<Status(std::string_view piece)>& sink, bool byteOrderMark) {
+namespace {
+
+// The CSV of the records `image.subspan(start(i), length(i))` for i below `count`.
+template <typename Place>
+Status WriteRecordsCsv(std::span<const std::uint8_t> image, std::size_t count, const Place& place,
+                       const std::function<Status(std::string_view piece)>& sink,
+                       bool byteOrderMark) {
   // The lines are written into one buffer, handed on whenever a megabyte is full.
   constexpr std::size_t kPieceSize = std::size_t{1} << 20;
   std::string buffer(kPieceSize + kMaxCsvRow, '\0');
@@ -39,9 +45,9 @@ Status WriteCsv(const PlayerDatabase& database,
   // A record the fast writer leaves is decoded, as the player list would decode it.
   models::Player player;
   std::string line;
-  const std::span<const std::uint8_t> image = database.Image();
-  for (const RecordIndexEntry& e : database.Entries()) {
-    const std::span<const std::uint8_t> record = image.subspan(e.Start(), e.length);
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto [start, length] = place(i);
+    const std::span<const std::uint8_t> record = image.subspan(start, length);
     if (char* end = detail::WriteCsvRow(at, record)) {
       at = end;
     } else {
@@ -62,6 +68,36 @@ Status WriteCsv(const PlayerDatabase& database,
     }
   }
   return sink({begin, static_cast<std::size_t>(at - begin)});
+}
+
+}  // namespace
+
+Status WriteCsv(const PlayerDatabase& database,
+                const std::function<Status(std::string_view piece)>& sink, bool byteOrderMark) {
+  const std::span<const RecordIndexEntry> entries = database.Entries();
+  return WriteRecordsCsv(
+      database.Image(), entries.size(),
+      [entries](std::size_t i) {
+        return std::pair<std::uint64_t, std::uint64_t>{entries[i].Start(), entries[i].length};
+      },
+      sink, byteOrderMark);
+}
+
+Status WriteCsv(const ListedRecords& records,
+                const std::function<Status(std::string_view piece)>& sink, bool byteOrderMark) {
+  const std::span<const RecordPlace> places = records.places;
+  return WriteRecordsCsv(
+      records.file, places.size(),
+      [places](std::size_t i) {
+        return std::pair<std::uint64_t, std::uint64_t>{places[i].start, places[i].length};
+      },
+      sink, byteOrderMark);
+}
+
+Status ExportToCsv(const ListedRecords& records, const std::string& filename, bool byteOrderMark) {
+  return ExportCsvText(filename, [&](const std::function<Status(std::string_view)>& sink) {
+    return WriteCsv(records, sink, byteOrderMark);
+  });
 }
 
 Status ExportToCsv(const PlayerDatabase& database, const std::string& filename,

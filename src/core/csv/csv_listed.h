@@ -7,6 +7,7 @@
 #include "csv/csv.h"
 #include "csv/namespace.h"
 #include "document/document.h"
+#include "document/record_diff.h"
 #include "sys/error.h"
 
 namespace golvara::csv {
@@ -21,6 +22,13 @@ Status WriteCsv(const PlayerDatabase& database,
                 bool byteOrderMark = false);
 // ExportToCsv of database.Players(), made straight from the records' bytes; no target check.
 Status ExportToCsv(const PlayerDatabase& database, const std::string& filename,
+                   bool byteOrderMark = false);
+
+// The same for a file read only to export it (ReadListedRecords): its text, and its export.
+Status WriteCsv(const ListedRecords& records,
+                const std::function<Status(std::string_view piece)>& sink,
+                bool byteOrderMark = false);
+Status ExportToCsv(const ListedRecords& records, const std::string& filename,
                    bool byteOrderMark = false);
 
 // The players at `positions` of `database`, in that order, as a source for the CSV functions.
