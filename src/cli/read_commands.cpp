@@ -9,6 +9,7 @@
 #include "csv/csv.h"
 #include "csv/csv_listed.h"
 #include "format/player_fields.h"
+#include "format/reader.h"
 #include "format/rules.h"
 #include "format/writer.h"
 
@@ -137,8 +138,12 @@ int RunShow(const std::vector<std::string>& args, std::ostream& out, std::ostrea
 int RunCheck(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   SubcommandArgs split;
   if (auto done = TakeArgs(args, "check", kCheckUsage, 1, false, split, out, err)) return *done;
-  const auto players = ReadDatabase(split.positional[0], err);
-  if (!players) return kExitFailure;
+  // Read only to check it: mapped, and without the editor's index.
+  const auto players = functions::ReadListedRecords(split.positional[0]);
+  if (!players) {
+    err << players.error().message << "\n";
+    return kExitFailure;
+  }
   out << "Players: " << players->Count() << "\n";
 
   std::size_t failing = 0;
@@ -149,7 +154,9 @@ int RunCheck(const std::vector<std::string>& args, std::ostream& out, std::ostre
     if (functions::detail::ReencodesToItself(players->Record(i))) continue;
     ++failing;
     if (listed.size() < kMismatchesListed) {
-      const models::Player player = players->PlayerAt(i);
+      models::Player player =
+          functions::detail::parsePlayerData(models::RawBytes(players->Record(i)));
+      player.Offset = static_cast<std::int64_t>(players->places[i].start);
       const models::Bytes encoded = functions::CreatePlayerBytes(player);
       listed.push_back(player.Begin + ":" + player.Id + " at offset " +
                        std::to_string(player.Offset) + ": " + Difference(player.RawData, encoded));
