@@ -19,8 +19,9 @@ Result<models::Bytes> ReadWholeFile(const std::string& path);
 // A regular file's bytes to read only. Where the system can, they are the file cache's own
 // pages mapped into memory: nothing is copied and no fresh memory is cleared, which for a file
 // of a few hundred megabytes costs more than reading it. The file must then not shrink while it
-// is held (reading a part that is gone ends the process), so this serves inputs that are only
-// read, never the working copy a save replaces. Elsewhere it holds ReadWholeFile's copy.
+// is held (reading a part that is gone ends the process): a file replaced by renaming, as every
+// save replaces the working copy, leaves the mapped one whole, but one cut short in place does
+// not, so this serves commands that only read. Elsewhere it holds ReadWholeFile's copy.
 class ReadOnlyFile final {
  public:
   // Fails with ReadWholeFile's messages.
