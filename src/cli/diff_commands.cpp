@@ -94,6 +94,32 @@ int CompareFiles(const std::string& a, const std::string& b, bool patch, std::os
   return kExitOk;
 }
 
+// diff DB: the changes of the working copy against DB, read without the editor's index so the
+// two files fit in memory side by side, the lines written in large pieces.
+int DiffWorkingCopy(const std::string& db, std::ostream& out, std::ostream& err) {
+  const auto original = functions::ReadListedRecords(db);
+  if (!original) {
+    err << original.error().message << "\n";
+    return kExitFailure;
+  }
+  const std::string working = functions::WorkingCopyPath(db);
+  // Before the first save there is no working copy, and nothing differs.
+  if (!functions::PathExists(working)) return kExitOk;
+  const auto edited = functions::ReadListedRecords(working);
+  if (!edited) {
+    err << edited.error().message << "\n";
+    return kExitFailure;
+  }
+  if (const functions::Status unpaired = functions::CheckListsPair(*original, *edited)) {
+    err << unpaired->message << "\n";
+    return kExitFailure;
+  }
+  functions::ForEachDiffPiece(*original, *edited, [&out](std::string_view piece) {
+    out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+  });
+  return kExitOk;
+}
+
 }  // namespace
 
 int RunDiff(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -113,12 +139,13 @@ int RunDiff(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   if (auto done = TakeArgs(rest, "diff", kDiffUsage, 1, false, split, out, err, 2)) return *done;
   const std::string& db = split.positional[0];
   if (split.positional.size() == 2) return CompareFiles(db, split.positional[1], patch, out, err);
+  if (!patch) return DiffWorkingCopy(db, out, err);
   const auto original = ReadDatabase(db, err);
   if (!original) return kExitFailure;
   const std::string working = functions::WorkingCopyPath(db);
   // Before the first save there is no working copy, and nothing differs.
   if (!functions::PathExists(working)) {
-    if (patch) WritePatch(*original, *original, db, out);
+    WritePatch(*original, *original, db, out);
     return kExitOk;
   }
   const auto edited = ReadDatabase(working, err);
@@ -127,11 +154,7 @@ int RunDiff(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     err << unpaired->message << "\n";
     return kExitFailure;
   }
-  if (patch) {
-    WritePatch(*original, *edited, db, out);
-    return kExitOk;
-  }
-  for (const std::string& line : functions::DiffLines(*original, *edited)) out << line << "\n";
+  WritePatch(*original, *edited, db, out);
   return kExitOk;
 }
 

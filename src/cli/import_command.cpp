@@ -1,11 +1,16 @@
 // The import-csv subcommand: the changes of a CSV file checked against the players and written
 // into the working copy in one save, as the editor's import will.
 
+#include <memory>
+#include <optional>
 #include <ostream>
+#include <span>
+#include <string_view>
 
 #include "cli/commands.h"
 #include "csv/csv_import.h"
 #include "document/load.h"
+#include "document/record_diff.h"
 #include "sys/files.h"
 #include "sys/paths.h"
 
@@ -86,6 +91,61 @@ std::unique_ptr<functions::PlayerDatabase> MakeWorkingCopy(
   return std::move(open.database);
 }
 
+// The summary line every run ends with.
+void Summary(const functions::ImportPlan& plan, bool apply, const std::string& savedIn,
+             std::ostream& err) {
+  err << "golvara-cli: " << plan.rows << " rows read, " << (apply ? plan.changedPlayers : 0)
+      << " players changed, " << plan.refusedRows << " rows refused";
+  if (savedIn.empty()) {
+    err << "; nothing was written";
+  } else {
+    err << "; saved in " << savedIn;
+  }
+  err << "\n";
+}
+
+// --dry-run: the plan keeps a few changed bytes a player, and a database without a working copy
+// yet is read without the editor's index, so a million changed rows take little memory beside
+// the two files.
+int Preview(const std::string& db, std::span<const std::uint8_t> csv, const std::string& csvPath,
+            bool allOrNothing, std::ostream& out, std::ostream& err) {
+  std::optional<functions::ListedRecords> listed;
+  std::unique_ptr<functions::PlayerDatabase> database;
+  if (!functions::PathExists(functions::WorkingCopyPath(db))) {
+    auto read = functions::ReadListedRecords(db);
+    if (!read) {
+      err << read.error().message << "\n";
+      return kExitFailure;
+    }
+    listed = std::move(*read);
+  } else {
+    database = OpenForWriting(db, err);
+    if (!database) return kExitFailure;
+  }
+  const functions::ImportKeeps keeps = functions::ImportKeeps::kChangedBytes;
+  auto plan = listed ? functions::PlanCsvImport(*listed, csv, {}, keeps)
+                     : functions::PlanCsvImport(*database, csv, {}, keeps);
+  if (!plan) {
+    err << "golvara-cli: " << csvPath << ": " << plan.error().message << "\n";
+    return kExitFailure;
+  }
+  const bool refused = plan->refusedRows > 0;
+  const bool apply = !(refused && allOrNothing) && plan->changedPlayers > 0;
+  ReportProblems(*plan, err);
+  if (apply) {
+    const auto write = [&out](std::string_view piece) {
+      out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+    };
+    if (listed) {
+      functions::ForEachChangePiece(*listed, *plan, write);
+    } else {
+      functions::ForEachChangePiece(*database, *plan, write);
+    }
+  }
+  Summary(*plan, apply, {}, err);
+  return refused ? kExitUsage : kExitOk;
+}
+
 }  // namespace
 
 int RunImportCsv(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -98,6 +158,15 @@ int RunImportCsv(const std::vector<std::string>& args, std::ostream& out, std::o
   const std::string& db = parsed.positional[0];
   const std::string& csvPath = parsed.positional[1];
 
+  if (parsed.dryRun) {
+    // Only read: mapped, not copied.
+    const functions::Result<functions::ReadOnlyFile> csv = functions::ReadOnlyFile::Open(csvPath);
+    if (!csv) {
+      err << "Error reading CSV file: " << csv.error().message << "\n";
+      return kExitFailure;
+    }
+    return Preview(db, csv->Bytes(), csvPath, parsed.allOrNothing, out, err);
+  }
   const functions::Result<models::Bytes> csv = functions::ReadWholeFile(csvPath);
   if (!csv) {
     err << "Error reading CSV file: " << csv.error().message << "\n";
@@ -110,7 +179,7 @@ int RunImportCsv(const std::vector<std::string>& args, std::ostream& out, std::o
 
   const bool refused = plan->refusedRows > 0;
   const bool apply = !(refused && parsed.allOrNothing) && !plan->writes.empty();
-  if (apply && !parsed.dryRun) {
+  if (apply) {
     if (database->WorkingPath().empty()) {
       database = MakeWorkingCopy(std::move(database), *csv, csvPath, plan, err);
       if (!database) return kExitFailure;
@@ -123,17 +192,11 @@ int RunImportCsv(const std::vector<std::string>& args, std::ostream& out, std::o
   }
   ReportProblems(*plan, err);
   if (apply) {
-    functions::ForEachChangeLine(*database, *plan,
-                                 [&out](const std::string& line) { out << line << '\n'; });
+    functions::ForEachChangePiece(*database, *plan, [&out](std::string_view piece) {
+      out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+    });
   }
-  err << "golvara-cli: " << plan->rows << " rows read, " << (apply ? plan->writes.size() : 0)
-      << " players changed, " << plan->refusedRows << " rows refused";
-  if (parsed.dryRun || !apply) {
-    err << "; nothing was written";
-  } else {
-    err << "; saved in " << database->WorkingPath();
-  }
-  err << "\n";
+  Summary(*plan, apply, apply ? database->WorkingPath() : std::string(), err);
   return refused ? kExitUsage : kExitOk;
 }
 

@@ -9,6 +9,7 @@
 #include "csv/csv.h"
 #include "csv/csv_listed.h"
 #include "format/player_fields.h"
+#include "format/reader.h"
 #include "format/rules.h"
 #include "format/writer.h"
 
@@ -62,8 +63,12 @@ int RunExportCsv(const std::vector<std::string>& args, std::ostream& out, std::o
                         kExportCsvUsage);
     }
   }
-  const auto players = ReadDatabase(db, err);
-  if (!players) return kExitFailure;
+  // Read only to export it: mapped, and without the editor's index.
+  const auto players = functions::ReadListedRecords(db);
+  if (!players) {
+    err << players.error().message << "\n";
+    return kExitFailure;
+  }
   if (!split.output) {
     // Written row by row as it is made; nothing holds the whole text.
     if (split.bom) out << functions::kUtf8ByteOrderMark;
@@ -80,8 +85,7 @@ int RunExportCsv(const std::vector<std::string>& args, std::ostream& out, std::o
     return kExitOk;
   }
   // ExportToCsv puts its own line in the diagnostic log; this one is the command's answer.
-  if (const functions::Status status =
-          functions::ExportToCsv(players->Players(), *split.output, split.bom)) {
+  if (const functions::Status status = functions::ExportToCsv(*players, *split.output, split.bom)) {
     err << "Error writing CSV file: " << status->message << "\n";
     return kExitFailure;
   }
@@ -134,23 +138,30 @@ int RunShow(const std::vector<std::string>& args, std::ostream& out, std::ostrea
 int RunCheck(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   SubcommandArgs split;
   if (auto done = TakeArgs(args, "check", kCheckUsage, 1, false, split, out, err)) return *done;
-  const auto players = ReadDatabase(split.positional[0], err);
-  if (!players) return kExitFailure;
+  // Read only to check it: mapped, and without the editor's index.
+  const auto players = functions::ReadListedRecords(split.positional[0]);
+  if (!players) {
+    err << players.error().message << "\n";
+    return kExitFailure;
+  }
   out << "Players: " << players->Count() << "\n";
 
   std::size_t failing = 0;
   std::vector<std::string> listed;
-  players->ForEachPlayer([&](const models::Player& player) {
-    const models::Bytes encoded = functions::CreatePlayerBytes(player);
-    const bool same = encoded.size() == player.RawData.size() &&
-                      std::equal(encoded.begin(), encoded.end(), player.RawData.begin());
-    if (same) return;
+  // Told from the record's bytes; only a record that does not come back is decoded, to say
+  // where it departs.
+  for (std::size_t i = 0; i < players->Count(); ++i) {
+    if (functions::detail::ReencodesToItself(players->Record(i))) continue;
     ++failing;
     if (listed.size() < kMismatchesListed) {
+      models::Player player =
+          functions::detail::parsePlayerData(models::RawBytes(players->Record(i)));
+      player.Offset = static_cast<std::int64_t>(players->places[i].start);
+      const models::Bytes encoded = functions::CreatePlayerBytes(player);
       listed.push_back(player.Begin + ":" + player.Id + " at offset " +
                        std::to_string(player.Offset) + ": " + Difference(player.RawData, encoded));
     }
-  });
+  }
   if (failing == 0) {
     out << "All players re-encode to their stored bytes.\n";
     return kExitOk;

@@ -2,9 +2,13 @@
 
 #include "csv/messages.h"
 
+#include <array>
 #include <charconv>
+#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <optional>
+#include <utility>
 
 #include "format/player_fields.h"
 #include "format/reader.h"
@@ -113,7 +117,8 @@ std::string_view Trimmed(std::string_view text) {
 
 // `text` without one currency sign at its start or its end, or nothing when it has none.
 std::optional<std::string_view> WithoutCurrency(std::string_view text) {
-  for (const std::string_view sign : {"$", "\xE2\x82\xAC", "\xC2\xA3", "\xC2\xA5"}) {
+  static constexpr std::string_view kSigns[] = {"$", "\xE2\x82\xAC", "\xC2\xA3", "\xC2\xA5"};
+  for (const std::string_view sign : kSigns) {
     if (text.starts_with(sign)) return Trimmed(text.substr(sign.size()));
     if (text.ends_with(sign)) return Trimmed(text.substr(0, text.size() - sign.size()));
   }
@@ -134,6 +139,101 @@ bool AppendGuarded(std::string& out, const PlayerField& column, std::string_view
   return true;
 }
 
+// The export's columns as fields, in column order: each exported field at its column, and the
+// player type once more in front of the roles (CsvColumns() says the same at run time).
+constexpr std::size_t kCsvColumnCount = 40;
+constexpr std::size_t kPlayerTypeFront = 6;
+constexpr std::array<std::size_t, kCsvColumnCount> kCsvFields = [] {
+  std::array<std::size_t, kCsvColumnCount> out{};
+  for (std::size_t i = 0; i < kFieldCount; ++i) {
+    const PlayerField& f = format::detail::kPlayerFields[i];
+    if (f.csvColumn >= 0) out[static_cast<std::size_t>(f.csvColumn)] = i;
+    if (f.id == FieldId::PlayerType) out[kPlayerTypeFront] = i;
+  }
+  return out;
+}();
+
+// A cell copied as one block of 64 bytes, of which the first `size` count.
+struct Cell {
+  char text[63];
+  std::uint8_t size;
+};
+using ByteCells = std::array<Cell, 256>;
+
+// The cells of the export that one byte gives: the numbers 0 to 255, and for each code column
+// every code's name as the export writes it.
+struct RowPlan {
+  bool usable = true;  // false when some cell does not fit a Cell
+  ByteCells numbers{};
+  std::array<ByteCells, kCsvColumnCount> codes{};
+};
+
+bool SetCell(Cell& cell, std::string_view text) {
+  if (text.size() > sizeof cell.text) return false;
+  std::memcpy(cell.text, text.data(), text.size());
+  cell.size = static_cast<std::uint8_t>(text.size());
+  return true;
+}
+
+const RowPlan& Plan() {
+  static const std::unique_ptr<const RowPlan> plan = [] {
+    auto out = std::make_unique<RowPlan>();
+    for (std::size_t b = 0; b < 256; ++b)
+      out->usable &= SetCell(out->numbers[b], std::to_string(b));
+    const std::span<const CsvColumn> columns = CsvColumns();
+    out->usable &= columns.size() == kCsvColumnCount;
+    for (std::size_t c = 0; c < kCsvColumnCount && out->usable; ++c) {
+      const CsvColumn& column = columns[c];
+      const PlayerField& field = *column.field;
+      out->usable &= &field == &format::detail::kPlayerFields[kCsvFields[c]] &&
+                     column.quoteIfNeeded == field.csvQuote;
+      if (field.kind != FieldKind::Code) continue;
+      for (std::size_t b = 0; b < 256; ++b) {
+        const std::string* name = field.table()->Lookup(static_cast<std::uint8_t>(b));
+        const std::string_view text =
+            name != nullptr ? std::string_view(*name) : models::kUnknownCode;
+        // The one cell of this column, as AppendCsvRow writes it.
+        std::string cell;
+        if (AppendGuarded(cell, field, text)) {
+        } else if (column.quoteIfNeeded) {
+          AppendQuotedIfNeeded(cell, text);
+        } else {
+          cell = text;
+        }
+        out->usable &= SetCell(out->codes[c][b], cell);
+      }
+    }
+    return std::unique_ptr<const RowPlan>(std::move(out));
+  }();
+  return *plan;
+}
+
+char* PutCell(char* out, const Cell& cell) {
+  std::memcpy(out, &cell, sizeof cell);
+  return out + cell.size;
+}
+
+// A text as AppendCsvRow writes it for `column`.
+char* PutText(char* out, const CsvColumn& column, std::string_view text) {
+  const bool guard = detail::NeedsGuard(*column.field, text);
+  bool plain = !guard;
+  if (plain && column.quoteIfNeeded) {
+    for (const char c : text) plain = plain && !EndsAField(c);
+  }
+  if (plain) {
+    std::memcpy(out, text.data(), text.size());
+    return out + text.size();
+  }
+  *out++ = '"';
+  if (guard) *out++ = '\'';
+  for (const char c : text) {
+    if (c == '"') *out++ = '"';
+    *out++ = c;
+  }
+  *out++ = '"';
+  return out;
+}
+
 void AppendNumber(std::string& out, std::int64_t value) {
   char buffer[24];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
@@ -152,7 +252,8 @@ bool LooksLikeFormula(std::string_view field) {
 
 bool LooksLikeValue(std::string_view text) {
   if (text.empty()) return false;
-  for (const std::string_view word : {"TRUE", "FALSE", "VERO", "FALSO"}) {
+  static constexpr std::string_view kWords[] = {"TRUE", "FALSE", "VERO", "FALSO"};
+  for (const std::string_view word : kWords) {
     if (EqualsIgnoringCase(text, word)) return true;
   }
   std::string_view number = text;
@@ -165,6 +266,185 @@ bool NeedsGuard(const PlayerField& field, std::string_view text) {
   if (LooksLikeFormula(text)) return true;
   if (field.kind != FieldKind::Name || text.empty()) return false;
   return text[0] == '\'' || LooksLikeValue(text);
+}
+
+char* WriteCsvRow(char* out, std::span<const std::uint8_t> record) {
+  const RowPlan& plan = Plan();
+  if (!plan.usable) return nullptr;
+  const auto names = format::detail::WholeRecordNames(record);
+  if (!names) return nullptr;
+  const std::size_t n = names->first;
+  const std::size_t a = names->second;
+  const std::size_t len = record.size();
+  const std::uint8_t* const r = record.data();
+  const std::span<const CsvColumn> columns = CsvColumns();
+  // The columns unrolled: each one's kind and place are known when this is compiled.
+  [&]<std::size_t... C>(std::index_sequence<C...>) {
+    (
+        [&] {
+          constexpr const PlayerField& field = format::detail::kPlayerFields[kCsvFields[C]];
+          const std::size_t at = FieldOffset(field, n, a, len);
+          if constexpr (field.kind == FieldKind::Hex) {
+            // Hex digits never look like a formula nor need quotes.
+            constexpr char kHex[] = "0123456789ABCDEF";
+            for (std::size_t i = 0; i < field.width; ++i) {
+              *out++ = kHex[r[at + i] >> 4];
+              *out++ = kHex[r[at + i] & 0x0F];
+            }
+          } else if constexpr (field.kind == FieldKind::Length || field.kind == FieldKind::Number) {
+            out = PutCell(out, plan.numbers[r[at]]);
+          } else if constexpr (field.kind == FieldKind::Code) {
+            out = PutCell(out, plan.codes[C][r[at]]);
+          } else if constexpr (field.kind == FieldKind::Year) {
+            out = std::to_chars(out, out + 8, DecodeBirthYearFromBytes(r[at], r[at + 1])).ptr;
+          } else {
+            char name[4 * 256];
+            const char* end =
+                format::detail::DecodeNameTo(name, record.subspan(at, FieldWidth(field, n, a)));
+            out = PutText(out, columns[C],
+                          std::string_view(name, static_cast<std::size_t>(end - name)));
+          }
+          *out++ = ',';
+        }(),
+        ...);
+  }
+  (std::make_index_sequence<kCsvColumnCount>{});
+  out[-1] = '\n';
+  return out;
+}
+
+// The texts an import compares cells with, for every byte a one-byte field can hold: the
+// numbers, and per code field the stored text and whether the export guards it.
+struct ExportedTexts {
+  // Each column's field, copied close together.
+  struct Column {
+    FieldKind kind;
+    FieldPlace place;
+    std::uint8_t width;
+    std::uint8_t field;  // FieldId
+    std::size_t offset;
+    const PlayerField* player;
+  };
+  std::array<Column, kCsvColumnCount> columns{};
+  std::array<std::string_view, 256> numbers{};
+  std::array<std::array<std::string_view, 256>, kFieldCount> code{};
+  std::array<std::array<bool, 256>, kFieldCount> guarded{};
+};
+
+namespace {
+
+const ExportedTexts& Texts() {
+  static const std::unique_ptr<const ExportedTexts> texts = [] {
+    auto out = std::make_unique<ExportedTexts>();
+    static const std::array<std::string, 256> numbers = [] {
+      std::array<std::string, 256> digits;
+      for (std::size_t b = 0; b < 256; ++b) digits[b] = std::to_string(b);
+      return digits;
+    }();
+    for (std::size_t b = 0; b < 256; ++b) out->numbers[b] = numbers[b];
+    const std::span<const CsvColumn> columns = CsvColumns();
+    for (std::size_t c = 0; c < columns.size() && c < kCsvColumnCount; ++c) {
+      const PlayerField& field = *columns[c].field;
+      out->columns[c] = {field.kind,
+                         field.place,
+                         static_cast<std::uint8_t>(field.width),
+                         static_cast<std::uint8_t>(field.id),
+                         field.offset,
+                         &field};
+    }
+    for (const PlayerField& field : AllPlayerFields()) {
+      if (field.kind != FieldKind::Code) continue;
+      const auto f = static_cast<std::size_t>(field.id);
+      for (std::size_t b = 0; b < 256; ++b) {
+        const std::string* name = field.table()->Lookup(static_cast<std::uint8_t>(b));
+        out->code[f][b] = name != nullptr ? std::string_view(*name) : models::kUnknownCode;
+        out->guarded[f][b] = NeedsGuard(field, out->code[f][b]);
+      }
+    }
+    return std::unique_ptr<const ExportedTexts>(std::move(out));
+  }();
+  return *texts;
+}
+
+// `a == b` for the short texts of cells, without a call.
+bool SameText(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
+// Whether `cell` is `text` or, when the export guards it, "'" and `text`.
+bool IsTextOrGuarded(std::string_view cell, std::string_view text, bool guarded) {
+  if (SameText(cell, text)) return true;
+  return guarded && cell.size() == text.size() + 1 && cell[0] == '\'' &&
+         SameText(cell.substr(1), text);
+}
+
+}  // namespace
+
+bool ExportedRow::Read(std::span<const std::uint8_t> record) {
+  const auto names = format::detail::WholeRecordNames(record);
+  if (!names) return false;
+  // The columns are copied only for the export's own 40.
+  if (texts_ == nullptr && CsvColumns().size() != kCsvColumnCount) return false;
+  if (texts_ == nullptr) texts_ = &Texts();
+  record_ = record;
+  n_ = names->first;
+  a_ = names->second;
+  bases_ = {PlaceOffset(FieldPlace::Start, 0, n_, a_, record.size()),
+            PlaceOffset(FieldPlace::AfterSurname, 0, n_, a_, record.size()),
+            PlaceOffset(FieldPlace::AfterNames, 0, n_, a_, record.size()), record.size()};
+  decoded_ = {};
+  return true;
+}
+
+bool ExportedRow::Unchanged(std::size_t column, std::string_view cell) {
+  const ExportedTexts::Column& c = texts_->columns[column];
+  const std::size_t base = bases_[static_cast<std::size_t>(c.place)];
+  const std::size_t at = c.place == FieldPlace::FromEnd ? base - c.offset : base + c.offset;
+  const std::uint8_t* const r = record_.data();
+  switch (c.kind) {
+    case FieldKind::Hex: {
+      constexpr char kHex[] = "0123456789ABCDEF";
+      if (cell.size() != 2 * std::size_t{c.width}) return false;
+      for (std::size_t i = 0; i < c.width; ++i) {
+        if (cell[2 * i] != kHex[r[at + i] >> 4] || cell[2 * i + 1] != kHex[r[at + i] & 0x0F]) {
+          return false;
+        }
+      }
+      return true;
+    }
+    case FieldKind::Length:
+    case FieldKind::Number:
+      return SameText(cell, texts_->numbers[r[at]]);
+    case FieldKind::Year: {
+      char digits[8];
+      const char* end =
+          std::to_chars(digits, digits + sizeof digits, DecodeBirthYearFromBytes(r[at], r[at + 1]))
+              .ptr;
+      return SameText(cell, std::string_view(digits, static_cast<std::size_t>(end - digits)));
+    }
+    case FieldKind::Code:
+      return IsTextOrGuarded(cell, texts_->code[c.field][r[at]], texts_->guarded[c.field][r[at]]);
+    case FieldKind::Name: {
+      const PlayerField& field = *c.player;
+      const std::size_t which = field.place == FieldPlace::Start ? 0 : 1;
+      if (!decoded_[which]) {
+        const char* end = format::detail::DecodeNameTo(
+            buffer_[which], record_.subspan(at, FieldWidth(field, n_, a_)));
+        names_[which] =
+            std::string_view(buffer_[which], static_cast<std::size_t>(end - buffer_[which]));
+        decoded_[which] = true;
+      }
+      const std::string_view text = names_[which];
+      if (cell == text) return true;
+      return cell.size() == text.size() + 1 && cell[0] == '\'' && cell.substr(1) == text &&
+             NeedsGuard(field, text);
+    }
+  }
+  return false;
 }
 
 std::string sanitizeCsvField(std::string_view field) {
@@ -262,16 +542,13 @@ Status CheckCsvTarget(const std::string& output, const std::string& database) {
   return std::nullopt;
 }
 
-Status ExportToCsv(const PlayerSource& source, const std::string& filename, bool byteOrderMark) {
+Status ExportCsvText(const std::string& filename, const CsvWriter& write) {
   AtomicFileWriter writer(filename);
   Status err = writer.Open();
   if (!err) {
-    err = WriteCsv(
-        source,
-        [&writer](std::string_view piece) {
-          return writer.Write({reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size()});
-        },
-        byteOrderMark);
+    err = write([&writer](std::string_view piece) {
+      return writer.Write({reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size()});
+    });
   }
   if (!err) err = writer.Commit();
   if (err) {
@@ -280,6 +557,12 @@ Status ExportToCsv(const PlayerSource& source, const std::string& filename, bool
   }
   LogLine(Format("CSV file exported to: %s\n", {std::string_view(filename)}));
   return std::nullopt;
+}
+
+Status ExportToCsv(const PlayerSource& source, const std::string& filename, bool byteOrderMark) {
+  return ExportCsvText(filename, [&](const std::function<Status(std::string_view)>& sink) {
+    return WriteCsv(source, sink, byteOrderMark);
+  });
 }
 
 Status ExportToCsv(const std::vector<Player>& players, const std::string& filename) {

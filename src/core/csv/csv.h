@@ -1,6 +1,10 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +40,15 @@ Status ExportToCsv(const PlayerSource& source, const std::string& filename,
                    bool byteOrderMark = false);
 Status ExportToCsv(const std::vector<models::Player>& players, const std::string& filename);
 
+// Writes to `filename` what `write` hands its sink, as ExportToCsv writes its text: safely,
+// with its log lines.
+using CsvWriter = std::function<Status(const std::function<Status(std::string_view piece)>& sink)>;
+Status ExportCsvText(const std::string& filename, const CsvWriter& write);
+
+// The longest line WriteCsvRow writes: two names of 255 stored bytes, each character up to four
+// bytes of UTF-8 and every one a doubled quote, and 38 short cells.
+inline constexpr std::size_t kMaxCsvRow = 16384;
+
 // Refuses an export to `output` that would destroy a database: `database` itself, its
 // working copy, or any file that starts with "DMFIv1.0". Reading such a file's first bytes is
 // the only thing it does.
@@ -61,6 +74,33 @@ bool LooksLikeValue(std::string_view text);
 // begins with "'" itself (so that spreadsheets that keep the "'" and those that take it off
 // both give the name back). The Id and the code names are never more than formula-guarded.
 bool NeedsGuard(const PlayerField& field, std::string_view text);
+// The CSV line of `record` (AppendCsvRow of the player decoded from it) written at `out`, which
+// has room for kMaxCsvRow bytes; returns its end. Nothing is written, and nullptr returned, for
+// a record the decoder does not read every field of from its own place (WholeRecordNames).
+char* WriteCsvRow(char* out, std::span<const std::uint8_t> record);
+// A record's columns as an import compares its cells with them, read straight from its bytes.
+struct ExportedTexts;
+class ExportedRow final {
+ public:
+  // False, for a record WriteCsvRow leaves, when the record cannot be read so.
+  bool Read(std::span<const std::uint8_t> record);
+  // Whether `cell` changes nothing in column `column` of CsvColumns(): it is what the export
+  // writes for the stored value, unquoted (a guarded text with its leading "'"), or a text
+  // exactly as stored. After a successful Read only.
+  bool Unchanged(std::size_t column, std::string_view cell);
+
+ private:
+  const ExportedTexts* texts_ = nullptr;
+  std::span<const std::uint8_t> record_;
+  std::size_t n_ = 0;
+  std::size_t a_ = 0;
+  // Where each FieldPlace starts in the record (FromEnd: its end).
+  std::array<std::size_t, 4> bases_{};
+  // The two names, decoded when first compared.
+  std::array<std::string_view, 2> names_;
+  std::array<bool, 2> decoded_{};
+  char buffer_[2][4 * 256];
+};
 // `field` unchanged unless it holds a comma, a semicolon, a tab, a line end or a double quote;
 // then quoted, quotes doubled.
 std::string sanitizeCsvField(std::string_view field);

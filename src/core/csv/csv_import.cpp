@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
 #include <numeric>
 #include <optional>
 #include <variant>
@@ -15,6 +16,7 @@
 #include "format/hex.h"
 #include "format/player_fields.h"
 #include "format/reader.h"
+#include "format/rules.h"
 #include "format/writer.h"
 #include "sys/files.h"
 
@@ -38,6 +40,7 @@ struct Column {
   Kind kind;
   const CsvColumn* exported;
   const EditableField* editable;  // kPlayerType and kEditable
+  std::size_t exportedIndex;      // of `exported` in CsvColumns()
 };
 
 struct Header {
@@ -91,7 +94,8 @@ Result<Header> ReadHeader(const CsvRecord& record) {
     }
     taken.push_back(column);
     const Kind kind = KindOf(*column->field);
-    header.columns.push_back({i, kind, column, FindEditableField(name)});
+    header.columns.push_back({i, kind, column, FindEditableField(name),
+                              static_cast<std::size_t>(column - CsvColumns().data())});
   }
   if (!id) return Errorf(msg::NoIdColumn);
   header.id = *id;
@@ -114,8 +118,83 @@ std::size_t Slot(std::int32_t id) {
   return static_cast<std::size_t>(id);
 }
 
-std::int32_t EntryId(const RecordIndexEntry& entry) {
-  return entry.id[0] << 8 | entry.id[1];
+// The records an import is planned against, in list order: a document's, or those of a file
+// read only to show the plan.
+class PlanRecords final {
+ public:
+  explicit PlanRecords(const PlayerDatabase& database)
+      : image_(database.Image()), entries_(database.Entries()) {}
+  explicit PlanRecords(const ListedRecords& records)
+      : image_(records.file), places_(records.places), listed_(true) {}
+
+  std::size_t Count() const { return listed_ ? places_.size() : entries_.size(); }
+  std::span<const std::uint8_t> Record(std::size_t position) const {
+    if (listed_) return image_.subspan(places_[position].start, places_[position].length);
+    const RecordIndexEntry& e = entries_[position];
+    return image_.subspan(e.Start(), e.length);
+  }
+  // The Id of a record (its bytes 3 and 4) as a number.
+  std::int32_t Id(std::size_t position) const {
+    const std::span<const std::uint8_t> record = Record(position);
+    return record[3] << 8 | record[4];
+  }
+
+ private:
+  std::span<const std::uint8_t> image_;
+  std::span<const RecordIndexEntry> entries_;
+  std::span<const RecordPlace> places_;
+  bool listed_ = false;
+};
+
+// Appends to `out` a changed player as ImportKeeps::kChangedBytes keeps it: its position, how
+// many bytes change, and each one's offset and new value.
+void PackChange(std::vector<std::uint8_t>& out, std::size_t position,
+                std::span<const std::uint8_t> before, std::span<const std::uint8_t> after) {
+  // Eight bytes compared at a time: a changed record differs in a byte or two.
+  const auto forEachChange = [&](const auto& visit) {
+    std::size_t i = 0;
+    for (; i + 8 <= after.size(); i += 8) {
+      if (std::memcmp(before.data() + i, after.data() + i, 8) == 0) continue;
+      for (std::size_t k = i; k < i + 8; ++k) {
+        if (before[k] != after[k]) visit(k);
+      }
+    }
+    for (; i < after.size(); ++i) {
+      if (before[i] != after[i]) visit(i);
+    }
+  };
+  std::uint32_t count = 0;
+  forEachChange([&count](std::size_t) { ++count; });
+  std::size_t at = out.size();
+  out.resize(at + 12 + count * (sizeof(std::uint32_t) + 1));
+  const auto put = [&out, &at](const auto value) {
+    std::memcpy(out.data() + at, &value, sizeof value);
+    at += sizeof value;
+  };
+  put(static_cast<std::uint64_t>(position));
+  put(count);
+  forEachChange([&](std::size_t i) {
+    put(static_cast<std::uint32_t>(i));
+    put(after[i]);
+  });
+}
+
+// One changed player of a kChangedBytes plan, read back.
+struct PackedChange {
+  std::uint64_t position = 0;
+  const std::uint8_t* bytes = nullptr;  // `count` pairs of a 4-byte offset and a byte
+  std::uint32_t count = 0;
+  std::size_t size = 0;  // of the whole entry
+};
+constexpr std::size_t kPackedPair = sizeof(std::uint32_t) + 1;
+
+PackedChange UnpackChange(std::span<const std::uint8_t> packed, std::size_t at) {
+  PackedChange change;
+  std::memcpy(&change.position, packed.data() + at, sizeof change.position);
+  std::memcpy(&change.count, packed.data() + at + 8, sizeof change.count);
+  change.bytes = packed.data() + at + 12;
+  change.size = 12 + change.count * kPackedPair;
+  return change;
 }
 
 // What the export writes for `field` of `player`, unquoted.
@@ -159,8 +238,8 @@ struct Edit {
 // Works out the rows of a file one at a time.
 class Planner final {
  public:
-  Planner(const PlayerDatabase& database, const Header& header, ImportPlan& plan)
-      : database_(database), header_(header), plan_(plan) {}
+  Planner(const PlanRecords& records, const Header& header, ImportPlan& plan, ImportKeeps keeps)
+      : records_(records), header_(header), plan_(plan), keeps_(keeps) {}
 
   // Refuses the whole row (its Id, its fields) with `rule`.
   void RefuseRow(const CsvRecord& record, Error rule) {
@@ -173,7 +252,27 @@ class Planner final {
   // Checks the row `record` against the player at `position` and keeps its changes.
   void Row(const CsvRecord& record, std::size_t position) {
     if (!FieldCountFits(record)) return;
-    format::detail::DecodeRecordInto(stored_, models::RawBytes(database_.Record(position)));
+    const std::span<const std::uint8_t> bytes = records_.Record(position);
+    // Cells are compared with the record's bytes first. A row that only changes numbers is
+    // done on the bytes too; the player is decoded only for any other row.
+    if (exported_.Read(bytes)) {
+      changed_.clear();
+      bool numbers = true;
+      for (const Column& column : header_.columns) {
+        if (exported_.Unchanged(column.exportedIndex, record.fields[column.index])) continue;
+        changed_.push_back(&column);
+        numbers =
+            numbers && column.kind == Kind::kEditable && column.editable->field->number != nullptr;
+      }
+      if (changed_.empty() || (numbers && NumbersRow(record, position, bytes))) return;
+    }
+    DecodedRow(record, position, bytes);
+  }
+
+  // Row for a player decoded from `bytes`.
+  void DecodedRow(const CsvRecord& record, std::size_t position,
+                  std::span<const std::uint8_t> bytes) {
+    format::detail::DecodeRecordInto(stored_, models::RawBytes(bytes));
     edits_.clear();
     std::array<const Column*, 2> playerTypes{};
     for (const Column& column : header_.columns) {
@@ -201,6 +300,47 @@ class Planner final {
     CheckPlayerType(record, playerTypes);
     if (refusals_.empty() && !edits_.empty()) Apply(record, position);
     Finish();
+  }
+
+  // Row for one whose changed cells (changed_) are all numbers, on the record's bytes: their
+  // checks need no player, and the new record is the stored one with their bytes set. False,
+  // with nothing done, when the record is not laid out for that or the new record would be
+  // refused (the decoded row then says why, and which cell).
+  bool NumbersRow(const CsvRecord& record, std::size_t position,
+                  std::span<const std::uint8_t> bytes) {
+    const auto names = format::detail::WholeRecordNames(bytes);
+    if (!names || !format::detail::NumbersWriteInPlace(bytes)) return false;
+    edits_.clear();
+    for (const Column* column : changed_) {
+      const std::string_view cell = record.fields[column->index];
+      // Only a name's rule needs the player.
+      if (Status rule = ValueRule(*column->editable, cell)) {
+        Refuse(record, *column, cell, std::move(*rule));
+      } else {
+        edits_.push_back({column, cell, cell});
+      }
+    }
+    if (refusals_.empty() && !edits_.empty()) {
+      updated_.assign(bytes.begin(), bytes.end());
+      for (const Edit& edit : edits_) {
+        const PlayerField& field = *edit.column->editable->field;
+        const std::size_t at = FieldOffset(field, names->first, names->second, bytes.size());
+        const std::int64_t value = ParseWholeNumber(edit.value).value_or(0);
+        if (field.kind == FieldKind::Year) {
+          const auto year = EncodeBirthYearToBytes(value);
+          updated_[at] = year[0];
+          updated_[at + 1] = year[1];
+        } else {
+          updated_[at] = static_cast<std::uint8_t>(static_cast<std::uint64_t>(value));
+        }
+      }
+      if (!std::equal(updated_.begin(), updated_.end(), bytes.begin(), bytes.end())) {
+        if (CheckRecordEdit(bytes, updated_)) return false;
+        Keep(position, record.row, bytes, updated_);
+      }
+    }
+    Finish();
+    return true;
   }
 
   // Moves the refusals of the row into the plan.
@@ -272,15 +412,26 @@ class Planner final {
       Refuse(record, *blamed.column, blamed.cell, AsRowRefusal(*refused));
       return;
     }
-    ImportedPlayer player{position, record.row, DiffRecords(old, bytes)};
-    plan_.writes.push_back({position, std::move(bytes)});
+    Keep(position, record.row, old, bytes);
+  }
+
+  // Keeps the new record `bytes` of the player at `position` (stored as `old`).
+  void Keep(std::size_t position, std::size_t row, std::span<const std::uint8_t> old,
+            const Bytes& bytes) {
+    ++plan_.changedPlayers;
+    if (keeps_ == ImportKeeps::kChangedBytes) {
+      PackChange(plan_.changedBytes, position, old, bytes);
+      return;
+    }
+    ImportedPlayer player{position, row, DiffRecords(old, bytes)};
+    plan_.writes.push_back({position, bytes});
     plan_.players.push_back(std::move(player));
   }
 
-  static Status WriteRefusal(const Player& edited, const Bytes&) {
-    Result<Bytes> checked = CheckEdit(edited);
-    if (!checked) return checked.error();
-    return std::nullopt;
+  // CheckEdit's refusal of `edited`, whose record CreatePlayerBytes made into `bytes`.
+  static Status WriteRefusal(const Player& edited, const Bytes& bytes) {
+    if (Status refused = format::detail::CheckEditFits(edited)) return refused;
+    return CheckRecordEdit(edited.RawData.span(), bytes);
   }
 
   // The first edit of the row that, with those before it, makes the record refuse.
@@ -293,12 +444,16 @@ class Planner final {
     return 0;
   }
 
-  const PlayerDatabase& database_;
+  const PlanRecords& records_;
   const Header& header_;
   ImportPlan& plan_;
+  const ImportKeeps keeps_;
+  detail::ExportedRow exported_;
   Player stored_;
   std::string buffer_;
   std::vector<Edit> edits_;
+  std::vector<const Column*> changed_;
+  Bytes updated_;
   std::vector<ImportRefusal> refusals_;
 };
 
@@ -333,13 +488,12 @@ struct Matching {
   std::vector<std::uint32_t> rowsWithId;         // per Id, in the file
 };
 
-void MatchRows(const PlayerDatabase& database, Matching& m) {
-  const std::span<const RecordIndexEntry> entries = database.Entries();
+void MatchRows(const PlanRecords& records, Matching& m) {
   m.playersWithId.assign(1 << 16, 0);
   m.firstPlayerWithId.assign(1 << 16, 0);
   m.rowsWithId.assign(1 << 16, 0);
-  for (std::size_t i = entries.size(); i-- > 0;) {
-    const std::int32_t id = EntryId(entries[i]);
+  for (std::size_t i = records.Count(); i-- > 0;) {
+    const std::int32_t id = records.Id(i);
     ++m.playersWithId[Slot(id)];
     m.firstPlayerWithId[Slot(id)] = static_cast<std::uint32_t>(i);
   }
@@ -432,29 +586,60 @@ Error ReadFailure(const CsvReader& reader) {
 
 // Row k as player k, as long as the rows' Ids are the players' in list order: an unsorted
 // export is read once. Nothing when the file turns out to be another one.
-std::optional<Result<ImportPlan>> PlanInOrder(const PlayerDatabase& database, CsvReader& reader,
-                                              const Header& header, Progress& report) {
+// Whether a header record is the export's own header line, separated by commas.
+bool IsExportHeader(const CsvRecord& header, const CsvReader& reader) {
+  const std::span<const CsvColumn> columns = CsvColumns();
+  if (reader.Separator() != ',' || header.fields.size() != columns.size()) return false;
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    if (header.fields[i] != columns[i].header) return false;
+  }
+  return true;
+}
+
+// After this many rows in a row that are not their player's export line, only one row in
+// kExportLineProbe is compared with it.
+constexpr std::size_t kExportLineMisses = 16;
+constexpr std::size_t kExportLineProbe = 64;
+
+std::optional<Result<ImportPlan>> PlanInOrder(const PlanRecords& records, CsvReader& reader,
+                                              const Header& header, bool exportHeader,
+                                              Progress& report, ImportKeeps keeps) {
   ImportPlan plan;
   plan.matchedByOrder = true;
   plan.warnings = header.warnings;
-  Planner planner(database, header, plan);
-  const std::span<const RecordIndexEntry> entries = database.Entries();
+  Planner planner(records, header, plan, keeps);
+  const std::size_t count = records.Count();
   CsvRecord record;
-  for (; reader.Next(record); ++plan.rows) {
+  // Under the export's header, a row that is exactly the line the export writes for its player
+  // changes nothing and is passed over unsplit.
+  std::string line(exportHeader ? kMaxCsvRow : 0, '\0');
+  std::size_t misses = 0;
+  for (;; ++plan.rows) {
     const std::size_t k = plan.rows;
-    if (k >= entries.size() || RowId(record, header) != EntryId(entries[k])) return std::nullopt;
+    if (exportHeader && k < count && (misses < kExportLineMisses || k % kExportLineProbe == 0)) {
+      const char* end = detail::WriteCsvRow(line.data(), records.Record(k));
+      if (end != nullptr &&
+          reader.SkipIfExactly({line.data(), static_cast<std::size_t>(end - line.data())})) {
+        misses = 0;
+        if (!report.Step(reader.Offset())) return Cancelled();
+        continue;
+      }
+      ++misses;
+    }
+    if (!reader.Next(record)) break;
+    if (k >= count || RowId(record, header) != records.Id(k)) return std::nullopt;
     planner.Row(record, k);
     if (!report.Step(reader.Offset())) return Cancelled();
   }
   if (reader.Failure()) return ReadFailure(reader);
-  if (plan.rows != entries.size()) return std::nullopt;
+  if (plan.rows != count) return std::nullopt;
   return plan;
 }
 
 // Each row as the one player with its Id: the Ids first, then the rows; the writes in list
 // order.
-Result<ImportPlan> PlanById(const PlayerDatabase& database, CsvReader& reader, const Header& header,
-                            Progress& report) {
+Result<ImportPlan> PlanById(const PlanRecords& records, CsvReader& reader, const Header& header,
+                            Progress& report, ImportKeeps keeps) {
   CsvRecord record;
   Matching matching;
   reader.Rewind();
@@ -464,12 +649,12 @@ Result<ImportPlan> PlanById(const PlayerDatabase& database, CsvReader& reader, c
     if (!report.Step(reader.Offset())) return Cancelled();
   }
   if (reader.Failure()) return ReadFailure(reader);
-  MatchRows(database, matching);
+  MatchRows(records, matching);
 
   ImportPlan plan;
   plan.rows = matching.rowIds.size();
   plan.warnings = header.warnings;
-  Planner planner(database, header, plan);
+  Planner planner(records, header, plan, keeps);
   reader.Rewind();
   reader.Next(record);
   for (std::size_t k = 0; reader.Next(record); ++k) {
@@ -480,6 +665,25 @@ Result<ImportPlan> PlanById(const PlayerDatabase& database, CsvReader& reader, c
       planner.RefuseRow(record, std::get<Error>(std::move(player)));
     }
     if (!report.Step(reader.Size() + reader.Offset())) return Cancelled();
+  }
+  if (keeps == ImportKeeps::kChangedBytes) {
+    // The changed players in list order.
+    std::vector<std::pair<std::uint64_t, std::size_t>> entries;
+    for (std::size_t at = 0; at < plan.changedBytes.size();) {
+      const PackedChange change = UnpackChange(plan.changedBytes, at);
+      entries.emplace_back(change.position, at);
+      at += change.size;
+    }
+    std::sort(entries.begin(), entries.end());
+    std::vector<std::uint8_t> sorted;
+    sorted.reserve(plan.changedBytes.size());
+    for (const auto& [position, at] : entries) {
+      const PackedChange change = UnpackChange(plan.changedBytes, at);
+      sorted.insert(sorted.end(), plan.changedBytes.begin() + static_cast<std::ptrdiff_t>(at),
+                    plan.changedBytes.begin() + static_cast<std::ptrdiff_t>(at + change.size));
+    }
+    plan.changedBytes = std::move(sorted);
+    return plan;
   }
   std::vector<std::size_t> order(plan.writes.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
@@ -498,8 +702,10 @@ Result<ImportPlan> PlanById(const PlayerDatabase& database, CsvReader& reader, c
 
 }  // namespace
 
-Result<ImportPlan> PlanCsvImport(const PlayerDatabase& database, std::span<const std::uint8_t> csv,
-                                 const ImportProgress& progress) {
+namespace {
+
+Result<ImportPlan> Plan(const PlanRecords& records, std::span<const std::uint8_t> csv,
+                        const ImportProgress& progress, ImportKeeps keeps) {
   CsvReader reader(csv);
   CsvRecord record;
   if (!reader.Next(record)) {
@@ -509,11 +715,78 @@ Result<ImportPlan> PlanCsvImport(const PlayerDatabase& database, std::span<const
   Result<Header> header = ReadHeader(record);
   if (!header) return header.error();
   Progress report(progress, 2 * std::uint64_t{reader.Size()});
-  std::optional<Result<ImportPlan>> inOrder = PlanInOrder(database, reader, *header, report);
+  const bool exportHeader = IsExportHeader(record, reader);
+  std::optional<Result<ImportPlan>> inOrder =
+      PlanInOrder(records, reader, *header, exportHeader, report, keeps);
   Result<ImportPlan> plan =
-      inOrder ? std::move(*inOrder) : PlanById(database, reader, *header, report);
+      inOrder ? std::move(*inOrder) : PlanById(records, reader, *header, report, keeps);
   if (plan && !report.Done()) return Cancelled();
   return plan;
+}
+
+void ForEachChangePiece(const PlanRecords& records, const ImportPlan& plan,
+                        const std::function<void(std::string_view piece)>& visit) {
+  constexpr std::size_t kPieceSize = std::size_t{1} << 20;
+  std::string piece;
+  piece.reserve(kPieceSize + 4096);
+  const auto flush = [&](bool always) {
+    if (piece.size() >= kPieceSize || (always && !piece.empty())) {
+      visit(piece);
+      piece.clear();
+    }
+  };
+  for (const ImportedPlayer& player : plan.players) {
+    const std::span<const std::uint8_t> key = records.Record(player.position);
+    const std::string begin = HexUpper(key.first(3));
+    const std::string id = HexUpper(key.subspan(3, 2));
+    for (const FieldChange& change : player.changes) {
+      piece += ChangeLine(player.position, begin, id, change);
+      piece += '\n';
+    }
+    flush(false);
+  }
+  Bytes after;
+  for (std::size_t at = 0; at < plan.changedBytes.size();) {
+    const PackedChange change = UnpackChange(plan.changedBytes, at);
+    at += change.size;
+    const std::span<const std::uint8_t> before = records.Record(change.position);
+    after.assign(before.begin(), before.end());
+    for (std::uint32_t i = 0; i < change.count; ++i) {
+      std::uint32_t offset = 0;
+      std::memcpy(&offset, change.bytes + i * kPackedPair, sizeof offset);
+      after[offset] = change.bytes[i * kPackedPair + sizeof offset];
+    }
+    AppendChangeLines(piece, change.position, before, before, after);
+    flush(false);
+  }
+  flush(true);
+}
+
+}  // namespace
+
+Result<ImportPlan> PlanCsvImport(const PlayerDatabase& database, std::span<const std::uint8_t> csv,
+                                 const ImportProgress& progress) {
+  return Plan(PlanRecords(database), csv, progress, ImportKeeps::kRecords);
+}
+
+Result<ImportPlan> PlanCsvImport(const PlayerDatabase& database, std::span<const std::uint8_t> csv,
+                                 const ImportProgress& progress, ImportKeeps keeps) {
+  return Plan(PlanRecords(database), csv, progress, keeps);
+}
+
+Result<ImportPlan> PlanCsvImport(const ListedRecords& records, std::span<const std::uint8_t> csv,
+                                 const ImportProgress& progress, ImportKeeps keeps) {
+  return Plan(PlanRecords(records), csv, progress, keeps);
+}
+
+void ForEachChangePiece(const ListedRecords& records, const ImportPlan& plan,
+                        const std::function<void(std::string_view piece)>& visit) {
+  ForEachChangePiece(PlanRecords(records), plan, visit);
+}
+
+void ForEachChangePiece(const PlayerDatabase& database, const ImportPlan& plan,
+                        const std::function<void(std::string_view piece)>& visit) {
+  ForEachChangePiece(PlanRecords(database), plan, visit);
 }
 
 Result<ImportPlan> PlanCsvImportFile(const PlayerDatabase& database, const std::string& csvPath,

@@ -61,9 +61,19 @@ struct ImportPlan {
   std::vector<ImportRefusal> refusals;  // in row order
   // Columns read as nothing (unknown or repeated names), one each.
   std::vector<Error> warnings;
-  std::size_t rows = 0;         // data rows in the file
-  std::size_t refusedRows = 0;  // rows with at least one refusal
-  bool matchedByOrder = false;  // row k was player k; otherwise rows were matched by Id
+  std::size_t rows = 0;            // data rows in the file
+  std::size_t refusedRows = 0;     // rows with at least one refusal
+  bool matchedByOrder = false;     // row k was player k; otherwise rows were matched by Id
+  std::size_t changedPlayers = 0;  // players with a new record
+  // Instead of writes and players, a plan made with ImportKeeps::kChangedBytes keeps each
+  // changed player, in list order, as its position and the bytes its new record changes.
+  std::vector<std::uint8_t> changedBytes;
+};
+
+// What a plan keeps of each player it changes.
+enum class ImportKeeps {
+  kRecords,       // writes and players, to apply the plan
+  kChangedBytes,  // only changedBytes, to show the plan: a few bytes a player
 };
 
 // The change lines of `plan` (made against `database`), "#INDEX BEGIN:ID FIELD: OLD -> NEW"
@@ -74,6 +84,14 @@ std::vector<std::string> ChangeLines(const PlayerDatabase& database, const Impor
 // after the plan is written.
 void ForEachChangeLine(const PlayerDatabase& database, const ImportPlan& plan,
                        const std::function<void(std::string line)>& visit);
+
+// The change lines of `plan` (made against `records`, or `database` before it was written),
+// ForEachChangeLine's, each ended by "\n", handed to `visit` in pieces of about a megabyte.
+// Either kind of plan.
+void ForEachChangePiece(const ListedRecords& records, const ImportPlan& plan,
+                        const std::function<void(std::string_view piece)>& visit);
+void ForEachChangePiece(const PlayerDatabase& database, const ImportPlan& plan,
+                        const std::function<void(std::string_view piece)>& visit);
 
 // Called now and then while a plan is made, with the work done so far out of the whole;
 // returning false cancels the import.
@@ -108,6 +126,12 @@ inline bool IsCancelled(const Error& error) {
 // that thread.
 Result<ImportPlan> PlanCsvImport(const PlayerDatabase& database, std::span<const std::uint8_t> csv,
                                  const ImportProgress& progress = {});
+
+// PlanCsvImport, keeping what `keeps` says; against a file read only to show the plan, too.
+Result<ImportPlan> PlanCsvImport(const PlayerDatabase& database, std::span<const std::uint8_t> csv,
+                                 const ImportProgress& progress, ImportKeeps keeps);
+Result<ImportPlan> PlanCsvImport(const ListedRecords& records, std::span<const std::uint8_t> csv,
+                                 const ImportProgress& progress, ImportKeeps keeps);
 
 // PlanCsvImport of the file at `csvPath`; a file that cannot be read fails with "Error reading
 // CSV file: %v".

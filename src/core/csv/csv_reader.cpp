@@ -46,7 +46,15 @@ bool IsValidUtf8(std::string_view text) {
   const char* in = text.data();
   const char* const end = in + text.size();
   while (in < end) {
-    // Eight ASCII bytes at a time: most of a CSV file is ASCII.
+    // Thirty-two, then eight ASCII bytes at a time: most of a CSV file is ASCII.
+    if (end - in >= 32) {
+      std::uint64_t words[4];
+      std::memcpy(words, in, 32);
+      if (((words[0] | words[1] | words[2] | words[3]) & 0x8080808080808080ull) == 0) {
+        in += 32;
+        continue;
+      }
+    }
     if (end - in >= 8) {
       std::uint64_t word;
       std::memcpy(&word, in, 8);
@@ -94,6 +102,10 @@ CsvReader::CsvReader(std::span<const std::uint8_t> bytes) {
     text_ = converted_;
   }
   separator_ = DetectSeparator(text_);
+  stops_.fill(false);
+  stops_[static_cast<unsigned char>(separator_)] = true;
+  stops_['\n'] = true;
+  stops_['\r'] = true;
 }
 
 void CsvReader::Rewind() {
@@ -117,8 +129,17 @@ bool CsvReader::Next(CsvRecord& record) {
   record.line = line_;
   Ranges& ranges = ranges_;
   ranges.clear();
+  bool copied = false;
   for (;;) {
     if (!ReadField(record, ranges)) return false;
+    // A field in the text is viewed at once; one copied into the scratch text is viewed last,
+    // as the scratch text may move while it grows.
+    if (ranges.back().first < kInScratch) {
+      record.fields.push_back(text_.substr(ranges.back().first, ranges.back().second));
+    } else {
+      record.fields.emplace_back();
+      copied = true;
+    }
     if (pos_ < text_.size() && text_[pos_] == separator_) {
       ++pos_;
       continue;
@@ -130,15 +151,31 @@ bool CsvReader::Next(CsvRecord& record) {
     }
     break;
   }
-  // Views are made last: the scratch text may have moved while it grew.
-  record.fields.reserve(ranges.size());
-  for (const auto& [from, size] : ranges) {
+  for (std::size_t i = 0; copied && i < ranges.size(); ++i) {
+    const auto [from, size] = ranges[i];
     if (from >= kInScratch) {
-      record.fields.push_back(std::string_view(record.scratch).substr(from - kInScratch, size));
-    } else {
-      record.fields.push_back(text_.substr(from, size));
+      record.fields[i] = std::string_view(record.scratch).substr(from - kInScratch, size);
     }
   }
+  return true;
+}
+
+bool CsvReader::SkipIfExactly(std::string_view line) {
+  if (error_ || line.empty() || line.back() != '\n') return false;
+  if (std::memchr(line.data(), '\n', line.size() - 1) != nullptr ||
+      std::memchr(line.data(), '\r', line.size()) != nullptr) {
+    return false;
+  }
+  while (IsLineEnd(text_, pos_)) {
+    pos_ += text_[pos_] == '\n' ? 1u : 2u;
+    ++line_;
+  }
+  if (text_.size() - pos_ < line.size() || text_.compare(pos_, line.size(), line) != 0) {
+    return false;
+  }
+  pos_ += line.size();
+  ++line_;
+  ++row_;
   return true;
 }
 
@@ -148,11 +185,14 @@ bool CsvReader::ReadField(CsvRecord& record, Ranges& ranges) {
   const char* const base = text_.data();
   const std::size_t size = text_.size();
   std::size_t at = pos_;
-  while (at < size) {
-    const char c = base[at];
-    if (c == separator_ || c == '\n') break;
-    if (c == '\r' && at + 1 < size && base[at + 1] == '\n') break;
-    ++at;
+  for (;;) {
+    while (at < size && !stops_[static_cast<unsigned char>(base[at])]) ++at;
+    // A "\r" on its own is part of the field.
+    if (at < size && base[at] == '\r' && !(at + 1 < size && base[at + 1] == '\n')) {
+      ++at;
+      continue;
+    }
+    break;
   }
   pos_ = at;
   ranges.emplace_back(from, at - from);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -41,6 +42,10 @@ class CsvReader final {
   // The next record into `record` (the header first); false at the end of the text or on an
   // unclosed quote (then Error() says where).
   bool Next(CsvRecord& record);
+  // Passes over the next record without splitting it when the text there, after any lines with
+  // nothing on them, is `line` exactly, and `line` is one record: ended by its only "\n", with
+  // no "\r". Returns whether it did.
+  bool SkipIfExactly(std::string_view line);
   // Back to the header line.
   void Rewind();
 
@@ -61,6 +66,8 @@ class CsvReader final {
 
   // Where each field of the record being read lies, kept from record to record.
   std::vector<std::pair<std::size_t, std::size_t>> ranges_;
+  // The bytes that end an unquoted field: the separator and the line ends.
+  std::array<bool, 256> stops_{};
   std::string converted_;
   std::string_view text_;
   std::size_t pos_ = 0;

@@ -2,14 +2,17 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "document/namespace.h"
+#include "document/record_index.h"
 #include "format/player.h"
 #include "sys/error.h"
+#include "sys/files.h"
 
 namespace golvara::document {
 
@@ -33,6 +36,37 @@ std::vector<FieldChange> DiffRecords(std::span<const std::uint8_t> before,
 // "#INDEX BEGIN:ID FIELD: OLD -> NEW", INDEX being the 0-based list position.
 std::string ChangeLine(std::size_t index, std::string_view begin, std::string_view id,
                        const FieldChange& change);
+
+// Appends the lines ChangeLine gives for DiffRecords(before, after), each ended by "\n", with
+// the Begin and Id of `key` (a record of the player). Made straight from the bytes for records
+// the decoder reads every field of from its own place; others go through DiffRecords.
+void AppendChangeLines(std::string& out, std::size_t index, std::span<const std::uint8_t> key,
+                       std::span<const std::uint8_t> before, std::span<const std::uint8_t> after);
+
+// A database file read only to compare it or preview an import: its bytes, mapped where the
+// system can (ReadOnlyFile), and where its player records lie in list order, without
+// PlayerDatabase's index, so that two files fit in memory beside each other.
+struct ListedRecords {
+  std::string path;
+  ReadOnlyFile source;
+  std::span<const std::uint8_t> file;  // source's bytes
+  std::vector<RecordPlace> places;
+
+  std::size_t Count() const { return places.size(); }
+  std::span<const std::uint8_t> Record(std::size_t position) const {
+    return std::span<const std::uint8_t>(file).subspan(places[position].start,
+                                                       places[position].length);
+  }
+};
+
+// Reads `path` as PlayerDatabase::Read does, failing with the same messages.
+Result<ListedRecords> ReadListedRecords(const std::string& path);
+
+// CheckListsPair and DiffLines of two files read so; the lines go to `visit` in pieces of whole
+// lines, each ended by "\n".
+Status CheckListsPair(const ListedRecords& original, const ListedRecords& edited);
+void ForEachDiffPiece(const ListedRecords& original, const ListedRecords& edited,
+                      const std::function<void(std::string_view piece)>& visit);
 
 // Refuses two lists that do not pair up position by position: another count, or another
 // Begin and Id at a position. The message names both files.

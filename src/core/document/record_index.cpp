@@ -196,4 +196,26 @@ std::vector<RecordIndexEntry> BuildRecordIndex(std::span<const std::uint8_t> fil
   return entries;
 }
 
+std::vector<RecordPlace> ListRecordPlaces(std::span<const std::uint8_t> file) {
+  std::vector<RecordPlace> places;
+  if (file.size() < kHeaderSize) return places;
+  const std::span<const std::uint8_t> data = file.subspan(kHeaderSize);
+  // As BuildRecordIndex: start-marker records, then the alternate-marker ones.
+  const std::size_t most = data.size() / kMinRecordSize + 1;
+  places.reserve(most);
+  AdviseHugePages(places.data(), most * sizeof(RecordPlace));
+  std::vector<RecordPlace> alternates;
+  std::size_t m = layout::NextMarker(data, 0);
+  while (m < data.size()) {
+    const std::size_t next = layout::NextMarker(data, m + 1);
+    const std::size_t start = kHeaderSize + m;
+    if (IsPlayerRecord(file, start, next - m)) {
+      (data[m + 2] == 0x00 ? places : alternates).push_back({start, next - m});
+    }
+    m = next;
+  }
+  places.insert(places.end(), alternates.begin(), alternates.end());
+  return places;
+}
+
 }  // namespace golvara::document

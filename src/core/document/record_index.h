@@ -102,6 +102,16 @@ std::optional<std::pair<std::size_t, std::size_t>> NamePlace(const RecordIndexEn
 // the candidates the reader skips. Allocates the result once.
 std::vector<RecordIndexEntry> BuildRecordIndex(std::span<const std::uint8_t> file);
 
+// Where one player record lies in its file (header included).
+struct RecordPlace {
+  std::uint64_t start;
+  std::uint64_t length;
+};
+
+// The places of the records BuildRecordIndex lists, in the same order, without their fields:
+// 16 bytes a player, for reading a file only to walk its list.
+std::vector<RecordPlace> ListRecordPlaces(std::span<const std::uint8_t> file);
+
 // Whether BuildRecordIndex would find at least one player in `file`, without building it.
 bool HoldsAPlayer(std::span<const std::uint8_t> file);
 

@@ -1,5 +1,7 @@
 #include "format/reader.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "format/char_map.h"
@@ -151,6 +153,72 @@ void detail::DecodeNameInto(std::string& out, std::span<const std::uint8_t> name
 
 void detail::AppendDecodedName(std::string& out, std::span<const std::uint8_t> name) {
   for (const std::uint8_t b : Trimmed(name)) out += models::CharMapUtf8[b];
+}
+
+namespace {
+
+// CharMapUtf8 as fixed-size entries, copied four bytes at a time.
+struct Utf8Char {
+  char bytes[4];
+  std::uint8_t size;
+};
+const std::array<Utf8Char, 256>& Utf8Chars() {
+  static const std::array<Utf8Char, 256> chars = [] {
+    std::array<Utf8Char, 256> out{};
+    for (std::size_t b = 0; b < 256; ++b) {
+      const std::string& ch = models::CharMapUtf8[b];
+      out[b].size = static_cast<std::uint8_t>(std::min<std::size_t>(ch.size(), 4));
+      std::memcpy(out[b].bytes, ch.data(), out[b].size);
+    }
+    return out;
+  }();
+  return chars;
+}
+
+// The first-part field that ends furthest into the record (its end lies past every other's for
+// any name lengths), and the place of the stored lengths.
+constexpr std::size_t kLastFirstPart = [] {
+  std::size_t last = 0;
+  for (std::size_t i = 0; i < kFieldCount; ++i) {
+    if (detail::kPlayerFields[i].place != FieldPlace::FromEnd) last = i;
+  }
+  return last;
+}();
+constexpr bool EndsLast(std::size_t n, std::size_t a) {
+  const PlayerField& last = detail::kPlayerFields[kLastFirstPart];
+  const std::size_t end = PlaceOffset(last.place, last.offset, n, a, 0) + FieldWidth(last, n, a);
+  for (const PlayerField& f : detail::kPlayerFields) {
+    if (f.place == FieldPlace::FromEnd) continue;
+    if (PlaceOffset(f.place, f.offset, n, a, 0) + FieldWidth(f, n, a) > end) return false;
+  }
+  return true;
+}
+static_assert(EndsLast(0, 0) && EndsLast(255, 0) && EndsLast(0, 255) && EndsLast(255, 255));
+
+}  // namespace
+
+char* detail::DecodeNameTo(char* out, std::span<const std::uint8_t> name) {
+  const std::array<Utf8Char, 256>& chars = Utf8Chars();
+  for (const std::uint8_t b : Trimmed(name)) {
+    std::memcpy(out, chars[b].bytes, 4);
+    out += chars[b].size;
+  }
+  return out;
+}
+
+std::optional<std::pair<std::size_t, std::size_t>> detail::WholeRecordNames(
+    std::span<const std::uint8_t> record) {
+  const std::size_t len = record.size();
+  if (len < layout::kEndPartMinLength) return std::nullopt;
+  const std::size_t surNameDigits = Field(FieldId::SurNameDigits).offset;
+  if (surNameDigits >= len) return std::nullopt;
+  const std::size_t n = record[surNameDigits];
+  const std::size_t fullNameDigits = FieldOffset(Field(FieldId::FullNameDigits), n, 0, len);
+  if (fullNameDigits >= len) return std::nullopt;
+  const std::size_t a = record[fullNameDigits];
+  const PlayerField& last = kPlayerFields[kLastFirstPart];
+  if (FieldOffset(last, n, a, len) + FieldWidth(last, n, a) > len) return std::nullopt;
+  return std::pair{n, a};
 }
 
 bool detail::NameMatches(std::string_view text, std::span<const std::uint8_t> name) {

@@ -3,9 +3,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "format/namespace.h"
@@ -37,6 +39,14 @@ void DecodeNameInto(std::string& out, std::span<const std::uint8_t> name);
 void AppendDecodedName(std::string& out, std::span<const std::uint8_t> name);
 // Whether `text` is what decodePlayerName gives for `name`, without building that text.
 bool NameMatches(std::string_view text, std::span<const std::uint8_t> name);
+// decodePlayerName written at `out`, which has room for four bytes per stored byte; returns
+// the end of what was written.
+char* DecodeNameTo(char* out, std::span<const std::uint8_t> name);
+// The surname and full-name lengths of `record` when the decoder reads every field of it from
+// the field's own place: the first part whole and the end part there, as in nearly every
+// record. Nothing otherwise; such records go through DecodeRecordInto.
+std::optional<std::pair<std::size_t, std::size_t>> WholeRecordNames(
+    std::span<const std::uint8_t> record);
 // Decodes one record (marker to record end). Offset is left at -1.
 models::Player parsePlayerData(models::RawBytes record);
 // Decodes one record into `p`, which must be a default Player or one this function filled

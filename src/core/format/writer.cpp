@@ -252,6 +252,64 @@ Status CheckEditFits(const Player& player) {
   return CheckNameLengths(player, n, a);
 }
 
+namespace {
+
+// Per code field, whether each code byte comes back from its decoded name.
+using CodeRoundTrips = std::array<std::array<bool, 256>, kFieldCount>;
+const CodeRoundTrips& RoundTrips() {
+  static const CodeRoundTrips trips = [] {
+    CodeRoundTrips out{};
+    for (const PlayerField& field : AllPlayerFields()) {
+      if (field.kind != FieldKind::Code) continue;
+      const CodeTable& table = *field.table();
+      for (std::size_t code = 0; code < 256; ++code) {
+        const std::string* name = table.Lookup(static_cast<std::uint8_t>(code));
+        const auto back = table.Search(name != nullptr ? std::string_view(*name)
+                                                       : std::string_view(models::kUnknownCode));
+        out[static_cast<std::size_t>(field.id)][code] = !back || *back == code;
+      }
+    }
+    return out;
+  }();
+  return trips;
+}
+
+}  // namespace
+
+namespace {
+
+// Whether every code byte of a record laid out with names of `n` and `a` bytes comes back from
+// its name.
+bool CodesComeBack(std::span<const std::uint8_t> record, std::size_t n, std::size_t a) {
+  const CodeRoundTrips& trips = RoundTrips();
+  const std::size_t len = record.size();
+  return ForEachFieldStatic([&](auto i) {
+    constexpr const PlayerField& field = kPlayerFields[i];
+    if constexpr (field.kind == FieldKind::Code) {
+      return trips[i][record[FieldOffset(field, n, a, len)]];
+    } else {
+      return true;
+    }
+  });
+}
+
+}  // namespace
+
+bool NumbersWriteInPlace(std::span<const std::uint8_t> record) {
+  const auto names = WholeRecordNames(record);
+  return names && PartsApart(names->first, names->second, record.size()) &&
+         CodesComeBack(record, names->first, names->second);
+}
+
+bool ReencodesToItself(std::span<const std::uint8_t> record) {
+  const auto names = WholeRecordNames(record);
+  if (names && PartsApart(names->first, names->second, record.size())) {
+    return CodesComeBack(record, names->first, names->second);
+  }
+  const Bytes encoded = CreatePlayerBytes(parsePlayerData(models::RawBytes(record)));
+  return std::equal(encoded.begin(), encoded.end(), record.begin(), record.end());
+}
+
 Error ChangedOnDiskError(const Player& player) {
   return Errorf(msg::PlayerChangedOnDisk,
                 {std::string_view(player.Begin), std::string_view(player.Id)});

@@ -40,6 +40,15 @@ Status CheckNewRecord(const models::Player& player, std::span<const std::uint8_t
 // the ratings at the record's end or past the record, or an edited name longer than its
 // stored length.
 Status CheckEditFits(const models::Player& player);
+// Whether number fields alone can be edited in `record` by setting their own bytes: its first
+// part and end part lie apart and every code byte comes back from its name, so CreatePlayerBytes
+// changes no other byte and CheckEditFits has nothing to refuse.
+bool NumbersWriteInPlace(std::span<const std::uint8_t> record);
+// Whether CreatePlayerBytes of the player decoded from `record` gives `record` back byte for
+// byte. Where the record's first part and end part lie apart, only a code byte whose name
+// stands for another code can change, and that is all this looks at; other records are
+// decoded and encoded.
+bool ReencodesToItself(std::span<const std::uint8_t> record);
 // The message for a record that the file no longer holds as it was loaded.
 Error ChangedOnDiskError(const models::Player& player);
 

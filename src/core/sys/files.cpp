@@ -9,9 +9,14 @@
 #include <functional>
 #include <new>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "sys/platform.h"
+
+#if defined(__unix__) || defined(__APPLE__)
+#include <sys/mman.h>
+#endif
 
 namespace golvara::sys {
 
@@ -79,6 +84,73 @@ Result<models::Bytes> ReadWholeFile(const std::string& path) {
   platform::Close(file);
   if (err != 0) return PathError(msg::OpRead, path, err);
   return data;
+}
+
+Result<ReadOnlyFile> ReadOnlyFile::Open(const std::string& path) {
+  ReadOnlyFile file;
+#if defined(__unix__) || defined(__APPLE__)
+  std::uint64_t size = 0;
+  const Result<Handle> opened = OpenRegularFile(path, size);
+  if (!opened) return opened.error();
+  int err = 0;
+  if (size > MaxFileInMemory() || size > SIZE_MAX) {
+    err = ENOMEM;
+  } else if (size > 0) {
+    int flags = MAP_PRIVATE;
+#if defined(MAP_POPULATE)
+    // Every page at once: one call instead of a fault for each.
+    flags |= MAP_POPULATE;
+#endif
+    void* map = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ, flags,
+                       static_cast<int>(*opened), 0);
+    if (map == MAP_FAILED) {
+      err = errno;
+    } else {
+      file.data_ = static_cast<const std::uint8_t*>(map);
+      file.size_ = static_cast<std::size_t>(size);
+      file.mapped_ = true;
+    }
+  }
+  platform::Close(*opened);
+  if (err != 0) return PathError(msg::OpRead, path, err);
+#else
+  Result<models::Bytes> bytes = ReadWholeFile(path);
+  if (!bytes) return bytes.error();
+  file.copy_ = std::move(*bytes);
+  file.data_ = file.copy_.data();
+  file.size_ = file.copy_.size();
+#endif
+  return file;
+}
+
+ReadOnlyFile::ReadOnlyFile(ReadOnlyFile&& other) noexcept {
+  *this = std::move(other);
+}
+
+ReadOnlyFile& ReadOnlyFile::operator=(ReadOnlyFile&& other) noexcept {
+  if (this == &other) return *this;
+  Release();
+  mapped_ = std::exchange(other.mapped_, false);
+  size_ = std::exchange(other.size_, 0);
+  const bool copied = other.data_ != nullptr && other.data_ == other.copy_.data();
+  copy_ = std::move(other.copy_);
+  data_ = copied ? copy_.data() : other.data_;
+  other.data_ = nullptr;
+  return *this;
+}
+
+ReadOnlyFile::~ReadOnlyFile() {
+  Release();
+}
+
+void ReadOnlyFile::Release() {
+#if defined(__unix__) || defined(__APPLE__)
+  if (mapped_) ::munmap(const_cast<std::uint8_t*>(data_), size_);
+#endif
+  mapped_ = false;
+  data_ = nullptr;
+  size_ = 0;
+  copy_.clear();
 }
 
 Status CheckReadable(const std::string& path) {

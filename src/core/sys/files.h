@@ -16,6 +16,35 @@ namespace golvara::sys {
 // The whole file. Errors read like "open PATH: no such file or directory".
 Result<models::Bytes> ReadWholeFile(const std::string& path);
 
+// A regular file's bytes to read only. Where the system can, they are the file cache's own
+// pages mapped into memory: nothing is copied and no fresh memory is cleared, which for a file
+// of a few hundred megabytes costs more than reading it. The file must then not shrink while it
+// is held (reading a part that is gone ends the process): a file replaced by renaming, as every
+// save replaces the working copy, leaves the mapped one whole, but one cut short in place does
+// not, so this serves commands that only read. Elsewhere it holds ReadWholeFile's copy.
+class ReadOnlyFile final {
+ public:
+  // Fails with ReadWholeFile's messages.
+  static Result<ReadOnlyFile> Open(const std::string& path);
+
+  ReadOnlyFile() = default;
+  ReadOnlyFile(ReadOnlyFile&& other) noexcept;
+  ReadOnlyFile& operator=(ReadOnlyFile&& other) noexcept;
+  ReadOnlyFile(const ReadOnlyFile&) = delete;
+  ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+  ~ReadOnlyFile();
+
+  std::span<const std::uint8_t> Bytes() const { return {data_, size_}; }
+
+ private:
+  void Release();
+
+  const std::uint8_t* data_ = nullptr;
+  std::size_t size_ = 0;
+  bool mapped_ = false;
+  models::Bytes copy_;
+};
+
 // Whether the file at `path` can be opened and read, with ReadWholeFile's messages, reading
 // only its first bytes.
 Status CheckReadable(const std::string& path);
