@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QThread>
@@ -198,6 +199,24 @@ TEST_F(LongWorkTest, ALargeListIsSortedOnAnotherThreadAndKeepsItsRowsMeanwhile) 
   table->sortByColumn(0, Qt::AscendingOrder);
   EXPECT_FALSE(Session().work().Busy());
   EXPECT_EQ(ListedNames(), sorted);
+}
+
+TEST_F(LongWorkTest, TheFirstSearchOfALargeListPreparesItsNamesOnAnotherThread) {
+  OpenGenerated(30);
+  Session().work().WaitIdle();
+  const std::string surname = Session().players()->PlayerAt(7).SurName;
+  auto* search = Get<QLineEdit>("searchEntry");
+  search->setText(QString::fromStdString(surname));
+  EXPECT_TRUE(Session().work().Busy());
+  Session().work().WaitIdle();
+  const std::vector<std::string> found = ListedNames();
+  ASSERT_FALSE(found.empty());
+  EXPECT_NE(std::find(found.begin(), found.end(), Session().players()->PlayerAt(7).FullName),
+            found.end());
+  // The index is kept: the next keystroke needs no work.
+  search->setText(QString::fromStdString(surname).chopped(1));
+  EXPECT_FALSE(Session().work().Busy());
+  EXPECT_GE(ListedNames().size(), found.size());
 }
 
 }  // namespace

@@ -220,8 +220,15 @@ void PlayerTableModel::Refresh() {
       // it is opened.
       const std::pair<std::uint64_t, std::uint64_t> key(shownSerial_, players->Revision());
       if (indexKey_ != key) {
-        index_ = NameSearchIndex(players->Names());
-        indexKey_ = key;
+        if (IsLarge(players->Count())) {
+          // On another thread for a large list; until it is ready the search matches Ids and
+          // "#INDEX" only, and the rows follow once it is.
+          StartIndexing(key);
+          index_ = NameSearchIndex();
+        } else {
+          index_ = NameSearchIndex(players->Names());
+          indexKey_ = key;
+        }
       }
     }
     const std::vector<bool> passing = Passing();
@@ -232,6 +239,37 @@ void PlayerTableModel::Refresh() {
   }
   endResetModel();
   emit rowsRefreshed();
+}
+
+void PlayerTableModel::StartIndexing(const std::pair<std::uint64_t, std::uint64_t>& key) {
+  if (indexingKey_ == key) return;
+  if (session_.work().Busy()) {
+    if (!waitingForWork_) {
+      waitingForWork_ = true;
+      connect(&session_.work(), &LongWork::busyChanged, this, [this](bool busy) {
+        if (busy || !waitingForWork_) return;
+        waitingForWork_ = false;
+        disconnect(&session_.work(), &LongWork::busyChanged, this, nullptr);
+        Refresh();
+      });
+    }
+    return;
+  }
+  indexingKey_ = key;
+  const functions::PlayerDatabase* players = session_.players();
+  auto built = std::make_shared<NameSearchIndex>();
+  session_.work().Run(
+      LabelText("work_indexing"), false,
+      [players, built](WorkProgress&) { *built = NameSearchIndex(players->Names()); },
+      [this, built, key] {
+        indexingKey_.reset();
+        const functions::PlayerDatabase* now = session_.players();
+        if (now != nullptr && key == std::make_pair(session_.documentSerial(), now->Revision())) {
+          index_ = std::move(*built);
+          indexKey_ = key;
+        }
+        Refresh();
+      });
 }
 
 void PlayerTableModel::OnLoadFailed() {

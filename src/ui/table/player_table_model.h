@@ -89,6 +89,10 @@ class PlayerTableModel final : public QAbstractTableModel {
   // The order being sorted on another thread, and whether a sort waits for other work.
   std::optional<SortKey> sortingKey_;
   bool waitingForWork_ = false;
+  // The database and revision a search index is being built for on another thread.
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> indexingKey_;
+  // Builds the search index of the large list for `key` on another thread, then refreshes.
+  void StartIndexing(const std::pair<std::uint64_t, std::uint64_t>& key);
   // Sorts the large list for `key` on another thread, then refreshes the rows.
   void StartSort(const SortKey& key);
 };

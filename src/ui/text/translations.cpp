@@ -433,6 +433,7 @@ constexpr TextRow kTexts[] = {
     {"open_progress", "Opening %1…", "Apertura di %1…"},
     {"work_writing", "Saving %1…", "Salvataggio di %1…"},
     {"work_sorting", "Sorting the list…", "Ordinamento dell'elenco…"},
+    {"work_indexing", "Preparing the search…", "Preparazione della ricerca…"},
     {"work_exporting", "Saving %1…", "Salvataggio di %1…"},
     {"work_comparing", "Comparing with the original file…", "Confronto con il file originale…"},
     {"work_cancel", "Cancel", "Annulla"},
