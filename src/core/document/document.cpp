@@ -267,7 +267,7 @@ Status PlayerDatabase::SavePlayer(std::size_t position, const Player& player) {
   return WriteLocked(writes);
 }
 
-Status PlayerDatabase::WriteRecords(std::span<const RecordWrite> writes) {
+Status PlayerDatabase::CheckWrites(std::span<const RecordWrite> writes) const {
   if (workingPath_.empty()) return ReadOnly();
   for (const RecordWrite& w : writes) {
     if (w.position >= entries_.size()) return NoSuchPosition(w.position);
@@ -278,20 +278,17 @@ Status PlayerDatabase::WriteRecords(std::span<const RecordWrite> writes) {
     if (auto refused = format::detail::CheckNewRecord(PlayerAt(w.position), w.bytes))
       return refused;
   }
+  return std::nullopt;
+}
+
+Status PlayerDatabase::WriteRecords(std::span<const RecordWrite> writes) {
+  if (auto refused = CheckWrites(writes)) return refused;
   return WriteLocked(writes);
 }
 
 Result<PlayerDatabase::PreparedWrite> PlayerDatabase::PrepareWrite(
     std::vector<RecordWrite> writes) const {
-  if (workingPath_.empty()) return ReadOnly();
-  for (const RecordWrite& w : writes) {
-    if (w.position >= entries_.size()) return NoSuchPosition(w.position);
-    const bool plain = w.bytes.size() == entries_[w.position].length &&
-                       layout::NextMarker(w.bytes, 1) == w.bytes.size();
-    if (plain) continue;
-    if (auto refused = format::detail::CheckNewRecord(PlayerAt(w.position), w.bytes))
-      return *refused;
-  }
+  if (auto refused = CheckWrites(writes)) return *refused;
   // In file order; of two writes of one record the later one counts, as in WriteRecords.
   std::stable_sort(writes.begin(), writes.end(),
                    [this](const RecordWrite& a, const RecordWrite& b) {

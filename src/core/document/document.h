@@ -202,6 +202,9 @@ class PlayerDatabase final {
 
  private:
   PlayerDatabase(std::string chosenPath, std::string workingPath, models::Bytes file);
+  // The checks WriteRecords and PrepareWrite make before writing: a working copy, positions in
+  // the list, and new bytes a save would take.
+  Status CheckWrites(std::span<const RecordWrite> writes) const;
   // Writes the records into the working copy under the writers' lock.
   Status WriteLocked(std::span<const RecordWrite> writes);
   // Takes other programs' changes of the working copy into the loaded data, refusing when they

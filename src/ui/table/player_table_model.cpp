@@ -172,21 +172,24 @@ const std::vector<std::uint32_t>& PlayerTableModel::SortedPositions() {
   return sorted_;
 }
 
+bool PlayerTableModel::WaitForWork() {
+  if (!session_.work().Busy()) return false;
+  if (!waitingForWork_) {
+    waitingForWork_ = true;
+    connect(&session_.work(), &LongWork::busyChanged, this, [this](bool busy) {
+      if (busy || !waitingForWork_) return;
+      waitingForWork_ = false;
+      disconnect(&session_.work(), &LongWork::busyChanged, this, nullptr);
+      Refresh();
+    });
+  }
+  return true;
+}
+
 void PlayerTableModel::StartSort(const SortKey& key) {
   if (sortingKey_ == key) return;
   // Other work may be about to change the database: the sort starts once it has ended.
-  if (session_.work().Busy()) {
-    if (!waitingForWork_) {
-      waitingForWork_ = true;
-      connect(&session_.work(), &LongWork::busyChanged, this, [this](bool busy) {
-        if (busy || !waitingForWork_) return;
-        waitingForWork_ = false;
-        disconnect(&session_.work(), &LongWork::busyChanged, this, nullptr);
-        Refresh();
-      });
-    }
-    return;
-  }
+  if (WaitForWork()) return;
   sortingKey_ = key;
   const functions::PlayerDatabase* players = session_.players();
   auto sorted = std::make_shared<std::vector<std::uint32_t>>();
@@ -243,18 +246,7 @@ void PlayerTableModel::Refresh() {
 
 void PlayerTableModel::StartIndexing(const std::pair<std::uint64_t, std::uint64_t>& key) {
   if (indexingKey_ == key) return;
-  if (session_.work().Busy()) {
-    if (!waitingForWork_) {
-      waitingForWork_ = true;
-      connect(&session_.work(), &LongWork::busyChanged, this, [this](bool busy) {
-        if (busy || !waitingForWork_) return;
-        waitingForWork_ = false;
-        disconnect(&session_.work(), &LongWork::busyChanged, this, nullptr);
-        Refresh();
-      });
-    }
-    return;
-  }
+  if (WaitForWork()) return;
   indexingKey_ = key;
   const functions::PlayerDatabase* players = session_.players();
   auto built = std::make_shared<NameSearchIndex>();

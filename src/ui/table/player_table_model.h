@@ -93,6 +93,9 @@ class PlayerTableModel final : public QAbstractTableModel {
   std::optional<std::pair<std::uint64_t, std::uint64_t>> indexingKey_;
   // Builds the search index of the large list for `key` on another thread, then refreshes.
   void StartIndexing(const std::pair<std::uint64_t, std::uint64_t>& key);
+  // While other work runs (which may be about to change the database), arranges one refresh
+  // for when it has ended and gives true.
+  bool WaitForWork();
   // Sorts the large list for `key` on another thread, then refreshes the rows.
   void StartSort(const SortKey& key);
 };
