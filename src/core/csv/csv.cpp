@@ -151,8 +151,8 @@ bool IsNamedDate(std::string_view text) {
   return months == 1 && (numbers == 1 || numbers == 2);
 }
 
-// Whether `text` is a time of a clock: `1:2`, `12:30:15`, or an hour with AM or PM (`1PM`,
-// `12:30 am`, `1 p`).
+// Whether `text` is a time of a clock: `1:2`, `12:30:15`, or an hour with AM or PM (`3PM`,
+// `12:30 am`).
 bool IsClockTime(std::string_view text) {
   std::size_t i = 0;
   std::size_t groups = 0;
@@ -168,8 +168,7 @@ bool IsClockTime(std::string_view text) {
   std::string_view rest = text.substr(i);
   if (rest.empty()) return groups > 1;
   while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
-  return EqualsIgnoringCase(rest, "AM") || EqualsIgnoringCase(rest, "PM") ||
-         EqualsIgnoringCase(rest, "A") || EqualsIgnoringCase(rest, "P");
+  return EqualsIgnoringCase(rest, "AM") || EqualsIgnoringCase(rest, "PM");
 }
 
 // Whether `text` is a whole number and a fraction (`3 1/2`), or a number in brackets (`(5)`),

@@ -699,15 +699,15 @@ std::optional<Result<ImportPlan>> PlanInOrder(const PlanRecords& records, CsvRea
     if (!reader.Next(record)) break;
     if (k >= count) return std::nullopt;
     // A spreadsheet that read the Id as a number or a date still pairs the row with its player.
-    // When another Id of the database would have come out the same, the row might be that
-    // player's (rows swapped), so it may only confirm what the player holds.
-    std::int32_t other = kNoId;
-    if (RowId(record, header) != records.Id(k)) {
-      if (header.id >= record.fields.size()) return std::nullopt;
-      const std::string_view cell = record.fields[header.id];
-      if (!IsFormOf(cell, records.Id(k))) return std::nullopt;
-      other = OtherIdWrittenAs(cell, records.Id(k), holds);
+    // When another Id of the database would have come out the same (`4200` of `42E2` beside
+    // `4200`, or `0` of `00E1` beside `0E12`), this row and that player's may have traded
+    // places, so it may only confirm what the player holds.
+    const std::string_view cell =
+        header.id < record.fields.size() ? record.fields[header.id] : std::string_view();
+    if (RowId(record, header) != records.Id(k) && !IsFormOf(cell, records.Id(k))) {
+      return std::nullopt;
     }
+    const std::int32_t other = OtherIdWrittenAs(cell, records.Id(k), holds);
     if (other == kNoId) {
       planner.Row(record, k);
     } else {
