@@ -103,6 +103,14 @@ case $trip in
     expect_no_changes
     expect_formulas_kept
     ;;
+  lo-special-numbers)
+    # "Detect special numbers" ticked (dates and times read as such), and the cells saved as
+    # stored rather than as shown (970000, 7E+020).
+    lo_convert export.csv back.csv "$(lo_csv_filter 44,34,76,1,,0,false,true,false)" \
+      "$any_separator,,1033,false,true"
+    expect_no_changes
+    expect_formulas_kept
+    ;;
   lo-xlsx)
     lo_convert export.csv sheet.xlsx "xlsx:Calc MS Excel 2007 XML" "$any_separator"
     lo_convert sheet.xlsx back.csv "$(lo_csv_filter)"
