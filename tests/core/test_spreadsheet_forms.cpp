@@ -246,6 +246,33 @@ TEST_F(SpreadsheetIdsTest, EditedRowsInListOrderLandOnlyWhereTheIdTellsThePlayer
                                      }));
 }
 
+// An exact Id another one could have become is a doubt only in a file whose Ids a spreadsheet
+// read as numbers, which a later row may show first.
+TEST_F(SpreadsheetIdsTest, AnExactIdIsDoubtedOnlyWhereTheSpreadsheetReadIdsAsNumbers) {
+  const auto edited = [this](const std::vector<std::string>& ids) {
+    Table table = WithIds(ids);
+    for (std::size_t k = 1; k < table.size(); ++k) table[k][Column("Speed")] = "9";
+    return Plan(table);
+  };
+  // The Id column kept as text: every edit lands.
+  ImportPlan plan = edited({"0829", "42E2", "4200", "4DEC", "00E1", "0E12", "97E4"});
+  EXPECT_EQ(Refusals(plan), std::vector<std::string>{});
+  EXPECT_EQ(plan.changedPlayers, 7u);
+
+  // 0 for 00E1, after the exact 4200, shows the column was read as numbers.
+  plan = edited({"0829", "42E2", "4200", "4DEC", "0", "0E12", "97E4"});
+  EXPECT_TRUE(plan.matchedByOrder);
+  EXPECT_EQ(Refusals(plan),
+            (std::vector<std::string>{
+                "row 3 (line 4): Id \"4200\": a spreadsheet writes the Id 42E2 of another player "
+                "this way; " +
+                    std::string(kHint),
+                "row 5 (line 6): Id \"0\": a spreadsheet writes the Id 0E12 of another player "
+                "this way; " +
+                    std::string(kHint)}));
+  EXPECT_EQ(plan.changedPlayers, 5u);
+}
+
 // A trimmed sheet goes by Id: a cell that is no Id, or that a spreadsheet may have made of
 // another player's Id, is refused and never lands anywhere.
 TEST_F(SpreadsheetIdsTest, RowsMatchedByIdAreRefusedWhenTheSpreadsheetMayHaveChangedTheirId) {

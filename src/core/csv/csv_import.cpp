@@ -662,9 +662,13 @@ bool IsExportHeader(const CsvRecord& header, const CsvReader& reader) {
 constexpr std::size_t kExportLineMisses = 16;
 constexpr std::size_t kExportLineProbe = 64;
 
+// `numbers` says whether a spreadsheet read the file's Ids as numbers or dates; when the file
+// shows it only after a row it concerns, the plan stops with `numbers` and `again` set, to be
+// made once more from the start.
 std::optional<Result<ImportPlan>> PlanInOrder(const PlanRecords& records, CsvReader& reader,
                                               const Header& header, bool exportHeader,
-                                              Progress& report, ImportKeeps keeps) {
+                                              Progress& report, ImportKeeps keeps, bool& numbers,
+                                              bool& again) {
   ImportPlan plan;
   plan.matchedByOrder = true;
   plan.warnings = header.warnings;
@@ -684,6 +688,8 @@ std::optional<Result<ImportPlan>> PlanInOrder(const PlanRecords& records, CsvRea
   // changes nothing and is passed over unsplit.
   std::string line(exportHeader ? kMaxCsvRow : 0, '\0');
   std::size_t misses = 0;
+  // Whether a row with an exact Id that another Id could have become was taken.
+  bool exactTwins = false;
   for (;; ++plan.rows) {
     const std::size_t k = plan.rows;
     if (exportHeader && k < count && (misses < kExportLineMisses || k % kExportLineProbe == 0)) {
@@ -701,14 +707,24 @@ std::optional<Result<ImportPlan>> PlanInOrder(const PlanRecords& records, CsvRea
     // A spreadsheet that read the Id as a number or a date still pairs the row with its player.
     // When another Id of the database would have come out the same (`4200` of `42E2` beside
     // `4200`, or `0` of `00E1` beside `0E12`), this row and that player's may have traded
-    // places, so it may only confirm what the player holds.
+    // places, so it may only confirm what the player holds. An exact Id is such a cell only
+    // in a file whose Ids were read as numbers: in a column kept as text, `4200` is `4200`.
     const std::string_view cell =
         header.id < record.fields.size() ? record.fields[header.id] : std::string_view();
-    if (RowId(record, header) != records.Id(k) && !IsFormOf(cell, records.Id(k))) {
-      return std::nullopt;
+    const bool exact = RowId(record, header) == records.Id(k);
+    if (!exact) {
+      if (!IsFormOf(cell, records.Id(k))) return std::nullopt;
+      if (!numbers && exactTwins) {
+        numbers = again = true;
+        return std::nullopt;
+      }
+      numbers = true;
     }
     const std::int32_t other = OtherIdWrittenAs(cell, records.Id(k), holds);
-    if (other == kNoId) {
+    if (exact && other != kNoId && !numbers) {
+      exactTwins = true;
+      planner.Row(record, k);
+    } else if (other == kNoId) {
       planner.Row(record, k);
     } else {
       planner.RowIfUnchanged(record, k, AnotherPlayersId(other));
@@ -802,8 +818,15 @@ Result<ImportPlan> Plan(const PlanRecords& records, std::span<const std::uint8_t
   if (!header) return header.error();
   Progress report(progress, 2 * std::uint64_t{reader.Size()});
   const bool exportHeader = IsExportHeader(record, reader);
+  bool numbers = false;
+  bool again = false;
   std::optional<Result<ImportPlan>> inOrder =
-      PlanInOrder(records, reader, *header, exportHeader, report, keeps);
+      PlanInOrder(records, reader, *header, exportHeader, report, keeps, numbers, again);
+  if (again) {
+    reader.Rewind();
+    reader.Next(record);  // the header
+    inOrder = PlanInOrder(records, reader, *header, exportHeader, report, keeps, numbers, again);
+  }
   Result<ImportPlan> plan =
       inOrder ? std::move(*inOrder) : PlanById(records, reader, *header, report, keeps);
   if (plan && !report.Done()) return Cancelled();
