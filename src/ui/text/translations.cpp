@@ -502,7 +502,8 @@ constexpr TextRow kTexts[] = {
     {"shortcuts_text",
      "Ctrl+O\tOpen a database\nCtrl+S\tSave the player in the form\nCtrl+Z\tUndo the last "
      "write\nCtrl+Shift+Z, Ctrl+Y\tRedo\nCtrl+Shift+C\tCopy player values\nCtrl+Shift+V\tPaste "
-     "values\nCtrl+Page Up, Ctrl+Page Down\tPrevious, next player\nCtrl+F\tSearch by name, Id or #position\nDown, "
+     "values\nCtrl+Page Up, Ctrl+Page Down\tPrevious, next player\nCtrl+F\tSearch by name, Id or "
+     "#position\nDown, "
      "Enter\tFrom the search to its first match\nEscape\tClear the search\nCtrl+Q\tQuit\nF1\t"
      "This list",
      "Ctrl+O\tApri un database\nCtrl+S\tSalva il giocatore del modulo\nCtrl+Z\tAnnulla l'ultima "
@@ -590,8 +591,10 @@ constexpr TextRow kTexts[] = {
     {"paste_apply", "Paste", "Incolla"},
     {"paste_failed", "The values were not pasted: %1", "I valori non sono stati incollati: %1"},
     // %1 the groups ("ratings, birth date"), %2 whose values, %3 how many players changed.
-    {"paste_done", "Pasted %1 of %2 onto %3 players", "Incollati %1 di %2 su %3 giocatori"},
-    {"paste_done#one", "Pasted %1 of %2 onto %3 player", "Incollati %1 di %2 su %3 giocatore"},
+    {"paste_done", "Pasted the values of %2 (%1) onto %3 players",
+     "Incollati i valori di %2 (%1) su %3 giocatori"},
+    {"paste_done#one", "Pasted the values of %2 (%1) onto %3 player",
+     "Incollati i valori di %2 (%1) su %3 giocatore"},
     {"paste_nothing", "Nothing changed: the players already hold these values",
      "Nessuna modifica: i giocatori hanno già questi valori"},
     // %1 the surname of the player copied, %2 the groups.
@@ -599,7 +602,8 @@ constexpr TextRow kTexts[] = {
     // Moving through the table from the form.
     {"previous_player_label", "Previous player", "Giocatore precedente"},
     {"next_player_label", "Next player", "Giocatore successivo"},
-    {"nav_first", "This is the first player of the list", "Questo è il primo giocatore dell'elenco"},
+    {"nav_first", "This is the first player of the list",
+     "Questo è il primo giocatore dell'elenco"},
     {"nav_last", "This is the last player of the list", "Questo è l'ultimo giocatore dell'elenco"},
     {"nav_no_rows", "No player is listed", "Nessun giocatore in elenco"},
     // The changed-player marks, read from the original file as they are needed.
