@@ -347,12 +347,51 @@ TEST_F(PasteTest, UnsavedEditsAreAskedAboutBeforeCopyingAndBeforePastingOntoThem
   EXPECT_EQ(Text("numberEntry"), "43");
 }
 
-TEST_F(PasteTest, ALargeListIsPlannedAndWrittenOffTheEventThreadWithTheCommandsDisabled) {
-  const std::size_t from = std::exchange(ui::LongWork::OffThreadFrom(), 0);
+// A large list: not counted in the dialog, planned and written on another thread.
+class LargePasteTest : public PasteTest {
+ public:
+  void SetUp() override {
+    PasteTest::SetUp();
+    from_ = std::exchange(ui::LongWork::OffThreadFrom(), 0);
+    countUpTo_ = std::exchange(ui::PasteValuesDialog::CountUpTo(), 0);
+  }
+  void TearDown() override {
+    Session().work().WaitIdle();
+    ui::LongWork::OffThreadFrom() = from_;
+    ui::PasteValuesDialog::CountUpTo() = countUpTo_;
+    PasteTest::TearDown();
+  }
+  std::size_t from_ = 0;
+  std::size_t countUpTo_ = 0;
+};
+
+TEST_F(LargePasteTest, ARefusalIsShownWhenItIsWrittenAndNothingIsWritten) {
+  ClickRow(3);
+  Trigger("copyValuesAction");
+  Select({1, 2});
+  QDialog* dialog = OpenPaste({PasteGroup::kBirthDate});
+  EXPECT_EQ(Preview(dialog).toStdString(),
+            "2 giocatori: controllati mentre i valori vengono scritti.");
+  const models::Bytes file = FileBytes(WorkingCopy());
+  Click(ApplyButton(dialog));
+  Session().work().WaitIdle();
+  Flush();
+  EXPECT_EQ(FileBytes(WorkingCopy()), file);
+  EXPECT_TRUE(Session().history().Steps().empty());
+  const std::vector<FakeDialogs::Shown> shown = TakeDialogs();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].kind, FakeDialogs::Kind::kError);
+  EXPECT_TRUE(shown[0].message.startsWith(
+      QStringLiteral("I valori non sono stati incollati: #1 1002 Luca Bianchi: ")))
+      << shown[0].message.toStdString();
+}
+
+TEST_F(LargePasteTest, TheCommandsThatWriteAreDisabledMeanwhile) {
   ClickRow(0);
   Trigger("copyValuesAction");
   Select({1, 2, 3});
   QDialog* dialog = OpenPaste({PasteGroup::kRatings});
+  EXPECT_TRUE(ApplyButton(dialog)->isEnabled());
   const std::uint64_t revision = Session().players()->Revision();
   Click(ApplyButton(dialog));
   EXPECT_TRUE(Session().work().Busy());
@@ -361,7 +400,6 @@ TEST_F(PasteTest, ALargeListIsPlannedAndWrittenOffTheEventThreadWithTheCommandsD
   }
   Session().work().WaitIdle();
   Flush();
-  ui::LongWork::OffThreadFrom() = from;
   EXPECT_EQ(Session().players()->Revision(), revision + 1);
   EXPECT_EQ(LoadedPlayers()[3].Speed, 90);
   EXPECT_EQ(Status().toStdString(), "Incollati i valori di Mario Rossi (abilità) su 3 giocatori");

@@ -56,6 +56,11 @@ QString PasteGroupsText(const functions::PasteGroups& groups) {
   return names.join(QStringLiteral(", "));
 }
 
+std::size_t& PasteValuesDialog::CountUpTo() {
+  static std::size_t players = 100'000;
+  return players;
+}
+
 PasteValuesDialog::PasteValuesDialog(EditorSession& session,
                                      std::shared_ptr<const CopiedValues> copied,
                                      std::vector<std::size_t> selected,
@@ -173,7 +178,7 @@ void PasteValuesDialog::Replan() {
   }
   const std::vector<std::size_t>& scope = Scope();
   preview_->setStyleSheet(QString());
-  if (scope.size() >= kCountUpTo) {
+  if (scope.size() >= CountUpTo()) {
     preview_->setText(LabelWith("paste_large", {CountText("count_players", scope.size())}));
     apply_->setEnabled(session_.ListIsCurrent());
     return;

@@ -50,9 +50,9 @@ class PasteValuesDialog final : public QDialog {
                     std::vector<std::size_t> selected, std::vector<std::size_t> shown,
                     SettleUnsaved settleUnsaved, ShowStatus showStatus, QWidget* mainWindow);
 
-  // Scopes of at least this many players are not counted at every tick: the paste is checked
-  // as it is planned on another thread.
-  static constexpr std::size_t kCountUpTo = 100'000;
+  // Scopes of at least this many players (100,000) are not counted at every tick: the paste is
+  // checked as it is planned on another thread. Tests lower it.
+  static std::size_t& CountUpTo();
 
   // What Paste runs; true when the values were written or are being written.
   bool Apply();
