@@ -176,8 +176,8 @@ PatchPreviewDialog::PatchPreviewDialog(const functions::PlayerDatabase& database
       };
   auto* warningModel = new LinesModel(
       AsRows(plan.warnings.size()),
-      [&plan](int row) { return ShownMessage(plan.warnings[static_cast<std::size_t>(row)]); },
-      this);
+      // A warning starts with the patch's file name, which keeps its letter case.
+      [&plan](int row) { return MessageText(plan.warnings[static_cast<std::size_t>(row)]); }, this);
 
   auto* summary = MakeLabel(QStringLiteral("patchSummary"), SummaryText(plan), false);
   summary->setWordWrap(true);
