@@ -324,7 +324,7 @@ TEST_F(ApplyTest, PreviewListsWhatThePatchDoesAndApplyIsOneUndoStep) {
   const PatchPreview& shown = patch_->previews[0];
   EXPECT_EQ(shown.title, QStringLiteral("Applica mod.patch: anteprima"));
   EXPECT_EQ(shown.summary,
-            QStringLiteral("cambia 1 giocatore (1 modifica da applicare), 1 già applicata, 1 in "
+            QStringLiteral("Cambia 1 giocatore (1 modifica da applicare), 1 già applicata, 1 in "
                            "conflitto, 2 rifiutate."));
   EXPECT_EQ(shown.changes, std::vector<std::string>{"Gino Rossi (1001) · Velocità: 60 → 65"});
   ASSERT_EQ(shown.conflicts.size(), 1u);
@@ -498,8 +498,13 @@ TEST_F(CompareTest, MarksWhatDiffersFromTheOtherDatabaseUntilTheWayBack) {
   EXPECT_EQ(RowTip(2), QStringLiteral("Assente in release.fdi"));
   EXPECT_EQ(CountLine(), "4 di 4 giocatori, 2 modificati");
   ASSERT_TRUE(LineShown());
-  EXPECT_EQ(Line(),
-            "Confronto con release.fdi: 2 giocatori diversi, 1 giocatore solo in release.fdi");
+  EXPECT_EQ(Line(), "Confronto con release.fdi (1 giocatore solo lì)");
+  // The line and its way back follow the language.
+  ChooseLanguage("EN");
+  EXPECT_EQ(Line(), "Compared with release.fdi (1 player only there)");
+  EXPECT_EQ(Get<QToolButton>("compareOriginalButton")->text(),
+            QStringLiteral("Compare with the original"));
+  ChooseLanguage("IT");
   EXPECT_EQ(Status(), QStringLiteral("I contrassegni ora mostrano cosa è diverso da release.fdi."));
   EXPECT_TRUE(Get<QAction>("compareOriginalAction")->isEnabled());
   // Reverting writes the original, which these marks do not show.
@@ -513,8 +518,7 @@ TEST_F(CompareTest, MarksWhatDiffersFromTheOtherDatabaseUntilTheWayBack) {
   WritePlayer(1, Player(2, "Bianchi", 80));
   Flush();
   EXPECT_EQ(Marks(), (std::vector<bool>{false, false, true, false}));
-  EXPECT_EQ(Line(),
-            "Confronto con release.fdi: 1 giocatore diverso, 1 giocatore solo in release.fdi");
+  EXPECT_EQ(CountLine(), "4 di 4 giocatori, 1 modificato");
 
   Click(Get<QToolButton>("compareOriginalButton"));
   Session().work().WaitIdle();
@@ -600,7 +604,7 @@ TEST_F(PatchLongWorkTest, CompareApplyAndExportRunOnAnotherThreadWithTheWritersD
   EXPECT_EQ(LoadedPlayers()[1].Speed, 77);
   EXPECT_EQ(Session().history().Steps().size(), 1u);
   EXPECT_EQ(Marks(), (std::vector<bool>{false, false, false, false}));
-  EXPECT_EQ(Line(), "Confronto con release.fdi: 0 giocatori diversi");
+  EXPECT_EQ(Line(), "Confronto con release.fdi");
 
   Get<QAction>("compareOriginalAction")->trigger();
   ExpectWritersDisabled("comparing with the original");

@@ -102,11 +102,14 @@ class ChangeIndex {
 };
 
 QString SummaryText(const functions::PatchPlan& plan) {
-  return LabelWith(
+  QString text = LabelWith(
       "patch_summary",
       {CountText("import_players_change", plan.players.size()),
        CountText("patch_to_apply", plan.applied), CountText("patch_already", plan.alreadyApplied),
        CountText("patch_in_conflict", plan.conflicts), CountText("patch_refused", plan.refused)});
+  // A sentence of its own, though in Italian it starts with the verb ("cambiano 2 giocatori").
+  if (!text.isEmpty()) text[0] = text[0].toUpper();
+  return text;
 }
 
 QLabel* Caption(const char* objectName, const char* key, std::size_t count) {
@@ -185,7 +188,14 @@ PatchPreviewDialog::PatchPreviewDialog(const functions::PlayerDatabase& database
   column->addWidget(summary);
   if (!plan.warnings.empty()) {
     column->addWidget(Caption("patchWarningsCaption", "import_warnings", plan.warnings.size()));
-    column->addWidget(MakeList("patchWarnings", warningModel), 1);
+    // Few and long: wrapped, in a list no taller than they need.
+    QListView* warnings = MakeList("patchWarnings", warningModel);
+    warnings->setUniformItemSizes(false);
+    warnings->setWordWrap(true);
+    warnings->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    warnings->setMinimumHeight(warnings->fontMetrics().height() * 3);
+    warnings->setMaximumHeight(warnings->fontMetrics().height() * 5);
+    column->addWidget(warnings);
   }
   column->addWidget(Caption("patchChangesCaption", "import_changes", changes->Count()));
   column->addWidget(MakeList("patchChanges", changeModel), 3);

@@ -562,7 +562,8 @@ constexpr TextRow kTexts[] = {
     {"patch_refused", "%1 refused", "%1 rifiutate"},
     {"patch_refused#one", "%1 refused", "%1 rifiutata"},
     {"patch_conflicts", "Conflicts (%1)", "Conflitti (%1)"},
-    {"patch_refusals", "Refused lines (%1)", "Righe rifiutate (%1)"},
+    // Each refusal may hold several lines of one player, which go in or are refused together.
+    {"patch_refusals", "Refusals (%1)", "Rifiuti (%1)"},
     // A refused or conflicting line: where (or the patch's name), its line, the reason.
     {"patch_refusal_line", "%1 (line %2): %3", "%1 (riga %2): %3"},
     {"patch_not_applied", "Patch not applied; nothing was written.",
@@ -579,10 +580,8 @@ constexpr TextRow kTexts[] = {
     {"compare_progress", "Reading %1 to compare…", "Lettura di %1 per il confronto…"},
     {"compare_read_error", "Cannot compare with %1: %2", "Impossibile confrontare con %1: %2"},
     {"compared_with", "Compared with %1", "Confronto con %1"},
-    {"compared_differ", ": %1 players differ", ": %1 giocatori diversi"},
-    {"compared_differ#one", ": %1 player differs", ": %1 giocatore diverso"},
-    {"compared_only", ", %1 players only in %2", ", %1 giocatori solo in %2"},
-    {"compared_only#one", ", %1 player only in %2", ", %1 giocatore solo in %2"},
+    {"compared_only", " (%1 players only there)", " (%1 giocatori solo lì)"},
+    {"compared_only#one", " (%1 player only there)", " (%1 giocatore solo lì)"},
     {"compared_done", "The marks now show what differs from %1.",
      "I contrassegni ora mostrano cosa è diverso da %1."},
     {"compared_original_done", "The marks show what differs from the original file again.",

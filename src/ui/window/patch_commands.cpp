@@ -38,6 +38,8 @@ namespace {
 // Patches up to this size (all of them together) are read and planned on the event thread
 // when the database is small too.
 constexpr qint64 kSmallPatchBytes = qint64{1} << 20;
+// The widest the status bar's line about the other database gets, in pixels.
+constexpr int kComparisonWidth = 360;
 // About the smallest record, to tell a small database by its file's size before reading it.
 constexpr qint64 kBytesPerPlayer = 128;
 
@@ -112,14 +114,13 @@ void PatchCommands::ShowComparison() {
   const functions::ComparisonBase* base = players != nullptr ? players->ComparedWith() : nullptr;
   comparison_->setVisible(base != nullptr);
   if (base == nullptr) return;
-  const QString name = FileNameOf(base->path);
-  QString text = LabelWith("compared_with", {name});
-  if (players->ChangesKnown()) text += CountText("compared_differ", players->ChangedCount());
-  if (base->onlyInBase > 0) {
-    text += PluralText("compared_only", base->onlyInBase, {CountNumber(base->onlyInBase), name});
-  }
-  comparedWith_->setText(text);
-  comparedWith_->setToolTip(ToQString(base->path));
+  // The list's count line says how many players differ; this says from what.
+  QString text = LabelWith("compared_with", {FileNameOf(base->path)});
+  if (base->onlyInBase > 0) text += CountText("compared_only", base->onlyInBase);
+  comparedWith_->setToolTip(text + QLatin1Char('\n') + ToQString(base->path));
+  // A long name is cut in its middle, so the status bar keeps room for its messages.
+  comparedWith_->setText(
+      comparedWith_->fontMetrics().elidedText(text, Qt::ElideMiddle, kComparisonWidth));
 }
 
 void PatchCommands::ExportPatch() {
