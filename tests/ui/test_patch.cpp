@@ -621,5 +621,22 @@ TEST_F(PatchLongWorkTest, CompareApplyAndExportRunOnAnotherThreadWithTheWritersD
   EXPECT_TRUE(TakeDialogs().empty());
 }
 
+TEST_F(PatchLongWorkTest, ACancelledComparisonKeepsTheMarksItHad) {
+  OpenPlayers(Records());
+  Session().work().WaitIdle();
+  WritePlayer(0, Player(1, "Rossi", 70));
+  const std::string release = WriteDatabase("release.fdi", Database({Player(2, "Bianchi", 80)}));
+  ui::LongWork::StartObserver() = [](ui::WorkProgress& progress) { progress.Cancel(); };
+  patch_->databases.push_back({release, std::nullopt});
+  Get<QAction>("compareOtherAction")->trigger();
+  Session().work().WaitIdle();
+  ui::LongWork::StartObserver() = nullptr;
+  Flush();
+  EXPECT_EQ(Marks(), (std::vector<bool>{true, false, false, false}));
+  EXPECT_FALSE(LineShown());
+  EXPECT_EQ(Session().players()->ComparedWith(), nullptr);
+  EXPECT_TRUE(TakeDialogs().empty());
+}
+
 }  // namespace
 }  // namespace uitest
