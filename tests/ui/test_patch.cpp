@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QMainWindow>
+#include <QMenu>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTableView>
@@ -190,6 +191,36 @@ class PatchTest : public FormTest {
   FakePatchDialogs* patch_ = nullptr;
 };
 
+std::vector<testgen::RecordSpec> Records() {
+  return {Player(1, "Rossi"), Player(2, "Bianchi"), Player(3, "Verdi"), Player(4, "Neri")};
+}
+
+TEST_F(PatchTest, TheCommandsAreInTheFileMenuInBothLanguagesAndWaitForAFile) {
+  const auto menuTexts = [this] {
+    std::vector<std::string> texts;
+    for (QAction* action : Get<QMenu>("fileMenu")->actions()) {
+      const QString name = action->objectName();
+      if (name == QStringLiteral("exportPatchAction") ||
+          name == QStringLiteral("applyPatchAction") ||
+          name == QStringLiteral("compareOtherAction") ||
+          name == QStringLiteral("compareOriginalAction")) {
+        texts.push_back(action->text().toStdString() + (action->isEnabled() ? "" : " (off)"));
+      }
+    }
+    return texts;
+  };
+  EXPECT_EQ(menuTexts(),
+            (std::vector<std::string>{"Esporta le modifiche come file di modifiche… (off)",
+                                      "Applica un file di modifiche… (off)",
+                                      "Confronta con un altro database… (off)",
+                                      "Confronta con l'originale (off)"}));
+  OpenPlayers(Records());
+  ChooseLanguage("EN");
+  EXPECT_EQ(menuTexts(), (std::vector<std::string>{"Export changes as patch…", "Apply patch…",
+                                                   "Compare with another database…",
+                                                   "Compare with the original (off)"}));
+}
+
 // --- Export changes as patch -------------------------------------------------------------
 
 struct ExportCase {
@@ -198,10 +229,6 @@ struct ExportCase {
   void (*edit)(PatchTest&);
   std::size_t players;  // the changed players the status bar counts
 };
-
-std::vector<testgen::RecordSpec> Records() {
-  return {Player(1, "Rossi"), Player(2, "Bianchi"), Player(3, "Verdi"), Player(4, "Neri")};
-}
 
 class ExportTest : public PatchTest, public ::testing::WithParamInterface<ExportCase> {};
 
