@@ -354,8 +354,9 @@ Result<PlayerDatabase::PreparedWrite> PlayerDatabase::PrepareWrite(
   if (!failed && !buffer.empty()) failed = file.Write(buffer);
   if (!failed) failed = file.Commit();
   if (failed) return Errorf(msg::ErrorWritingUpdated, {*failed});
-  // The marks of the written records, against the original as it was compared (which then
-  // fixed what the original is, so reading it changes nothing here).
+  // The marks of the written records, against the other database the marks compare with, or
+  // the original as it was compared (which then fixed what the original is, so reading it
+  // changes nothing here).
   if (changesKnown_ && base_) {
     std::vector<bool> marks(prepared.writes.size(), true);
     for (std::size_t k = 0; k < prepared.writes.size(); ++k) {

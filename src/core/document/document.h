@@ -223,11 +223,12 @@ class PlayerDatabase final {
   Result<std::optional<models::Bytes>> ComparedRecord(std::size_t position) const;
   // Whether FindChanges succeeded (and no later change of the file on disk undid that).
   bool ChangesKnown() const { return changesKnown_; }
-  // Whether the record at `position` differs from the original; false while changes are unknown.
+  // Whether the record at `position` differs from the original (or the other database the marks
+  // compare with); false while changes are unknown.
   bool IsChanged(std::size_t position) const {
     return changesKnown_ && position < changed_.size() && changed_[position];
   }
-  // How many players differ from the original; 0 while changes are unknown.
+  // How many players differ from what the marks compare with; 0 while changes are unknown.
   std::size_t ChangedCount() const { return changesKnown_ ? changedCount_ : 0; }
 
   // A source of the players in list order, for the CSV functions.
