@@ -26,6 +26,7 @@
 
 #include "cli/cli.h"
 #include "form_fixture.h"
+#include "format/writer.h"
 #include "ui/dialogs/patch_dialog.h"
 #include "ui/table/player_table_model.h"
 #include "ui/window/long_work.h"
@@ -274,6 +275,30 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ExportCase{"Unedited", NoEdit, 0}, ExportCase{"OneRating", OneRating, 1},
                       ExportCase{"RatingsAndANewSurname", RatingsAndANewSurname, 3}),
     CaseName<ExportCase>);
+
+TEST_F(PatchTest, ExportOfAnAwkwardDatabaseWritesTheToolsBytes) {
+  // Repeated Ids, codes no table holds, padded names: quoted values, 0xNN codes and RawData.
+  path_ = WriteDatabase("players.fdi", testgen::Generate(testgen::Options::Awkward(11, 120)).bytes);
+  OpenThroughDialog(path_);
+  const functions::PlayerDatabase& players = *Session().players();
+  std::vector<functions::RecordWrite> writes;
+  for (std::size_t position = 0; position < players.Count(); position += 7) {
+    models::Player player = players.PlayerAt(position);
+    player.Speed = (player.Speed + 1) % 100;
+    models::Bytes bytes = functions::CreatePlayerBytes(player);
+    // A byte no field shows, in every other one.
+    if (position % 2 == 0) bytes[bytes.size() - 1] ^= 0x5a;
+    writes.push_back({position, std::move(bytes)});
+  }
+  ASSERT_FALSE(Session().WriteStep(ui::StepName{"step_bulk", {}, "test", {}, 0, "Speed"}, writes));
+  patch_->targets.push_back({Path("mod.patch"), std::nullopt});
+  Trigger("exportPatchAction");
+  EXPECT_TRUE(TakeDialogs().empty());
+  const ToolRun tool = Tool({"diff", path_, "--patch"});
+  ASSERT_EQ(tool.code, 0) << tool.err;
+  EXPECT_NE(tool.out.find(" RawData: "), std::string::npos);
+  EXPECT_EQ(AsText(FileBytes(Path("mod.patch"))), tool.out);
+}
 
 TEST_F(PatchTest, ExportRefusesToWriteOverADatabase) {
   OpenPlayers(Records());
