@@ -17,6 +17,7 @@ namespace ui {
 class EditorCommands;
 class EditorSession;
 class EditorTab;
+class PatchCommands;
 class PlayerDetailsForm;
 struct CopiedValues;
 
@@ -90,6 +91,7 @@ class EditorController final : public QObject {
   QPointer<EditorCommands> commands_;
   QPointer<QDialog> history_;
   std::shared_ptr<const CopiedValues> copied_;
+  PatchCommands* patches_;
 };
 
 }  // namespace ui
