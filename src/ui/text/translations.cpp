@@ -233,6 +233,11 @@ constexpr TextRow kTexts[] = {
     {"err_no_field", "no field chosen", "nessun campo scelto"},
     {"err_only_ratings_add", "only a rating can be raised or lowered by a number",
      "solo una valutazione si può alzare o abbassare di un numero"},
+    {"err_no_values", "no values chosen to paste", "nessun valore scelto da incollare"},
+    {"err_copied_lacks", "the copied player's record holds no %1",
+     "il record del giocatore copiato non contiene %1"},
+    {"err_copied_value", "a copied value cannot be pasted: %1",
+     "un valore copiato non si può incollare: %1"},
     {"err_decoding_begin", "error decoding the Begin hex text: %1",
      "errore nella decodifica dell'inizio esadecimale: %1"},
     {"err_decoding_id", "error decoding the Id hex text: %1",
@@ -496,11 +501,15 @@ constexpr TextRow kTexts[] = {
     {"shortcuts_title", "Keyboard shortcuts", "Scorciatoie da tastiera"},
     {"shortcuts_text",
      "Ctrl+O\tOpen a database\nCtrl+S\tSave the player in the form\nCtrl+Z\tUndo the last "
-     "write\nCtrl+Shift+Z, Ctrl+Y\tRedo\nCtrl+F\tSearch by name, Id or #position\nDown, "
+     "write\nCtrl+Shift+Z, Ctrl+Y\tRedo\nCtrl+Shift+C\tCopy player values\nCtrl+Shift+V\tPaste "
+     "values\nCtrl+Page Up, Ctrl+Page Down\tPrevious, next player\nCtrl+F\tSearch by name, Id or "
+     "#position\nDown, "
      "Enter\tFrom the search to its first match\nEscape\tClear the search\nCtrl+Q\tQuit\nF1\t"
      "This list",
      "Ctrl+O\tApri un database\nCtrl+S\tSalva il giocatore del modulo\nCtrl+Z\tAnnulla l'ultima "
-     "scrittura\nCtrl+Maiusc+Z, Ctrl+Y\tRipeti\nCtrl+F\tCerca per nome, ID o #posizione\nGiù, "
+     "scrittura\nCtrl+Maiusc+Z, Ctrl+Y\tRipeti\nCtrl+Maiusc+C\tCopia valori del "
+     "giocatore\nCtrl+Maiusc+V\tIncolla valori\nCtrl+Pag su, Ctrl+Pag giù\tGiocatore "
+     "precedente, successivo\nCtrl+F\tCerca per nome, ID o #posizione\nGiù, "
      "Invio\tDalla ricerca al primo risultato\nEsc\tSvuota la ricerca\nCtrl+Q\tEsci\nF1\t"
      "Questo elenco"},
     {"about_label", "&About Golvara Player Editor", "&Informazioni su Golvara Player Editor"},
@@ -609,6 +618,59 @@ constexpr TextRow kTexts[] = {
     {"count_players#one", "%1 player", "%1 giocatore"},
     {"bulk_failed", "The bulk edit was not written: %1",
      "La modifica multipla non è stata scritta: %1"},
+    // Copying a player's values and pasting them onto others.
+    {"copy_values_label", "Copy player values", "Copia valori del giocatore"},
+    {"copy_values_tip", "Copy the saved values of the player in the form (Ctrl+Shift+C)",
+     "Copia i valori salvati del giocatore nel modulo (Ctrl+Maiusc+C)"},
+    {"copy_done", "Copied the values of %1: Paste values (Ctrl+Shift+V) puts them on other players",
+     "Copiati i valori di %1: Incolla valori (Ctrl+Maiusc+V) li mette su altri giocatori"},
+    {"copy_no_player", "Open a player first: its values are the ones copied",
+     "Apri prima un giocatore: si copiano i suoi valori"},
+    {"paste_values_label", "Paste values…", "Incolla valori…"},
+    {"paste_values_tip",
+     "Paste values copied from %1 onto the selected players, or onto every listed player when "
+     "only the copied one is selected; you choose which values first (Ctrl+Shift+V)",
+     "Incolla i valori copiati da %1 sui giocatori selezionati, o su tutti quelli in elenco se è "
+     "selezionato solo quello copiato; prima scegli quali valori (Ctrl+Maiusc+V)"},
+    {"paste_no_copy_tip", "Copy a player's values first (Edit → Copy player values)",
+     "Copia prima i valori di un giocatore (Modifica → Copia valori del giocatore)"},
+    {"paste_title", "Paste values", "Incolla valori"},
+    {"paste_intro", "Paste values of %1 onto:", "Incolla i valori di %1 su:"},
+    {"paste_groups", "Values", "Valori"},
+    {"paste_group_ratings", "Ratings (all fifteen)", "Abilità (tutte e quindici)"},
+    {"paste_group_physical", "Physical: height, weight, preferred foot, skin and hair",
+     "Fisico: altezza, peso, piede preferito, pelle e capelli"},
+    {"paste_group_roles", "Roles and player type", "Ruoli e tipologia giocatore"},
+    {"paste_group_nations", "Nationality and nation of birth", "Nazionalità e nazione di nascita"},
+    {"paste_group_birth_date", "Birth date", "Data di nascita"},
+    {"paste_name_ratings", "ratings", "abilità"},
+    {"paste_name_physical", "physical", "fisico"},
+    {"paste_name_roles", "roles", "ruoli"},
+    {"paste_name_nations", "nations", "nazionalità"},
+    {"paste_name_birth_date", "birth date", "data di nascita"},
+    {"paste_group_missing", "The copied player's record has no room for these values",
+     "Il record del giocatore copiato non ha spazio per questi valori"},
+    {"paste_choose", "Choose the values to paste.", "Scegli i valori da incollare."},
+    {"paste_large", "%1: checked as the values are written.",
+     "%1: controllati mentre i valori vengono scritti."},
+    {"paste_apply", "Paste", "Incolla"},
+    {"paste_failed", "The values were not pasted: %1", "I valori non sono stati incollati: %1"},
+    // %1 the groups ("ratings, birth date"), %2 whose values, %3 how many players changed.
+    {"paste_done", "Pasted the values of %2 (%1) onto %3 players",
+     "Incollati i valori di %2 (%1) su %3 giocatori"},
+    {"paste_done#one", "Pasted the values of %2 (%1) onto %3 player",
+     "Incollati i valori di %2 (%1) su %3 giocatore"},
+    {"paste_nothing", "Nothing changed: the players already hold these values",
+     "Nessuna modifica: i giocatori hanno già questi valori"},
+    // %1 the surname of the player copied, %2 the groups.
+    {"step_paste", "Paste from %1 (%2)", "Incolla da %1 (%2)"},
+    // Moving through the table from the form.
+    {"previous_player_label", "Previous player", "Giocatore precedente"},
+    {"next_player_label", "Next player", "Giocatore successivo"},
+    {"nav_first", "This is the first player of the list",
+     "Questo è il primo giocatore dell'elenco"},
+    {"nav_last", "This is the last player of the list", "Questo è l'ultimo giocatore dell'elenco"},
+    {"nav_no_rows", "No player is listed", "Nessun giocatore in elenco"},
     // The changed-player marks, read from the original file as they are needed.
     {"err_original_changed",
      "the original file %1 was changed on disk since it was read; open the file again",

@@ -21,6 +21,7 @@
 #include "ui/dialogs/csv_dialogs.h"
 #include "ui/dialogs/dialogs.h"
 #include "ui/dialogs/history_dialog.h"
+#include "ui/dialogs/paste_dialog.h"
 #include "ui/form/details_form.h"
 #include "ui/form/widgets.h"
 #include "ui/text/counts.h"
@@ -71,6 +72,12 @@ void EditorController::Connect(EditorCommands& commands) {
   on(commands.history, &EditorController::ShowHistory);
   on(commands.revertSelection, &EditorController::RevertSelected);
   on(commands.bulkEdit, &EditorController::OpenBulkEdit);
+  on(commands.copyValues, &EditorController::CopyValues);
+  on(commands.pasteValues, &EditorController::PasteValues);
+  on(commands.previousPlayer, &EditorController::OpenPrevious);
+  on(commands.nextPlayer, &EditorController::OpenNext);
+  // The commands are made again at a language switch; the copy stays.
+  commands.SetPasteSource(copied_ ? ToQString(copied_->fullName) : QString());
   on(commands.shortcuts, &EditorController::ShowShortcuts);
   on(commands.about, &EditorController::ShowAbout);
   connect(commands.quit, &QAction::triggered, window_, &QWidget::close);
