@@ -62,8 +62,9 @@ std::optional<Number> ReadNumber(std::string_view cell) {
     if (i < cell.size() && (cell[i] == '+' || cell[i] == '-')) negative = cell[i++] == '-';
     const std::size_t start = i;
     int written = 0;
-    while (i < cell.size() && IsDigit(cell[i]) && i - start < 4)
+    while (i < cell.size() && IsDigit(cell[i]) && i - start < 4) {
       written = written * 10 + (cell[i++] - '0');
+    }
     if (i == start) return std::nullopt;
     exponent += negative ? -written : written;
   }
@@ -105,11 +106,11 @@ void Add(std::vector<std::int32_t>& ids, const std::string& text) {
 
 // Ids of digits and of E-notation (`0829`, `42E2`, `7E20`, `05E1`) whose number is `number`.
 void IdsOfNumber(const Number& number, std::vector<std::int32_t>& ids) {
+  const auto digit = [](int n) { return std::string(1, static_cast<char>('0' + n)); };
   if (number.digits.empty()) {
     Add(ids, "0000");
-    for (int e = 0; e < 100; ++e)
-      Add(ids, "0E" + std::string(1, char('0' + e / 10)) + char('0' + e % 10));
-    for (int e = 0; e < 10; ++e) Add(ids, "00E" + std::string(1, char('0' + e)));
+    for (int e = 0; e < 100; ++e) Add(ids, "0E" + digit(e / 10) + digit(e % 10));
+    for (int e = 0; e < 10; ++e) Add(ids, "00E" + digit(e));
     return;
   }
   const std::string& d = number.digits;
@@ -119,7 +120,6 @@ void IdsOfNumber(const Number& number, std::vector<std::int32_t>& ids) {
     Add(ids, std::string(4 - d.size() - static_cast<std::size_t>(x), '0') + d +
                  std::string(static_cast<std::size_t>(x), '0'));
   }
-  const auto digit = [](int n) { return std::string(1, static_cast<char>('0' + n)); };
   if (d.size() == 1) {
     if (x <= 99) Add(ids, d + "E" + digit(x / 10) + digit(x % 10));
     if (x <= 9) Add(ids, "0" + d + "E" + digit(x));
