@@ -69,7 +69,8 @@ edit_speed() {
 }
 
 # After an import of an edited sheet whose rows were matched by Id: every changed player is one
-# whose Id the sheet holds exactly, and no player whose Id the sheet changed got anything.
+# whose Id the sheet holds exactly (so none whose Id the sheet changed got anything), and got
+# the edit made in its own row.
 expect_only_own_rows() {
   local exact
   exact=$(awk -F, 'NR > 1 { gsub(/"/, "", $1); print $1 }' back.csv | grep -E '^[0-9A-F]{4}$' | sort -u)
@@ -80,9 +81,13 @@ expect_only_own_rows() {
   for id in $changed; do
     grep -qx "$id" <<<"$exact" || fail "player $id changed, but no row holds its Id exactly"
   done
-  for id in 42E2 4200; do
-    if grep -qx "$id" <<<"$changed"; then fail "player $id changed through a changed Id"; fi
-  done
+  # 4200's row is refused in every trip: 42E2 may have become 4200 too.
+  if grep -qx 4200 <<<"$changed"; then fail "player 4200 changed"; fi
+  # Each edit flipped a rating between 50 and anything else, from the row's own old value.
+  "$cli" diff db.fdi 2>/dev/null | awk '{
+      new = $NF; old = $(NF - 2)
+      if (new != (old == 50 ? 51 : 50)) { print "wrong edit: " $0; bad = 1 } }
+    END { exit bad }' >&2 || fail "an edit did not land as made"
 }
 
 case $trip in
@@ -156,6 +161,21 @@ case $trip in
     [[ $rc -eq 2 ]] || fail "exit $rc, not 2: $(head -c 2000 err.txt)"
     grep -q 'the spreadsheet may have changed this Id; open the Id column as text, or use the .xlsx workbook' \
       err.txt || fail "no hint about the Id: $(head -c 2000 err.txt)"
+    expect_only_own_rows
+    ;;
+  lo-id-as-text-sorted)
+    # The Id column opened as text, as the README advises for sorting: every Id stays, so every
+    # row lands on its player, except 4200, which 42E2 could have become.
+    lo_convert export.csv sheet.csv "$(lo_csv_filter)" "CSV:44,34,76,1,1/2"
+    { head -1 sheet.csv && tail -n +2 sheet.csv | LC_ALL=C sort -t, -k1,1; } >back.csv
+    edit_speed ,
+    import
+    [[ $rc -eq 2 ]] || fail "exit $rc, not 2: $(head -c 2000 err.txt)"
+    refused=$(grep -c '^row ' err.txt || true)
+    [[ $refused -eq 1 ]] && grep -q '^row [0-9]* (line [0-9]*): Id "4200": a spreadsheet writes the Id 42E2' err.txt ||
+      fail "not only 4200 refused: $(head -c 2000 err.txt)"
+    rows=$(($(grep -c '' back.csv) - 1))
+    grep -q " $((rows - 1)) players changed, 1 rows refused" err.txt || fail "summary: $(tail -1 err.txt)"
     expect_only_own_rows
     ;;
   lo-trimmed | gnumeric-trimmed)
