@@ -6,8 +6,8 @@
 #                                  "CSV:44,34,76,1") and saves OUT with the export FILTER
 #                                  (such as "csv:Text - txt - csv (StarCalc):44,34,76,1")
 #   gnumeric_convert IN OUT        Gnumeric's ssconvert, the formats told by the extensions
-# Each LibreOffice call gets a profile of its own, so that trips can run side by side, and every
-# call a time limit.
+# Each LibreOffice call gets a profile of its own (a new folder), so that trips can run side by
+# side, and every call a time limit.
 
 SHEETS_TIMEOUT=${SHEETS_TIMEOUT:-180}
 
@@ -29,9 +29,9 @@ sheets_workdir() {
 
 lo_convert() {
   local in=$1 out=$2 filter=$3 infilter=${4:-}
-  local outdir="$SHEETS_WORK/lo-out.$$.$RANDOM"
-  local profile="$SHEETS_WORK/lo-profile"
-  mkdir -p "$outdir"
+  local outdir profile
+  outdir=$(mktemp -d "$SHEETS_WORK/lo-out.XXXXXX")
+  profile=$(mktemp -d "$SHEETS_WORK/lo-profile.XXXXXX")
   local args=(-env:UserInstallation="file://$profile" --headless --norestore --nolockcheck
               --convert-to "$filter" --outdir "$outdir")
   [[ -n $infilter ]] && args+=(--infilter="$infilter")
@@ -51,7 +51,7 @@ lo_convert() {
     return 1
   fi
   mv "$outdir/$made" "$out"
-  rm -rf "$outdir"
+  rm -rf "$outdir" "$profile"
 }
 
 gnumeric_convert() {
