@@ -47,6 +47,7 @@ EditorCommands::EditorCommands(const EditorSession& session, QObject* parent)
       history(MakeAction(this, "historyAction", "history_label")),
       revertSelection(MakeAction(this, "revertSelectionAction", "revert_selection_label")),
       bulkEdit(MakeAction(this, "bulkEditAction", "bulk_edit_label")),
+      checkDatabase(MakeAction(this, "checkDatabaseAction", "check_database_label")),
       quit(MakeAction(this, "quitAction", "quit_label")),
       shortcuts(MakeAction(this, "shortcutsAction", "shortcuts_label")),
       about(MakeAction(this, "aboutAction", "about_label")),
@@ -80,6 +81,9 @@ void EditorCommands::UpdateEnabled() {
     action->setToolTip(busyTip.isEmpty() ? action->text() : busyTip);
   }
   showSavedFile->setEnabled(current);
+  // The check only reads, but not while other work may be about to change the document.
+  checkDatabase->setEnabled(session_.PlayerCount() > 0 && idle);
+  checkDatabase->setToolTip(busyTip.isEmpty() ? checkDatabase->text() : busyTip);
   open->setEnabled(idle);
   open->setToolTip(busyTip.isEmpty() ? open->text() : busyTip);
   // Undo and Redo name the step they would take back or do again.

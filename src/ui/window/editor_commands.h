@@ -32,6 +32,8 @@ class EditorCommands final : public QObject {
   QAction* const history;
   QAction* const revertSelection;
   QAction* const bulkEdit;
+  // Tools: lists what a save would refuse of the stored values, and repeated keys.
+  QAction* const checkDatabase;
   QAction* const quit;
   QAction* const shortcuts;
   QAction* const about;

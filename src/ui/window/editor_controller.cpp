@@ -30,6 +30,7 @@
 #include "ui/window/editor_commands.h"
 #include "ui/window/editor_session.h"
 #include "ui/window/editor_tab.h"
+#include "ui/window/health_check_runner.h"
 #include "ui/window/long_work.h"
 #include "ui/window/unsaved_edits.h"
 
@@ -46,6 +47,8 @@ void ShowRefusal(QWidget* window, const char* key, const functions::Error& error
 EditorController::EditorController(QMainWindow* window, EditorSession& session)
     : QObject(window), window_(window), session_(session) {
   setObjectName(QStringLiteral("editorController"));
+  health_ = new HealthCheckRunner(
+      window, session, [this](std::size_t position) { return tab_ && tab_->OpenPlayer(position); });
 }
 
 void EditorController::SetEditorTab(EditorTab* tab) {
@@ -67,6 +70,7 @@ void EditorController::Connect(EditorCommands& commands) {
   on(commands.history, &EditorController::ShowHistory);
   on(commands.revertSelection, &EditorController::RevertSelected);
   on(commands.bulkEdit, &EditorController::OpenBulkEdit);
+  on(commands.checkDatabase, &EditorController::CheckDatabase);
   on(commands.shortcuts, &EditorController::ShowShortcuts);
   on(commands.about, &EditorController::ShowAbout);
   connect(commands.quit, &QAction::triggered, window_, &QWidget::close);
@@ -300,7 +304,12 @@ void EditorController::ShowHistory() {
   history_->raise();
 }
 
+void EditorController::CheckDatabase() {
+  health_->Run();
+}
+
 void EditorController::RetranslateHistory() {
+  health_->Retranslate();
   if (!history_) return;
   const bool visible = history_->isVisible();
   QDialog* old = history_;

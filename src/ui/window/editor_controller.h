@@ -16,6 +16,7 @@ namespace ui {
 class EditorCommands;
 class EditorSession;
 class EditorTab;
+class HealthCheckRunner;
 class PlayerDetailsForm;
 
 // What the window's commands do: it asks the session for loads, writes, undo and redo, and
@@ -62,7 +63,11 @@ class EditorController final : public QObject {
   void ShowAbout();
   // Opens `path` from the recent files, after the unsaved-edits question.
   void OpenRecent(const std::string& path);
-  // Rebuilds an open history dialog in the active language (after a language switch).
+  // Tools: checks the database and lists its findings in a dialog beside the window.
+  void CheckDatabase();
+  HealthCheckRunner* HealthCheck() const { return health_; }
+  // Rebuilds an open history dialog, and the health check's, in the active language (after a
+  // language switch).
   void RetranslateHistory();
 
   // Settles the unsaved edits of the details form shown, if any (see SettleUnsavedEdits); the
@@ -79,6 +84,7 @@ class EditorController final : public QObject {
   QPointer<EditorTab> tab_;
   QPointer<EditorCommands> commands_;
   QPointer<QDialog> history_;
+  HealthCheckRunner* health_ = nullptr;
 };
 
 }  // namespace ui

@@ -1,0 +1,112 @@
+#include "ui/window/health_check_runner.h"
+
+#include <utility>
+
+#include "document/document.h"
+#include "ui/dialogs/health_dialog.h"
+#include "ui/form/widgets.h"
+#include "ui/window/editor_session.h"
+#include "ui/window/long_work.h"
+
+namespace ui {
+
+HealthCheckRunner::HealthCheckRunner(QWidget* window, EditorSession& session,
+                                     std::function<bool(std::size_t position)> openPlayer)
+    : QObject(window), window_(window), session_(session), openPlayer_(std::move(openPlayer)) {
+  setObjectName(QStringLiteral("healthCheckRunner"));
+  // The findings of another file mean nothing for this one.
+  connect(&session_, &EditorSession::loaded, this, [this] {
+    shown_.reset();
+    if (dialog_) dialog_->close();
+  });
+  connect(&session_, &EditorSession::recordsWritten, this, [this] {
+    if (dialog_ && dialog_->isVisible()) Start();
+  });
+}
+
+HealthDialog* HealthCheckRunner::Dialog() const {
+  return dialog_;
+}
+
+HealthDialog* HealthCheckRunner::ShowDialog() {
+  if (!dialog_) {
+    dialog_ = new HealthDialog(
+        window_, session_,
+        [this](std::size_t position) {
+          if (openPlayer_) openPlayer_(position);
+        },
+        [this] { Start(); });
+    if (shown_) dialog_->ShowReport(shown_, shownSerial_, shownPlayers_);
+  }
+  dialog_->show();
+  dialog_->raise();
+  return dialog_;
+}
+
+void HealthCheckRunner::Run() {
+  if (session_.players() == nullptr) return;
+  ShowDialog();
+  Start();
+}
+
+void HealthCheckRunner::Retranslate() {
+  if (!dialog_) return;
+  const bool visible = dialog_->isVisible();
+  HealthDialog* old = dialog_;
+  dialog_ = nullptr;
+  old->setObjectName(QString());
+  old->close();
+  if (visible) ShowDialog();
+}
+
+void HealthCheckRunner::Start() {
+  const functions::PlayerDatabase* players = session_.players();
+  if (players == nullptr || running_) return;
+  // Work that runs may be about to change the document, which the check reads: it starts
+  // once that has ended.
+  if (session_.work().Busy()) {
+    if (!waiting_) {
+      waiting_ = true;
+      connect(&session_.work(), &LongWork::busyChanged, this, [this](bool busy) {
+        if (busy || !waiting_) return;
+        waiting_ = false;
+        disconnect(&session_.work(), &LongWork::busyChanged, this, nullptr);
+        Start();
+      });
+    }
+    return;
+  }
+  running_ = true;
+  auto report = std::make_shared<functions::HealthReport>();
+  const std::uint64_t serial = session_.documentSerial();
+  const std::size_t count = players->Count();
+  QPointer<HealthCheckRunner> self(this);
+  session_.work().Run(
+      LabelText("work_checking"), true,
+      [players, report](WorkProgress& progress) {
+        *report =
+            functions::CheckHealth(*players, [&progress](std::size_t done, std::size_t total) {
+              return progress.Report(done, total);
+            });
+      },
+      [self, report, serial, count] {
+        if (self) self->Finished(report, serial, count);
+      },
+      !IsLarge(count));
+}
+
+void HealthCheckRunner::Finished(std::shared_ptr<const functions::HealthReport> report,
+                                 std::uint64_t serial, std::size_t players) {
+  running_ = false;
+  if (serial != session_.documentSerial()) return;
+  if (report->cancelled) {
+    if (dialog_) dialog_->ShowCancelled();
+    return;
+  }
+  shown_ = std::move(report);
+  shownSerial_ = serial;
+  shownPlayers_ = players;
+  if (dialog_) dialog_->ShowReport(shown_, shownSerial_, shownPlayers_);
+}
+
+}  // namespace ui
