@@ -17,7 +17,7 @@ HealthCheckRunner::HealthCheckRunner(QWidget* window, EditorSession& session,
   // The findings of another file mean nothing for this one.
   connect(&session_, &EditorSession::loaded, this, [this] {
     shown_.reset();
-    if (dialog_) dialog_->close();
+    CloseDialog();
   });
   connect(&session_, &EditorSession::recordsWritten, this, [this] {
     if (dialog_ && dialog_->isVisible()) Start();
@@ -43,6 +43,15 @@ HealthDialog* HealthCheckRunner::ShowDialog() {
   return dialog_;
 }
 
+void HealthCheckRunner::CloseDialog() {
+  if (!dialog_) return;
+  // Deleted later (WA_DeleteOnClose); from now on it is no longer the window's dialog.
+  HealthDialog* old = dialog_;
+  dialog_ = nullptr;
+  old->setObjectName(QString());
+  old->close();
+}
+
 void HealthCheckRunner::Run() {
   if (session_.players() == nullptr) return;
   ShowDialog();
@@ -52,10 +61,7 @@ void HealthCheckRunner::Run() {
 void HealthCheckRunner::Retranslate() {
   if (!dialog_) return;
   const bool visible = dialog_->isVisible();
-  HealthDialog* old = dialog_;
-  dialog_ = nullptr;
-  old->setObjectName(QString());
-  old->close();
+  CloseDialog();
   if (visible) ShowDialog();
 }
 

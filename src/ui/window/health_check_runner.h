@@ -39,6 +39,7 @@ class HealthCheckRunner final : public QObject {
 
  private:
   HealthDialog* ShowDialog();
+  void CloseDialog();
   // Checks now, or once the work that runs has ended.
   void Start();
   void Finished(std::shared_ptr<const functions::HealthReport> report, std::uint64_t serial,
