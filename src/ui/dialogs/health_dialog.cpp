@@ -104,7 +104,7 @@ HealthDialog::HealthDialog(QWidget* window, const EditorSession& session,
   setObjectName(QStringLiteral("healthDialog"));
   setWindowTitle(LabelText("health_title"));
   setAttribute(Qt::WA_DeleteOnClose);
-  resize(760, 420);
+  resize(900, 460);
   summary_ = new QLabel;
   summary_->setObjectName(QStringLiteral("healthSummary"));
   summary_->setWordWrap(true);
