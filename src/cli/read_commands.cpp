@@ -184,18 +184,25 @@ int RunCheck(const std::vector<std::string>& args, std::ostream& out, std::ostre
     for (const std::string& line : listed) out << "  " << line << "\n";
   }
 
-  // What a save would refuse, and keys held by several records: one line each.
-  const functions::HealthReport report = functions::CheckHealth(*players);
+  // What a save would refuse, as it is found, then keys held by several records: one line
+  // each, written in pieces.
   std::string lines;
+  bool found = false;
   constexpr std::size_t kPiece = std::size_t{1} << 16;
-  for (const functions::HealthFinding& finding : report.findings) {
+  const auto print = [&](const functions::HealthReport& report,
+                         const functions::HealthFinding& finding) {
+    found = true;
     lines += functions::FindingLine(report, finding);
     lines += '\n';
     if (lines.size() >= kPiece) {
       out.write(lines.data(), static_cast<std::streamsize>(lines.size()));
       lines.clear();
     }
-  }
+  };
+  const functions::HealthReport none;
+  const functions::HealthReport report = functions::CheckHealth(
+      *players, {}, [&](const functions::HealthFinding& finding) { print(none, finding); });
+  for (const functions::HealthFinding& finding : report.findings) print(report, finding);
   out.write(lines.data(), static_cast<std::streamsize>(lines.size()));
   out.flush();
   if (!out) {
@@ -203,7 +210,7 @@ int RunCheck(const std::vector<std::string>& args, std::ostream& out, std::ostre
     return kExitFailure;
   }
   if (failing != 0) return kExitFailure;
-  return strict && !report.Empty() ? kExitFindings : kExitOk;
+  return strict && found ? kExitFindings : kExitOk;
 }
 
 }  // namespace cli

@@ -95,6 +95,18 @@ class HealthCheckTest : public ::testing::Test {
       documentLines.push_back(functions::FindingLine(fromDocument, finding));
     }
     EXPECT_EQ(documentLines, lines);
+    // Handed to a visitor as they are found, the players' findings are the same, and the
+    // report keeps only the shared keys.
+    std::vector<std::string> visited;
+    const HealthReport rest =
+        functions::CheckHealth(*listed, {}, [&visited](const HealthFinding& finding) {
+          visited.push_back(functions::FindingLine(HealthReport{}, finding));
+        });
+    for (const HealthFinding& finding : rest.findings) {
+      EXPECT_EQ(finding.kind, HealthFinding::Kind::kSharedKey);
+      visited.push_back(functions::FindingLine(rest, finding));
+    }
+    EXPECT_EQ(visited, lines);
     return lines;
   }
 

@@ -112,7 +112,7 @@ class RecordChecker final {
     if (day && month && year && !rules_.Refused(EditRule::Day, *day) &&
         !rules_.Refused(EditRule::Month, *month) && !DateExists(*year, *month, *day)) {
       Add(HealthFinding::Kind::kDateMissing, FieldId::DayOfBirth,
-          std::to_string(*day) + "/" + std::to_string(*month) + "/" + std::to_string(*year));
+          *day + 256 * *month + 65536 * *year);
     }
     if (len < layout::kEndPartMinLength) return;
     ForEachFieldStatic([&](auto i) {
@@ -128,7 +128,7 @@ class RecordChecker final {
     constexpr const PlayerField& field = kPlayerFields[I];
     if constexpr (field.kind == FieldKind::Code) {
       if (field.table()->Lookup(byte) == nullptr) {
-        Add(HealthFinding::Kind::kUnknownCode, field.id, CodeText(byte));
+        Add(HealthFinding::Kind::kUnknownCode, field.id, byte);
       }
     } else if constexpr (field.kind == FieldKind::Number) {
       CheckNumber<I>(byte);
@@ -140,17 +140,17 @@ class RecordChecker final {
     constexpr const PlayerField& field = kPlayerFields[I];
     if constexpr (IsNumberRule(field.rule)) {
       if (rules_.Refused(field.rule, value)) {
-        Add(HealthFinding::Kind::kValueRefused, field.id, std::to_string(value));
+        Add(HealthFinding::Kind::kValueRefused, field.id, value);
       }
     }
   }
 
-  void Add(HealthFinding::Kind kind, FieldId field, std::string value) {
+  void Add(HealthFinding::Kind kind, FieldId field, std::int64_t value) {
     HealthFinding& finding = out_.emplace_back();
     finding.kind = kind;
     finding.position = position_;
     finding.field = field;
-    finding.value = std::move(value);
+    finding.value = value;
     finding.key = key_;
   }
 
@@ -202,7 +202,8 @@ void FindSharedKeys(std::span<const std::uint32_t> slots, HealthReport& report,
 }
 
 template <typename Records>
-HealthReport CheckRecords(const Records& records, const HealthProgress& progress) {
+HealthReport CheckRecords(const Records& records, const HealthProgress& progress,
+                          const FindingVisitor& visit) {
   HealthReport report;
   RuleVerdicts rules;
   RecordChecker checker(rules, report.findings);
@@ -217,6 +218,10 @@ HealthReport CheckRecords(const Records& records, const HealthProgress& progress
     const std::span<const std::uint8_t> record = records.Record(position);
     checker.Check(record, position);
     slots[position] = KeySlot(record);
+    if (visit && !report.findings.empty()) {
+      for (const HealthFinding& finding : report.findings) visit(finding);
+      report.findings.clear();
+    }
   }
   FindSharedKeys(slots, report, [&records](std::size_t position) {
     std::array<std::uint8_t, 5> key{};
@@ -232,12 +237,29 @@ HealthReport CheckRecords(const Records& records, const HealthProgress& progress
 
 }  // namespace
 
-HealthReport CheckHealth(const ListedRecords& records, const HealthProgress& progress) {
-  return CheckRecords(records, progress);
+HealthReport CheckHealth(const ListedRecords& records, const HealthProgress& progress,
+                         const FindingVisitor& visit) {
+  return CheckRecords(records, progress, visit);
 }
 
-HealthReport CheckHealth(const PlayerDatabase& players, const HealthProgress& progress) {
-  return CheckRecords(players, progress);
+HealthReport CheckHealth(const PlayerDatabase& players, const HealthProgress& progress,
+                         const FindingVisitor& visit) {
+  return CheckRecords(players, progress, visit);
+}
+
+std::string FindingValueText(const HealthFinding& finding) {
+  switch (finding.kind) {
+    case HealthFinding::Kind::kValueRefused:
+      return std::to_string(finding.value);
+    case HealthFinding::Kind::kUnknownCode:
+      return CodeText(static_cast<std::uint8_t>(finding.value));
+    case HealthFinding::Kind::kDateMissing:
+      return std::to_string(finding.value % 256) + "/" + std::to_string(finding.value / 256 % 256) +
+             "/" + std::to_string(finding.value / 65536);
+    case HealthFinding::Kind::kSharedKey:
+      return {};
+  }
+  return {};
 }
 
 std::string FindingKeyText(const HealthFinding& finding) {
@@ -250,7 +272,9 @@ Error FindingProblem(const HealthReport& report, const HealthFinding& finding) {
     case HealthFinding::Kind::kValueRefused: {
       const EditableField* editable = FindEditableField(Field(finding.field).column);
       if (editable != nullptr) {
-        if (Status rule = ValueRule(*editable, finding.value)) return std::move(*rule);
+        if (Status rule = ValueRule(*editable, std::to_string(finding.value))) {
+          return std::move(*rule);
+        }
       }
       return Errorf(msg::CannotBeChanged);
     }
@@ -276,7 +300,8 @@ std::string FindingLine(const HealthReport& report, const HealthFinding& finding
     return FindingKeyText(finding) + ": " + problem.message;
   }
   return "#" + std::to_string(finding.position) + " " + FindingKeyText(finding) + " " +
-         std::string(Field(finding.field).column) + ": " + finding.value + ": " + problem.message;
+         std::string(Field(finding.field).column) + ": " + FindingValueText(finding) + ": " +
+         problem.message;
 }
 
 std::vector<bool> PlayersWithFindings(const HealthReport& report, std::size_t count) {
@@ -291,6 +316,19 @@ std::vector<bool> PlayersWithFindings(const HealthReport& report, std::size_t co
       if (holder < count) marked[holder] = true;
     }
   }
+  return marked;
+}
+
+}  // namespace golvara::document
+
+namespace golvara::document {
+
+std::vector<bool> PlayersWithFindings(const PlayerDatabase& players) {
+  std::vector<bool> marked(players.Count(), false);
+  const HealthReport shared = CheckHealth(
+      players, {}, [&marked](const HealthFinding& finding) { marked[finding.position] = true; });
+  const std::vector<bool> holders = PlayersWithFindings(shared, players.Count());
+  for (std::size_t i = 0; i < marked.size(); ++i) marked[i] = marked[i] || holders[i];
   return marked;
 }
 

@@ -30,22 +30,23 @@ struct HealthFinding {
     kSharedKey,     // a Begin and Id held by more than one record
   };
   Kind kind = Kind::kValueRefused;
-  // The player's list position; for kSharedKey the first record holding the key.
-  std::size_t position = 0;
   FieldId field = FieldId::Begin;
-  // The value as the line shows it: a number in decimal, a code as "0x5C", a date as
-  // "31/4/1980"; empty for kSharedKey.
-  std::string value;
   // The record's marker and Id, as stored.
   std::array<std::uint8_t, 5> key{};
+  // The player's list position; for kSharedKey the first record holding the key.
+  std::size_t position = 0;
+  // kValueRefused: the stored number; kUnknownCode: the code byte; kDateMissing: day + 256 *
+  // month + 65536 * year. FindingValueText tells it.
+  std::int64_t value = 0;
   // kSharedKey: the records holding the key are HealthReport::holders[firstHolder, +holderCount).
   std::size_t firstHolder = 0;
   std::size_t holderCount = 0;
 };
 
 struct HealthReport {
-  // The players' findings in list order (a player's in record order), then one kSharedKey
-  // finding per key held more than once, in the order of the key's first holder.
+  // The players' findings in list order (a player's in record order), unless they went to a
+  // visitor, then one kSharedKey finding per key held more than once, in the order of the
+  // key's first holder.
   std::vector<HealthFinding> findings;
   // The holders of the shared keys, in list order per key.
   std::vector<std::size_t> holders;
@@ -57,14 +58,23 @@ struct HealthReport {
 
 // Called now and then while the players are checked; returning false stops the check.
 using HealthProgress = std::function<bool(std::size_t done, std::size_t total)>;
+// Takes each player's finding as it is found, instead of the report: the tool prints them as
+// they come, so a file whose every byte is wrong needs no memory for its findings.
+using FindingVisitor = std::function<void(const HealthFinding& finding)>;
 
 // Checks every player of the list: each stored number against its field's edit rule (the rule
 // a save applies), the birth date against the calendar (when day and month pass their rules),
 // each code against its table, and the record keys for repeats. Read from the records' bytes
 // through the field table, as the decoder reads them: a field a short record lacks is not
 // looked at.
-HealthReport CheckHealth(const ListedRecords& records, const HealthProgress& progress = {});
-HealthReport CheckHealth(const PlayerDatabase& players, const HealthProgress& progress = {});
+HealthReport CheckHealth(const ListedRecords& records, const HealthProgress& progress = {},
+                         const FindingVisitor& visit = {});
+HealthReport CheckHealth(const PlayerDatabase& players, const HealthProgress& progress = {},
+                         const FindingVisitor& visit = {});
+
+// The value as the line shows it: a number in decimal, a code as "0x5C", a date as
+// "31/4/1980"; empty for a shared key.
+std::string FindingValueText(const HealthFinding& finding);
 
 // "BC0200:00AB", the finding's key as upper-case hex.
 std::string FindingKeyText(const HealthFinding& finding);
@@ -81,5 +91,7 @@ std::string FindingLine(const HealthReport& report, const HealthFinding& finding
 // Whether each list position of a list of `count` players has a finding (shared keys count for
 // every holder).
 std::vector<bool> PlayersWithFindings(const HealthReport& report, std::size_t count);
+// The same, checking `players` without keeping their findings.
+std::vector<bool> PlayersWithFindings(const PlayerDatabase& players);
 
 }  // namespace golvara::document

@@ -69,7 +69,7 @@ class HealthFindingsModel final : public QAbstractTableModel {
         return shared ? LabelText("health_shared_key")
                       : FieldCaption(functions::Field(finding.field).column);
       case kValue:
-        return ToQString(finding.value);
+        return ToQString(functions::FindingValueText(finding));
       case kProblem:
         return MessageText(functions::FindingProblem(*report_, finding));
       default:
@@ -146,12 +146,14 @@ HealthDialog::HealthDialog(QWidget* window, const EditorSession& session,
 }
 
 void HealthDialog::ShowReport(std::shared_ptr<const functions::HealthReport> report,
-                              std::uint64_t documentSerial, std::size_t players) {
-  const std::size_t found = report ? report->findings.size() : 0;
-  summary_->setText(found == 0
-                        ? CountText("health_none", players)
-                        : PluralText("health_found", found,
-                                     {CountNumber(found), CountText("count_players", players)}));
+                              std::size_t total, std::uint64_t documentSerial,
+                              std::size_t players) {
+  const std::size_t listed = report ? report->findings.size() : 0;
+  QString text = total == 0 ? CountText("health_none", players)
+                            : PluralText("health_found", total,
+                                         {CountNumber(total), CountText("count_players", players)});
+  if (listed < total) text += QLatin1Char(' ') + CountText("health_first_listed", listed);
+  summary_->setText(text);
   model_->SetReport(std::move(report), documentSerial);
 }
 

@@ -30,8 +30,9 @@ class HealthDialog final : public QDialog {
                std::function<void()> checkAgain);
 
   // Shows the findings of `report`, made from the database the session held as
-  // `documentSerial` with `players` players.
-  void ShowReport(std::shared_ptr<const functions::HealthReport> report,
+  // `documentSerial` with `players` players; `total` counts them all, also those the report
+  // left out.
+  void ShowReport(std::shared_ptr<const functions::HealthReport> report, std::size_t total,
                   std::uint64_t documentSerial, std::size_t players);
   // Says that the check was cancelled; the lines shown stay.
   void ShowCancelled();

@@ -282,7 +282,7 @@ void PlayerTableModel::UpdateProblems() {
     if (!problemsKey_ || problemsKey_->first != key.first) problems_.clear();
     return;
   }
-  problems_ = functions::PlayersWithFindings(functions::CheckHealth(players), players.Count());
+  problems_ = functions::PlayersWithFindings(players);
   problemsKey_ = key;
 }
 
@@ -294,9 +294,7 @@ void PlayerTableModel::StartProblemCheck(const std::pair<std::uint64_t, std::uin
   auto marks = std::make_shared<std::vector<bool>>();
   session_.work().Run(
       LabelText("work_checking"), false,
-      [players, marks](WorkProgress&) {
-        *marks = functions::PlayersWithFindings(functions::CheckHealth(*players), players->Count());
-      },
+      [players, marks](WorkProgress&) { *marks = functions::PlayersWithFindings(*players); },
       [this, marks, key] {
         checkingKey_.reset();
         const functions::PlayerDatabase* now = session_.players();

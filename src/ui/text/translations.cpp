@@ -565,6 +565,8 @@ constexpr TextRow kTexts[] = {
     // %2 is "5 players" (count_players).
     {"health_found", "%1 problems found in %2.", "%1 problemi trovati in %2."},
     {"health_found#one", "%1 problem found in %2.", "%1 problema trovato in %2."},
+    {"health_first_listed", "The first %1 are listed.", "Sono elencati i primi %1."},
+    {"health_first_listed#one", "The first %1 is listed.", "È elencato il primo %1."},
     {"health_hint", "Double-click a line to open its player.",
      "Fai doppio clic su una riga per aprire il suo giocatore."},
     {"health_check_again", "Check again", "Controlla di nuovo"},

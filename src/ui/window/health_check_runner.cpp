@@ -36,7 +36,7 @@ HealthDialog* HealthCheckRunner::ShowDialog() {
           if (openPlayer_) openPlayer_(position);
         },
         [this] { Start(); });
-    if (shown_) dialog_->ShowReport(shown_, shownSerial_, shownPlayers_);
+    if (shown_) dialog_->ShowReport(shown_, shownTotal_, shownSerial_, shownPlayers_);
   }
   dialog_->show();
   dialog_->raise();
@@ -84,25 +84,35 @@ void HealthCheckRunner::Start() {
   }
   running_ = true;
   auto report = std::make_shared<functions::HealthReport>();
+  auto total = std::make_shared<std::size_t>(0);
   const std::uint64_t serial = session_.documentSerial();
   const std::size_t count = players->Count();
   QPointer<HealthCheckRunner> self(this);
   session_.work().Run(
       LabelText("work_checking"), true,
-      [players, report](WorkProgress& progress) {
-        *report =
-            functions::CheckHealth(*players, [&progress](std::size_t done, std::size_t total) {
-              return progress.Report(done, total);
+      [players, report, total](WorkProgress& progress) {
+        // A file whose every byte is wrong has tens of findings a player: the list keeps the
+        // first ones, the count all of them.
+        std::vector<functions::HealthFinding> listed;
+        *report = functions::CheckHealth(
+            *players,
+            [&progress](std::size_t done, std::size_t all) { return progress.Report(done, all); },
+            [&listed, &total](const functions::HealthFinding& finding) {
+              if (listed.size() < kListedFindings) listed.push_back(finding);
+              ++*total;
             });
+        *total += report->findings.size();
+        listed.insert(listed.end(), report->findings.begin(), report->findings.end());
+        report->findings = std::move(listed);
       },
-      [self, report, serial, count] {
-        if (self) self->Finished(report, serial, count);
+      [self, report, total, serial, count] {
+        if (self) self->Finished(report, *total, serial, count);
       },
       !IsLarge(count));
 }
 
 void HealthCheckRunner::Finished(std::shared_ptr<const functions::HealthReport> report,
-                                 std::uint64_t serial, std::size_t players) {
+                                 std::size_t total, std::uint64_t serial, std::size_t players) {
   running_ = false;
   if (serial != session_.documentSerial()) return;
   if (report->cancelled) {
@@ -110,9 +120,10 @@ void HealthCheckRunner::Finished(std::shared_ptr<const functions::HealthReport> 
     return;
   }
   shown_ = std::move(report);
+  shownTotal_ = total;
   shownSerial_ = serial;
   shownPlayers_ = players;
-  if (dialog_) dialog_->ShowReport(shown_, shownSerial_, shownPlayers_);
+  if (dialog_) dialog_->ShowReport(shown_, shownTotal_, shownSerial_, shownPlayers_);
 }
 
 }  // namespace ui

@@ -29,6 +29,9 @@ class HealthCheckRunner final : public QObject {
   HealthCheckRunner(QWidget* window, EditorSession& session,
                     std::function<bool(std::size_t position)> openPlayer);
 
+  // How many of the players' findings the dialog lists at most (40 bytes each).
+  static constexpr std::size_t kListedFindings = 1'000'000;
+
   // Shows the dialog and checks the database.
   void Run();
   // Rebuilds an open dialog in the active language, with the findings it showed.
@@ -42,14 +45,15 @@ class HealthCheckRunner final : public QObject {
   void CloseDialog();
   // Checks now, or once the work that runs has ended.
   void Start();
-  void Finished(std::shared_ptr<const functions::HealthReport> report, std::uint64_t serial,
-                std::size_t players);
+  void Finished(std::shared_ptr<const functions::HealthReport> report, std::size_t total,
+                std::uint64_t serial, std::size_t players);
 
   QWidget* window_;
   EditorSession& session_;
   std::function<bool(std::size_t)> openPlayer_;
   QPointer<HealthDialog> dialog_;
   std::shared_ptr<const functions::HealthReport> shown_;
+  std::size_t shownTotal_ = 0;
   std::uint64_t shownSerial_ = 0;
   std::size_t shownPlayers_ = 0;
   bool running_ = false;
