@@ -176,6 +176,15 @@ TEST_F(HealthTest, OnALargeListTheCheckRunsOnAnotherThread) {
   Flush();
   EXPECT_TRUE(Get<QAction>("bulkEditAction")->isEnabled());
   EXPECT_EQ(Lines().size(), 3U);
+
+  // Cancel (here as the check starts) says so and keeps the lines shown.
+  ui::LongWork::StartObserver() = [](ui::WorkProgress& progress) { progress.Cancel(); };
+  Click(Dialog()->findChild<QPushButton*>(QStringLiteral("healthCheckAgain")));
+  Session().work().WaitIdle();
+  Flush();
+  ui::LongWork::StartObserver() = nullptr;
+  EXPECT_EQ(Summary(), "Il controllo è stato annullato.");
+  EXPECT_EQ(Lines().size(), 3U);
   ui::LongWork::OffThreadFrom() = from;
 }
 
