@@ -32,7 +32,9 @@ std::uint64_t RecordKey(std::span<const std::uint8_t> record) {
 std::uint64_t TextKey(std::string_view text) {
   std::uint64_t key = 0;
   for (const char c : text) {
-    if (c != ':') key = key << 4 | static_cast<std::uint64_t>(HexDigitValue(c));
+    if (c == ':') continue;
+    const int digit = c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
+    key = key << 4 | static_cast<std::uint64_t>(digit);
   }
   return key;
 }
@@ -197,8 +199,21 @@ class PatchPlanner final {
   void SetCurrent(std::size_t position, std::span<const std::uint8_t> updated) {
     if (slots_.empty()) slots_.assign(records_.Count(), 0);
     const auto stored = records_.Record(position);
+    // Eight bytes compared at a time: a changed record differs in a byte or two.
+    const auto forEachChange = [&](const auto& visit) {
+      std::size_t i = 0;
+      for (; i + 8 <= updated.size(); i += 8) {
+        if (std::memcmp(stored.data() + i, updated.data() + i, 8) == 0) continue;
+        for (std::size_t k = i; k < i + 8; ++k) {
+          if (stored[k] != updated[k]) visit(k);
+        }
+      }
+      for (; i < updated.size(); ++i) {
+        if (stored[i] != updated[i]) visit(i);
+      }
+    };
     std::uint32_t count = 0;
-    for (std::size_t i = 0; i < updated.size(); ++i) count += stored[i] != updated[i] ? 1U : 0U;
+    forEachChange([&count](std::size_t) { ++count; });
     std::size_t at = packed_.size();
     packed_.resize(at + sizeof count + count * kPair);
     if (slots_[position] == 0) {
@@ -208,15 +223,15 @@ class PatchPlanner final {
       // Changed again by a later line: the earlier bytes are left unused.
       offsets_[slots_[position] - 1] = at;
     }
-    std::memcpy(packed_.data() + at, &count, sizeof count);
-    at += sizeof count;
-    for (std::size_t i = 0; i < updated.size(); ++i) {
-      if (stored[i] == updated[i]) continue;
+    std::uint8_t* out = packed_.data() + at;
+    std::memcpy(out, &count, sizeof count);
+    out += sizeof count;
+    forEachChange([&](std::size_t i) {
       const auto offset = static_cast<std::uint32_t>(i);
-      std::memcpy(packed_.data() + at, &offset, sizeof offset);
-      packed_[at + sizeof offset] = updated[i];
-      at += kPair;
-    }
+      std::memcpy(out, &offset, sizeof offset);
+      out[sizeof offset] = updated[i];
+      out += kPair;
+    });
   }
 
   void RefuseAll(std::span<const PatchChange* const> group, const Error& rule) {

@@ -67,10 +67,6 @@ std::string_view Trimmed(std::string_view text) {
   return text;
 }
 
-char UpperHex(char c) {
-  return c >= 'a' && c <= 'f' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 // Reads a quoted value at the start of `text` (which starts with '"') into `value`; what
 // follows the closing quote stays in `text`. False when the quote is not closed.
 bool TakeQuoted(std::string_view& text, std::string& value) {
@@ -100,12 +96,17 @@ bool TakeKey(std::string_view& text, std::size_t& index, std::string& key) {
     ++i;
   }
   if (i == 1 || i + 13 > text.size() || text[i] != ' ') return false;
-  const std::string_view begin = text.substr(i + 1, 6);
-  const std::string_view id = text.substr(i + 8, 4);
-  if (!IsHexText(begin, 6) || text[i + 7] != ':' || !IsHexText(id, 4)) return false;
-  if (i + 13 < text.size() && text[i + 12] != ' ') return false;
+  if (text[i + 7] != ':' || (i + 13 < text.size() && text[i + 12] != ' ')) return false;
   key.assign(text.data() + i + 1, 11);
-  for (char& c : key) c = UpperHex(c);
+  for (std::size_t k = 0; k < key.size(); ++k) {
+    if (k == 6) continue;
+    const char c = key[k];
+    if (c >= 'a' && c <= 'f') {
+      key[k] = static_cast<char>(c - 'a' + 'A');
+    } else if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) {
+      return false;
+    }
+  }
   text.remove_prefix(std::min(text.size(), i + 13));
   return true;
 }
