@@ -116,6 +116,12 @@ case $trip in
     expect_no_changes
     expect_formulas_kept
     ;;
+  lo-italian-special-numbers)
+    lo_convert export.csv back.csv "$(lo_csv_filter 59,34,76,1,,1040,false,true,false)" \
+      "$any_separator,,1040,false,true"
+    expect_no_changes
+    expect_formulas_kept
+    ;;
   lo-xlsx)
     lo_convert export.csv sheet.xlsx "xlsx:Calc MS Excel 2007 XML" "$any_separator"
     lo_convert sheet.xlsx back.csv "$(lo_csv_filter)"
