@@ -291,6 +291,20 @@ constexpr TextRow kTexts[] = {
      "so none of them is applied",
      "%1 righe hanno questo ID; un file che non elenca tutti i giocatori nell'ordine dell'elenco "
      "si abbina per ID, quindi nessuna viene applicata"},
+    {"warn_read_as_windows1252", "the file is not valid UTF-8, so it was read as Windows-1252",
+     "il file non è UTF-8 valido, quindi è stato letto come Windows-1252"},
+    {"rule_id_changed_by_spreadsheet",
+     "%1; the spreadsheet may have changed this Id; open the Id column as text, or use the .xlsx "
+     "workbook",
+     "%1; il foglio di calcolo potrebbe aver cambiato questo ID; apri la colonna Id come testo, "
+     "oppure usa la cartella di lavoro .xlsx"},
+    {"rule_id_of_another_player", "a spreadsheet writes the Id %1 of another player this way",
+     "un foglio di calcolo scrive così l'ID %1 di un altro giocatore"},
+    {"rule_utf8_read_as_windows1252",
+     "\"%1\" is \"%2\" in UTF-8 read as Windows-1252: the spreadsheet opened the file as "
+     "Windows-1252; export it with --bom, or use the .xlsx workbook",
+     "\"%1\" è \"%2\" in UTF-8 letto come Windows-1252: il foglio di calcolo ha aperto il file "
+     "come Windows-1252; esportalo con --bom, oppure usa la cartella di lavoro .xlsx"},
     {"err_no_database", "no database is open", "nessun database è aperto"},
     {"err_work_running", "the database is busy with other work; try again when it has finished",
      "il database è occupato da un altro lavoro; riprova quando è terminato"},
