@@ -49,6 +49,9 @@ void InstallMenuBar(QMainWindow* mainWindow, const EditorCommands& commands,
   edit->addSeparator();
   edit->addAction(commands.revertSelection);
   edit->addAction(commands.bulkEdit);
+  QMenu* view = bar->addMenu(LabelText("view_menu"));
+  view->setObjectName(QStringLiteral("viewMenu"));
+  view->addAction(commands.changes);
   QMenu* help = bar->addMenu(LabelText("help_menu"));
   help->setObjectName(QStringLiteral("helpMenu"));
   help->addAction(commands.shortcuts);

@@ -47,6 +47,7 @@ EditorCommands::EditorCommands(const EditorSession& session, QObject* parent)
       history(MakeAction(this, "historyAction", "history_label")),
       revertSelection(MakeAction(this, "revertSelectionAction", "revert_selection_label")),
       bulkEdit(MakeAction(this, "bulkEditAction", "bulk_edit_label")),
+      changes(MakeAction(this, "changesAction", "changes_label")),
       quit(MakeAction(this, "quitAction", "quit_label")),
       shortcuts(MakeAction(this, "shortcutsAction", "shortcuts_label")),
       about(MakeAction(this, "aboutAction", "about_label")),
@@ -58,6 +59,8 @@ EditorCommands::EditorCommands(const EditorSession& session, QObject* parent)
   about->setMenuRole(QAction::AboutRole);
   shortcuts->setShortcut(QKeySequence::HelpContents);
   undo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+  changes->setCheckable(true);
+  changes->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D));
   redo->setShortcuts(
       {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
   connect(&session, &EditorSession::historyChanged, this, &EditorCommands::UpdateEnabled);

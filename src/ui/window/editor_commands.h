@@ -32,6 +32,8 @@ class EditorCommands final : public QObject {
   QAction* const history;
   QAction* const revertSelection;
   QAction* const bulkEdit;
+  // Checkable: whether the changes panel is shown.
+  QAction* const changes;
   QAction* const quit;
   QAction* const shortcuts;
   QAction* const about;

@@ -26,6 +26,7 @@
 #include "ui/text/counts.h"
 #include "ui/text/messages.h"
 #include "ui/text/step_names.h"
+#include "ui/window/changes_panel.h"
 #include "ui/window/csv_transfer.h"
 #include "ui/window/editor_commands.h"
 #include "ui/window/editor_session.h"
@@ -70,6 +71,29 @@ void EditorController::Connect(EditorCommands& commands) {
   on(commands.shortcuts, &EditorController::ShowShortcuts);
   on(commands.about, &EditorController::ShowAbout);
   connect(commands.quit, &QAction::triggered, window_, &QWidget::close);
+  connect(commands.changes, &QAction::triggered, this, &EditorController::ShowChanges);
+  if (changes_) {
+    commands.changes->setChecked(!changes_->isHidden());
+    connect(changes_, &ChangesPanel::shownChanged, commands.changes, &QAction::setChecked);
+    changes_->Retranslate();
+  }
+}
+
+void EditorController::ShowChanges(bool shown) {
+  if (!changes_) {
+    if (!shown) return;
+    changes_ = new ChangesPanel(window_, session_,
+                                [this](std::size_t position) { return OpenPlayer(position); });
+    window_->addDockWidget(Qt::BottomDockWidgetArea, changes_);
+    if (commands_) {
+      connect(changes_, &ChangesPanel::shownChanged, commands_->changes, &QAction::setChecked);
+    }
+  }
+  changes_->SetShown(shown);
+}
+
+bool EditorController::OpenPlayer(std::size_t position) {
+  return tab_ && position < session_.PlayerCount() && tab_->OpenPlayer(position);
 }
 
 PlayerDetailsForm* EditorController::ShownForm() const {

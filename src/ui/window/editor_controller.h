@@ -13,6 +13,7 @@ class QMainWindow;
 
 namespace ui {
 
+class ChangesPanel;
 class EditorCommands;
 class EditorSession;
 class EditorTab;
@@ -64,6 +65,11 @@ class EditorController final : public QObject {
   void OpenRecent(const std::string& path);
   // Rebuilds an open history dialog in the active language (after a language switch).
   void RetranslateHistory();
+  // Shows or hides the changes panel beside the window.
+  void ShowChanges(bool shown);
+  // Opens the player at `position` in the form as a click on its row does, after the
+  // unsaved-edits question; false when that was cancelled (nothing changed then).
+  bool OpenPlayer(std::size_t position);
 
   // Settles the unsaved edits of the details form shown, if any (see SettleUnsavedEdits); the
   // second asks only when that form's player is one of `positions`.
@@ -79,6 +85,7 @@ class EditorController final : public QObject {
   QPointer<EditorTab> tab_;
   QPointer<EditorCommands> commands_;
   QPointer<QDialog> history_;
+  QPointer<ChangesPanel> changes_;
 };
 
 }  // namespace ui

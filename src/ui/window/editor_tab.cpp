@@ -93,6 +93,22 @@ class EditorTab::RowOpener final : public QObject {
     ShowListedAverage();
   }
 
+  // OpenPlayer of the tab.
+  bool OpenAsked(std::size_t position) {
+    const bool open = static_cast<std::int64_t>(position) == view_.openPosition && HasForm() &&
+                      formGeneration_ == session_.loadGeneration();
+    if (!open) {
+      if (!SettleUnsavedEdits(mainWindow_, ShownForm())) {
+        HighlightOpen();
+        return false;
+      }
+      OpenPosition(position);
+    }
+    HighlightOpen();
+    ScrollToOpen();
+    return true;
+  }
+
   // Highlights the row of the open player, or none when it is not shown, without opening.
   void HighlightOpen() {
     const std::int64_t open = view_.openPosition;
@@ -282,6 +298,10 @@ const std::vector<std::uint32_t>& EditorTab::ListedPlayers() const {
 
 void EditorTab::RefreshList() {
   model_->Refresh();
+}
+
+bool EditorTab::OpenPlayer(std::size_t position) {
+  return opener_->OpenAsked(position);
 }
 
 }  // namespace ui

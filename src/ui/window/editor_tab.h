@@ -39,6 +39,10 @@ class EditorTab final : public QWidget {
   const std::vector<std::uint32_t>& ListedPlayers() const;
   // Filters and sorts the list again.
   void RefreshList();
+  // Opens the player at list position `position` as a click on its row does: unsaved edits are
+  // settled first, and a cancel changes nothing (false). The table then highlights its row,
+  // scrolled into sight, when it shows it.
+  bool OpenPlayer(std::size_t position);
 
  private:
   class RowOpener;

@@ -1,0 +1,219 @@
+#include "ui/window/changes_model.h"
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+#include "document/record_diff.h"
+#include "ui/form/widgets.h"
+#include "ui/text/step_names.h"
+#include "ui/window/editor_session.h"
+#include "ui/window/long_work.h"
+
+namespace ui {
+
+namespace {
+
+// The originals are read this many players at a time, so that a million changed players never
+// hold a million original records at once.
+constexpr std::size_t kPlayersPerRead = 4096;
+
+constexpr std::string_view kRawData = "RawData";
+
+int AsRow(std::size_t count) {
+  return static_cast<int>(
+      std::min<std::size_t>(count, static_cast<std::size_t>(std::numeric_limits<int>::max())));
+}
+
+// Appends `row` of `from` to `to`, its text copied.
+void CopyRow(ChangeList& to, const ChangeList& from, const ChangeList::Row& row) {
+  ChangeList::Row copy = row;
+  copy.text = to.text.size();
+  to.text.append(from.text, row.text, std::size_t{row.oldLength} + row.newLength);
+  to.rows.push_back(copy);
+}
+
+}  // namespace
+
+const std::vector<const functions::PlayerField*>& ChangeFields() {
+  static const std::vector<const functions::PlayerField*> fields = [] {
+    std::vector<const functions::PlayerField*> out;
+    for (const functions::CsvColumn& column : functions::CsvColumns()) {
+      if (std::find(out.begin(), out.end(), column.field) == out.end()) {
+        out.push_back(column.field);
+      }
+    }
+    out.push_back(nullptr);
+    return out;
+  }();
+  return fields;
+}
+
+functions::Result<ChangeList> CollectChanges(const functions::PlayerDatabase& players,
+                                             std::span<const std::size_t> positions,
+                                             WorkProgress* progress) {
+  ChangeList list;
+  std::vector<std::size_t> chunk;
+  chunk.reserve(kPlayersPerRead);
+  for (std::size_t from = 0; from < positions.size(); from += kPlayersPerRead) {
+    if (progress != nullptr && !progress->Report(from, positions.size())) return ChangeList();
+    chunk.clear();
+    const std::size_t to = std::min(positions.size(), from + kPlayersPerRead);
+    for (std::size_t k = from; k < to; ++k) {
+      if (players.IsChanged(positions[k])) chunk.push_back(positions[k]);
+    }
+    if (chunk.empty()) continue;
+    functions::Result<std::vector<models::Bytes>> originals = players.OriginalRecords(chunk);
+    if (!originals) return originals.error();
+    for (std::size_t k = 0; k < chunk.size(); ++k) {
+      for (const functions::FieldChange& change :
+           functions::DiffRecords((*originals)[k], players.Record(chunk[k]))) {
+        const functions::PlayerField* field =
+            change.field == kRawData ? nullptr : functions::FindFieldByColumn(change.field);
+        list.rows.push_back({static_cast<std::uint32_t>(chunk[k]), field, list.text.size(),
+                             static_cast<std::uint32_t>(change.oldValue.size()),
+                             static_cast<std::uint32_t>(change.newValue.size())});
+        list.text += change.oldValue;
+        list.text += change.newValue;
+      }
+    }
+  }
+  return list;
+}
+
+ChangesModel::ChangesModel(const EditorSession& session, QObject* parent)
+    : QAbstractTableModel(parent), session_(session) {
+  setObjectName(QStringLiteral("changesModel"));
+}
+
+int ChangesModel::rowCount(const QModelIndex& parent) const {
+  if (parent.isValid()) return 0;
+  return AsRow(all_ ? list_.rows.size() : shown_.size());
+}
+
+int ChangesModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : kColumnCount;
+}
+
+const ChangeList::Row& ChangesModel::RowAt(int row) const {
+  const auto at = static_cast<std::size_t>(row);
+  return list_.rows[all_ ? at : shown_[at]];
+}
+
+QVariant ChangesModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= rowCount()) return {};
+  const ChangeList::Row& row = RowAt(index.row());
+  if (role == PositionRole) return QVariant::fromValue<qulonglong>(row.position);
+  if (role == Qt::TextAlignmentRole && index.column() == kPosition) {
+    return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
+  }
+  // A value too long for its column (a whole record in hex) shows whole in its tooltip.
+  if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
+  const functions::PlayerDatabase* players = session_.players();
+  const bool listed = players != nullptr && row.position < players->Count();
+  switch (index.column()) {
+    case kPosition:
+      return QString::number(row.position);
+    case kPlayer:
+      return listed ? ToQString(players->FullNameAt(row.position)) : QString();
+    case kId:
+      return listed ? ToQString(players->IdAt(row.position)) : QString();
+    case kField:
+      return FieldCaption(row.field != nullptr ? row.field->column : kRawData);
+    case kOriginal:
+      return ToQString(list_.OldValue(row));
+    case kCurrent:
+      return ToQString(list_.NewValue(row));
+    default:
+      return {};
+  }
+}
+
+QVariant ChangesModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || role != Qt::DisplayRole) {
+    return QAbstractTableModel::headerData(section, orientation, role);
+  }
+  static constexpr const char* kKeys[kColumnCount] = {
+      "changes_column_position", "changes_column_player",   "changes_column_id",
+      "changes_column_field",    "changes_column_original", "changes_column_current"};
+  if (section < 0 || section >= kColumnCount) return {};
+  return LabelText(kKeys[section]);
+}
+
+void ChangesModel::Clear() {
+  beginResetModel();
+  list_ = ChangeList();
+  players_count_ = 0;
+  shown_.clear();
+  endResetModel();
+}
+
+void ChangesModel::Replace(std::span<const std::size_t> positions, ChangeList fresh) {
+  ChangeList merged;
+  merged.rows.reserve(list_.rows.size() + fresh.rows.size());
+  std::size_t next = 0;     // into fresh.rows
+  std::size_t written = 0;  // into positions
+  const auto flushUpTo = [&](std::size_t position) {
+    while (next < fresh.rows.size() && fresh.rows[next].position <= position) {
+      CopyRow(merged, fresh, fresh.rows[next++]);
+    }
+  };
+  for (const ChangeList::Row& row : list_.rows) {
+    flushUpTo(row.position);
+    while (written < positions.size() && positions[written] < row.position) ++written;
+    const bool rewritten = written < positions.size() && positions[written] == row.position;
+    if (!rewritten) CopyRow(merged, list_, row);
+  }
+  flushUpTo(std::numeric_limits<std::size_t>::max());
+
+  beginResetModel();
+  list_ = std::move(merged);
+  players_count_ = 0;
+  for (std::size_t i = 0; i < list_.rows.size(); ++i) {
+    if (i == 0 || list_.rows[i].position != list_.rows[i - 1].position) ++players_count_;
+  }
+  Reshow();
+  endResetModel();
+}
+
+void ChangesModel::ShowField(bool all, const functions::PlayerField* field) {
+  beginResetModel();
+  all_ = all;
+  field_ = field;
+  Reshow();
+  endResetModel();
+}
+
+void ChangesModel::Reshow() {
+  shown_.clear();
+  if (all_) return;
+  for (std::size_t i = 0; i < list_.rows.size(); ++i) {
+    if (list_.rows[i].field == field_) shown_.push_back(static_cast<std::uint32_t>(i));
+  }
+}
+
+std::optional<int> ChangesModel::RowOf(std::size_t position,
+                                       const functions::PlayerField* field) const {
+  // Rows are in list order of their players, so the player's rows are found by halving.
+  int low = 0;
+  int high = rowCount();
+  while (low < high) {
+    const int middle = low + (high - low) / 2;
+    if (RowAt(middle).position < position) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  for (int row = low; row < rowCount() && RowAt(row).position == position; ++row) {
+    if (RowAt(row).field == field) return row;
+  }
+  return std::nullopt;
+}
+
+void ChangesModel::Retranslate() {
+  emit headerDataChanged(Qt::Horizontal, 0, kColumnCount - 1);
+  if (rowCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, kColumnCount - 1));
+}
+
+}  // namespace ui
