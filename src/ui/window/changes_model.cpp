@@ -20,17 +20,16 @@ constexpr std::size_t kPlayersPerRead = 4096;
 
 constexpr std::string_view kRawData = "RawData";
 
+// Writes of at most this many players change the rows where they are.
+constexpr std::size_t kReplacedInPlace = 4;
+
 int AsRow(std::size_t count) {
   return static_cast<int>(
       std::min<std::size_t>(count, static_cast<std::size_t>(std::numeric_limits<int>::max())));
 }
 
-// Appends `row` of `from` to `to`, its text copied.
-void CopyRow(ChangeList& to, const ChangeList& from, const ChangeList::Row& row) {
-  ChangeList::Row copy = row;
-  copy.text = to.text.size();
-  to.text.append(from.text, row.text, std::size_t{row.oldLength} + row.newLength);
-  to.rows.push_back(copy);
+std::size_t TextOf(const ChangeList::Row& row) {
+  return std::size_t{row.oldLength} + row.newLength;
 }
 
 }  // namespace
@@ -143,37 +142,93 @@ QVariant ChangesModel::headerData(int section, Qt::Orientation orientation, int 
 void ChangesModel::Clear() {
   beginResetModel();
   list_ = ChangeList();
+  live_ = 0;
   players_count_ = 0;
   shown_.clear();
   endResetModel();
 }
 
 void ChangesModel::Replace(std::span<const std::size_t> positions, ChangeList fresh) {
-  ChangeList merged;
-  merged.rows.reserve(list_.rows.size() + fresh.rows.size());
+  // The rows are merged, the texts only added to: a save among a million changed fields copies
+  // the rows once and no text. The texts of dropped rows are let go once they are most of it.
+  const std::size_t added = list_.text.size();
+  list_.text += fresh.text;
+  for (ChangeList::Row& row : fresh.rows) row.text += added;
+  if (positions.size() <= kReplacedInPlace) {
+    ReplaceInPlace(positions, fresh.rows);
+    return;
+  }
+  std::vector<ChangeList::Row> merged;
+  // With room for the saves to come, which then move rows instead of allocating them anew.
+  const std::size_t size = list_.rows.size() + fresh.rows.size();
+  merged.reserve(size + size / 32 + 64);
   std::size_t next = 0;     // into fresh.rows
   std::size_t written = 0;  // into positions
   const auto flushUpTo = [&](std::size_t position) {
-    while (next < fresh.rows.size() && fresh.rows[next].position <= position) {
-      CopyRow(merged, fresh, fresh.rows[next++]);
+    for (; next < fresh.rows.size() && fresh.rows[next].position <= position; ++next) {
+      merged.push_back(fresh.rows[next]);
+      live_ += TextOf(merged.back());
     }
   };
   for (const ChangeList::Row& row : list_.rows) {
     flushUpTo(row.position);
     while (written < positions.size() && positions[written] < row.position) ++written;
-    const bool rewritten = written < positions.size() && positions[written] == row.position;
-    if (!rewritten) CopyRow(merged, list_, row);
+    if (written < positions.size() && positions[written] == row.position) {
+      live_ -= TextOf(row);
+    } else {
+      merged.push_back(row);
+    }
   }
   flushUpTo(std::numeric_limits<std::size_t>::max());
-
   beginResetModel();
-  list_ = std::move(merged);
+  list_.rows = std::move(merged);
+  Compact();
   players_count_ = 0;
   for (std::size_t i = 0; i < list_.rows.size(); ++i) {
     if (i == 0 || list_.rows[i].position != list_.rows[i - 1].position) ++players_count_;
   }
   Reshow();
   endResetModel();
+}
+
+void ChangesModel::ReplaceInPlace(std::span<const std::size_t> positions,
+                                  std::span<const ChangeList::Row> fresh) {
+  // Without a new array of rows, whose pages would cost more than the copy: a save moves the
+  // rows after its player's once, in place.
+  beginResetModel();
+  std::vector<ChangeList::Row>& rows = list_.rows;
+  const auto byPosition = [](const ChangeList::Row& row, std::size_t position) {
+    return row.position < position;
+  };
+  for (const std::size_t position : positions) {
+    const auto first = std::lower_bound(rows.begin(), rows.end(), position, byPosition);
+    auto last = first;
+    while (last != rows.end() && last->position == position) live_ -= TextOf(*last++);
+    const auto from = std::lower_bound(fresh.begin(), fresh.end(), position, byPosition);
+    auto to = from;
+    while (to != fresh.end() && to->position == position) live_ += TextOf(*to++);
+    const auto at = rows.erase(first, last);
+    rows.insert(at, from, to);
+  }
+  Compact();
+  players_count_ = 0;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (i == 0 || rows[i].position != rows[i - 1].position) ++players_count_;
+  }
+  Reshow();
+  endResetModel();
+}
+
+void ChangesModel::Compact() {
+  if (live_ >= list_.text.size() / 2) return;
+  std::string text;
+  text.reserve(live_);
+  for (ChangeList::Row& row : list_.rows) {
+    const std::size_t at = text.size();
+    text.append(list_.text, row.text, TextOf(row));
+    row.text = at;
+  }
+  list_.text = std::move(text);
 }
 
 void ChangesModel::ShowField(bool all, const functions::PlayerField* field) {

@@ -96,9 +96,16 @@ class ChangesModel final : public QAbstractTableModel {
 
  private:
   void Reshow();
+  // Replace for a few players; `fresh` refers to list_.text already.
+  void ReplaceInPlace(std::span<const std::size_t> positions,
+                      std::span<const ChangeList::Row> fresh);
+  // Lets go of the texts of dropped rows once they are most of it.
+  void Compact();
 
   const EditorSession& session_;
   ChangeList list_;
+  // How much of list_.text the rows use.
+  std::size_t live_ = 0;
   std::size_t players_count_ = 0;
   bool all_ = true;
   const functions::PlayerField* field_ = nullptr;

@@ -221,14 +221,13 @@ void ChangesPanel::ListSome(const std::vector<std::size_t>& written) {
     if (!pendingAll_) ListAll();
     return;
   }
-  pending_.insert(written.begin(), written.end());
+  // Put in order by the work itself: a million written records come in file order.
+  pending_.insert(pending_.end(), written.begin(), written.end());
   if (session_.work().Busy() || listingRuns_) {
     WaitForWork();
     return;
   }
-  std::vector<std::size_t> positions(pending_.begin(), pending_.end());
-  pending_.clear();
-  Run(std::move(positions), false);
+  Run(std::exchange(pending_, {}), false);
 }
 
 void ChangesPanel::Run(std::vector<std::size_t> positions, bool all) {
@@ -249,7 +248,10 @@ void ChangesPanel::Run(std::vector<std::size_t> positions, bool all) {
   session_.work().Run(
       LabelText("work_listing_changes"), true,
       [players, job](WorkProgress& progress) {
-        job->found = CollectChanges(*players, job->positions, &progress);
+        std::vector<std::size_t>& asked = job->positions;
+        if (!std::is_sorted(asked.begin(), asked.end())) std::sort(asked.begin(), asked.end());
+        asked.erase(std::unique(asked.begin(), asked.end()), asked.end());
+        job->found = CollectChanges(*players, asked, &progress);
         job->cancelled = progress.Cancelled();
       },
       [self, job, listing, serial, all] {

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <set>
 #include <vector>
 
 #include "sys/error.h"
@@ -66,7 +65,7 @@ class ChangesPanel final : public QDockWidget {
   // Lists the changes of every changed player again, or only of those at `positions`.
   void ListAll();
   void ListSome(const std::vector<std::size_t>& positions);
-  // Reads the changes of `positions` (ascending) through the session's long work and puts them
+  // Reads the changes of `positions` (in any order) through the session's long work and puts them
   // in the list, in place of every row (`all`) or of those players' rows.
   void Run(std::vector<std::size_t> positions, bool all);
   // Starts what was asked once no other work runs: after the ending of that work, which may
@@ -87,7 +86,8 @@ class ChangesPanel final : public QDockWidget {
   bool shown_ = false;
   // What waits to be listed: everything, or these players.
   bool pendingAll_ = false;
-  std::set<std::size_t> pending_;
+  // In any order, some more than once.
+  std::vector<std::size_t> pending_;
   bool waiting_ = false;
   // Counts the listings started, so a late result of one overtaken by another is dropped.
   std::uint64_t listing_ = 0;
