@@ -242,16 +242,23 @@ TEST_F(ChangesPanelTest, ADoubleClickOpensThePlayerAndACancelledQuestionChangesN
   EXPECT_TRUE(TakeDialogs().empty());
 }
 
-TEST_F(ChangesPanelTest, ARecordChangedWhereNoFieldShowsListsItsBytes) {
+TEST_F(ChangesPanelTest, UnnamedBytesAndUnknownCodesAreListedAsTheFormShowsThem) {
   const std::vector<testgen::RecordSpec> records = Records();
   std::vector<testgen::RecordSpec> edited = records;
   edited[1].middle[2] = 0x5A;
+  edited[2].roles[2] = 0x5C;
   path_ = WriteDatabase("players.fdi", Database(records));
   WriteFile(WorkingCopy(), Database(edited));
   OpenThroughDialog(path_);
   ShowPanel();
-  ASSERT_EQ(PanelRows(*this).size(), 1u);
+  ASSERT_EQ(PanelRows(*this).size(), 2u);
   const QAbstractItemModel* model = Get<QTableView>("changesList")->model();
+  // A code no table holds reads as in the form's select, in either language.
+  ClickRow(2);
+  EXPECT_EQ(model->index(1, ui::ChangesModel::kCurrent).data().toString().toStdString(),
+            Choice("role3Entry"));
+  EXPECT_EQ(Choice("role3Entry"), "0x5C (sconosciuto)");
+  EXPECT_EQ(model->index(1, ui::ChangesModel::kField).data().toString().toStdString(), "Ruolo 3");
   EXPECT_EQ(model->index(0, ui::ChangesModel::kField).data().toString(),
             QStringLiteral("Byte senza nome"));
   functions::Result<models::Bytes> original = Session().players()->OriginalRecord(1);
@@ -260,10 +267,13 @@ TEST_F(ChangesPanelTest, ARecordChangedWhereNoFieldShowsListsItsBytes) {
             functions::HexUpper(*original));
   EXPECT_EQ(model->index(0, ui::ChangesModel::kCurrent).data().toString().toStdString(),
             functions::HexUpper(Session().players()->Record(1)));
-  // Reverted from the table, it goes.
+  // Reverted from the table, it goes; the unknown code reads in English after a switch.
   ClickRow(1);
   TriggerAction(*this, "revertSelectionAction");
-  EXPECT_TRUE(PanelRows(*this).empty());
+  ChooseLanguage("EN");
+  ASSERT_EQ(PanelRows(*this).size(), 1u);
+  EXPECT_EQ(model->index(0, ui::ChangesModel::kCurrent).data().toString(),
+            QStringLiteral("0x5C (unknown)"));
 }
 
 // The panel on a database whose work goes off the event thread, as at a million players: an

@@ -5,7 +5,9 @@
 #include <utility>
 
 #include "document/record_diff.h"
+#include "format/reader.h"
 #include "ui/form/widgets.h"
+#include "ui/text/messages.h"
 #include "ui/text/step_names.h"
 #include "ui/window/editor_session.h"
 #include "ui/window/long_work.h"
@@ -23,6 +25,31 @@ constexpr std::string_view kRawData = "RawData";
 // Writes of at most this many players change the rows where they are.
 constexpr std::size_t kReplacedInPlace = 4;
 
+// The byte of code field `field` in `record`, when the decoder reads the field from its own
+// place, as "0x5C": how the form names a code no table holds.
+std::optional<std::string> CodeByte(const functions::PlayerField& field,
+                                    std::span<const std::uint8_t> record) {
+  const auto names = functions::detail::WholeRecordNames(record);
+  if (!names) return std::nullopt;
+  const std::size_t at = functions::FieldOffset(field, names->first, names->second, record.size());
+  if (at >= record.size()) return std::nullopt;
+  return "0x" + functions::HexUpper(record.subspan(at, 1));
+}
+
+// `value` of `field` in `record`, with the byte of an unknown code; sets `unknown` then.
+std::string_view Shown(const functions::PlayerField* field, std::span<const std::uint8_t> record,
+                       const std::string& value, std::uint8_t flag, std::uint8_t& unknown,
+                       std::optional<std::string>& byte) {
+  if (field == nullptr || field->kind != functions::FieldKind::Code ||
+      value != models::kUnknownCode) {
+    return value;
+  }
+  byte = CodeByte(*field, record);
+  if (!byte) return value;
+  unknown |= flag;
+  return *byte;
+}
+
 int AsRow(std::size_t count) {
   return static_cast<int>(
       std::min<std::size_t>(count, static_cast<std::size_t>(std::numeric_limits<int>::max())));
@@ -30,6 +57,10 @@ int AsRow(std::size_t count) {
 
 std::size_t TextOf(const ChangeList::Row& row) {
   return std::size_t{row.oldLength} + row.newLength;
+}
+
+QString ValueText(std::string_view value, bool unknownCode) {
+  return unknownCode ? LabelWith("unknown_code", {ToQString(value)}) : ToQString(value);
 }
 
 }  // namespace
@@ -65,15 +96,23 @@ functions::Result<ChangeList> CollectChanges(const functions::PlayerDatabase& pl
     functions::Result<std::vector<models::Bytes>> originals = players.OriginalRecords(chunk);
     if (!originals) return originals.error();
     for (std::size_t k = 0; k < chunk.size(); ++k) {
-      for (const functions::FieldChange& change :
-           functions::DiffRecords((*originals)[k], players.Record(chunk[k]))) {
+      const std::span<const std::uint8_t> before = (*originals)[k];
+      const std::span<const std::uint8_t> after = players.Record(chunk[k]);
+      for (const functions::FieldChange& change : functions::DiffRecords(before, after)) {
         const functions::PlayerField* field =
             change.field == kRawData ? nullptr : functions::FindFieldByColumn(change.field);
-        list.rows.push_back({static_cast<std::uint32_t>(chunk[k]), field, list.text.size(),
-                             static_cast<std::uint32_t>(change.oldValue.size()),
-                             static_cast<std::uint32_t>(change.newValue.size())});
-        list.text += change.oldValue;
-        list.text += change.newValue;
+        std::uint8_t unknown = 0;
+        std::optional<std::string> oldByte;
+        std::optional<std::string> newByte;
+        const std::string_view oldValue =
+            Shown(field, before, change.oldValue, ChangeList::kOldUnknown, unknown, oldByte);
+        const std::string_view newValue =
+            Shown(field, after, change.newValue, ChangeList::kNewUnknown, unknown, newByte);
+        list.rows.push_back({field, list.text.size(), static_cast<std::uint32_t>(chunk[k]),
+                             static_cast<std::uint32_t>(oldValue.size()),
+                             static_cast<std::uint32_t>(newValue.size()), unknown});
+        list.text += oldValue;
+        list.text += newValue;
       }
     }
   }
@@ -120,9 +159,9 @@ QVariant ChangesModel::data(const QModelIndex& index, int role) const {
     case kField:
       return FieldCaption(row.field != nullptr ? row.field->column : kRawData);
     case kOriginal:
-      return ToQString(list_.OldValue(row));
+      return ValueText(list_.OldValue(row), (row.unknown & ChangeList::kOldUnknown) != 0);
     case kCurrent:
-      return ToQString(list_.NewValue(row));
+      return ValueText(list_.NewValue(row), (row.unknown & ChangeList::kNewUnknown) != 0);
     default:
       return {};
   }

@@ -23,14 +23,18 @@ class WorkProgress;
 // their values' text, nothing per player besides.
 struct ChangeList {
   struct Row {
-    std::uint32_t position;
     // The field; nullptr for bytes no field shows (RawData).
     const functions::PlayerField* field;
     // The old value, then the new one, one after the other in `text`.
     std::size_t text;
+    std::uint32_t position;
     std::uint32_t oldLength;
     std::uint32_t newLength;
+    // kOldUnknown, kNewUnknown: that value is a code no table holds, kept as its byte ("0x5C").
+    std::uint8_t unknown;
   };
+  static constexpr std::uint8_t kOldUnknown = 1;
+  static constexpr std::uint8_t kNewUnknown = 2;
   // In list order of the players, each player's fields in diff order.
   std::vector<Row> rows;
   std::string text;
