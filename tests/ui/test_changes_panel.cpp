@@ -276,6 +276,31 @@ TEST_F(ChangesPanelTest, UnnamedBytesAndUnknownCodesAreListedAsTheFormShowsThem)
             QStringLiteral("0x5C (unknown)"));
 }
 
+TEST_F(ChangesPanelTest, AnOriginalThatCannotBeComparedListsNothingAndSaysWhy) {
+  Open(Records());
+  SaveSpeed(90);
+  // Another program replaces the original: shown now, the panel cannot read it, and the next
+  // save can no longer compare with it.
+  WriteFile(path_, Database({PlainRecord(9, "Altro", "Uno Altro")}));
+  ShowPanel();
+  EXPECT_TRUE(PanelRows(*this).empty());
+  EXPECT_TRUE(
+      QString::fromStdString(Summary(*this))
+          .startsWith(QStringLiteral("Impossibile elencare le modifiche: il file originale")))
+      << Summary(*this);
+  SaveSpeed(91);
+  EXPECT_FALSE(Session().players()->ChangesKnown());
+  EXPECT_TRUE(PanelRows(*this).empty());
+  EXPECT_EQ(Summary(*this),
+            "Le modifiche non sono note: il file originale non è stato confrontato.");
+  // Opened again, the original's message comes once and the panel still says so.
+  OpenThroughDialog(path_);
+  TakeDialogs();
+  EXPECT_TRUE(PanelRows(*this).empty());
+  EXPECT_EQ(Summary(*this),
+            "Le modifiche non sono note: il file originale non è stato confrontato.");
+}
+
 // The panel on a database whose work goes off the event thread, as at a million players: an
 // import and a bulk edit of every player are listed once the work has ended.
 class ChangesPanelLargeTest : public CsvTest {
