@@ -38,6 +38,9 @@ namespace ui {
 
 namespace {
 
+// The changes panel's height when first shown, in pixels.
+constexpr int kChangesPanelHeight = 210;
+
 void ShowRefusal(QWidget* window, const char* key, const functions::Error& error) {
   CurrentDialogs().ShowError(window, LabelText(key).arg(ShownMessage(error)));
 }
@@ -89,7 +92,13 @@ void EditorController::ShowChanges(bool shown) {
       connect(changes_, &ChangesPanel::shownChanged, commands_->changes, &QAction::setChecked);
     }
   }
+  const bool first = shown && changes_->isHidden() && !changes_->property("sized").toBool();
   changes_->SetShown(shown);
+  // The first time, low enough to leave the form most of the window's height.
+  if (first) {
+    changes_->setProperty("sized", true);
+    window_->resizeDocks({changes_}, {kChangesPanelHeight}, Qt::Vertical);
+  }
 }
 
 bool EditorController::OpenPlayer(std::size_t position) {
