@@ -12,10 +12,12 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTest>
 
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -161,11 +163,36 @@ TEST_F(ChangesPanelTest, ListsTheSavedFieldsAndFollowsUndoRedoAndALanguageSwitch
   SaveSpeed(70);
   TriggerAction(*this, "changesAction");
   EXPECT_EQ(PanelRows(*this).size(), 3u);
-  // Its own close button unchecks the command.
+  // Its own close button unchecks the command; the window's menu of docks shows it again.
   Get<QDockWidget>("changesPanel")->close();
   Flush();
   EXPECT_FALSE(Get<QAction>("changesAction")->isChecked());
+  Get<QDockWidget>("changesPanel")->toggleViewAction()->trigger();
+  Flush();
+  EXPECT_TRUE(Get<QAction>("changesAction")->isChecked());
+  EXPECT_EQ(PanelRows(*this).size(), 3u);
   EXPECT_TRUE(TakeDialogs().empty());
+}
+
+TEST_F(ChangesPanelTest, NoTwoCommandsShareAKey) {
+  Open(Records());
+  Flush();
+  // The menus' commands and the keys of the form and the search.
+  std::map<QString, QString> owners;
+  const auto own = [&owners](const QKeySequence& key, const QString& owner) {
+    const QString text = key.toString(QKeySequence::PortableText);
+    const auto [at, added] = owners.emplace(text, owner);
+    EXPECT_TRUE(added) << text.toStdString() << ": " << at->second.toStdString() << " and "
+                       << owner.toStdString();
+  };
+  for (QAction* action : window_->findChildren<QAction*>()) {
+    for (const QKeySequence& key : action->shortcuts()) own(key, action->objectName());
+  }
+  for (QShortcut* shortcut : window_->findChildren<QShortcut*>()) {
+    own(shortcut->key(), shortcut->parent()->objectName());
+  }
+  EXPECT_EQ(owners.count(QStringLiteral("Ctrl+Shift+D")), 1u);
+  EXPECT_EQ(owners.count(QStringLiteral("Ctrl+S")), 1u);
 }
 
 TEST_F(ChangesPanelTest, TheFieldFilterShowsOneFieldAndKeepsItAcrossWritesAndLanguages) {

@@ -1,5 +1,6 @@
 #include "ui/window/changes_panel.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -45,6 +46,8 @@ ChangesPanel::ChangesPanel(QMainWindow* window, EditorSession& session,
               QDockWidget::DockWidgetFloatable);
   hide();
   Build();
+  // The window's own menu of docks (a right click beside them) shows and hides it too.
+  connect(toggleViewAction(), &QAction::triggered, this, &ChangesPanel::SetShown);
   // The rows name players of the document they were read from: they go before another one
   // comes in.
   connect(&session_, &EditorSession::fileChosen, this, [this] {
