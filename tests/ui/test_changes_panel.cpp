@@ -411,6 +411,38 @@ TEST_F(ChangesPanelLargeTest, FollowsAnImportAndABulkEditAndTheirUndo) {
   EXPECT_TRUE(TakeDialogs().empty());
 }
 
+TEST_F(ChangesPanelLargeTest, CancellingTheListingClosesThePanel) {
+  OpenGenerated(60);
+  TriggerAction(*this, "bulkEditAction");
+  auto* dialog = Get<QDialog>("bulkEditDialog");
+  auto* field = dialog->findChild<QComboBox*>(QStringLiteral("bulkField"));
+  field->setCurrentIndex(field->findData(QStringLiteral("Stamina")));
+  dialog->findChild<QComboBox*>(QStringLiteral("bulkMode"))->setCurrentIndex(0);
+  dialog->findChild<QLineEdit*>(QStringLiteral("bulkValue"))->setText(QStringLiteral("0"));
+  Click(dialog->findChild<QPushButton*>(QStringLiteral("bulkApply")));
+  Settle();
+  ASSERT_GT(Session().players()->ChangedCount(), 0u);
+
+  // Cancelled from the work bar as it starts.
+  int cancelled = 0;
+  ui::LongWork::StartObserver() = [&cancelled](ui::WorkProgress& progress) {
+    ++cancelled;
+    progress.Cancel();
+  };
+  TriggerAction(*this, "changesAction");
+  Settle();
+  ui::LongWork::StartObserver() = nullptr;
+  EXPECT_EQ(cancelled, 1);
+  EXPECT_TRUE(Get<QDockWidget>("changesPanel")->isHidden());
+  EXPECT_FALSE(Get<QAction>("changesAction")->isChecked());
+  EXPECT_EQ(Get<QTableView>("changesList")->model()->rowCount(), 0);
+  EXPECT_TRUE(Get<QAction>("bulkEditAction")->isEnabled());
+  // Shown again, it lists them all.
+  TriggerAction(*this, "changesAction");
+  Settle();
+  EXPECT_GE(PanelRows(*this).size(), Session().players()->ChangedCount());
+}
+
 TEST_F(ChangesPanelTest, TheHistoryWrapsLongStepsAndItsCloseButtonClosesIt) {
   Open(Records());
   Type("numberEntry", "12");
