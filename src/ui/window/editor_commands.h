@@ -26,22 +26,38 @@ class EditorCommands final : public QObject {
   QAction* const exportCsv;
   QAction* const exportListedCsv;
   QAction* const importCsv;
+  QAction* const exportPatch;
+  QAction* const applyPatch;
+  QAction* const compareOther;
+  // Only while the marks compare with another database.
+  QAction* const compareOriginal;
   QAction* const showSavedFile;
   QAction* const undo;
   QAction* const redo;
   QAction* const history;
   QAction* const revertSelection;
   QAction* const bulkEdit;
+  // Copy the open player's saved values; paste them onto other players, asking which.
+  QAction* const copyValues;
+  QAction* const pasteValues;
+  // Open the previous or next row of the table, in its current order.
+  QAction* const previousPlayer;
+  QAction* const nextPlayer;
   // Checkable: whether the changes panel is shown.
   QAction* const changes;
   QAction* const quit;
   QAction* const shortcuts;
   QAction* const about;
 
+  // The full name of the player whose values were copied, empty when none were: Paste values
+  // works only with a copy, and its tooltip names whose values it pastes.
+  void SetPasteSource(const QString& fullName);
+
  private:
   void UpdateEnabled();
 
   const EditorSession& session_;
+  QString pasteSource_;
 };
 
 }  // namespace ui
