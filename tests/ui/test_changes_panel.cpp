@@ -18,13 +18,16 @@
 #include <QTest>
 
 #include <map>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "cli/cli.h"
 #include "csv_fixture.h"
 #include "form_fixture.h"
 #include "format/reader.h"
+#include "ui/dialogs/patch_dialog.h"
 #include "ui/window/changes_model.h"
 #include "ui/window/long_work.h"
 
@@ -441,6 +444,43 @@ TEST_F(ChangesPanelLargeTest, CancellingTheListingClosesThePanel) {
   TriggerAction(*this, "changesAction");
   Settle();
   EXPECT_GE(PanelRows(*this).size(), Session().players()->ChangedCount());
+}
+
+// Answers the patch commands' dialogs: the patch files to apply, and Apply at the preview.
+class ApplyingPatchDialogs final : public ui::PatchDialogs {
+ public:
+  explicit ApplyingPatchDialogs(std::string patch) : patch_(std::move(patch)) {}
+  ui::OpenFileAnswer AskPatchTarget(QWidget*, const QString&) override { return {}; }
+  ui::PatchFilesAnswer AskPatchesToApply(QWidget*, const QString&) override {
+    return {{patch_}, std::nullopt};
+  }
+  ui::OpenFileAnswer AskDatabaseToCompare(QWidget*, const QString&) override { return {}; }
+  bool Run(QDialog&) override { return true; }
+
+ private:
+  std::string patch_;
+};
+
+TEST_F(ChangesPanelTest, FollowsAnAppliedPatchAndItsUndo) {
+  std::vector<testgen::RecordSpec> records = Records();
+  Open(records);
+  ShowPanel();
+  records[1].skills[0] = 77;
+  const std::string modded = WriteDatabase("modded.fdi", Database(records));
+  std::ostringstream out;
+  std::ostringstream err;
+  ASSERT_EQ(cli::RunCli({"diff", path_, modded, "--patch"}, out, err), 0) << err.str();
+  const std::string patch = Path("mod.patch");
+  const std::string text = out.str();
+  WriteFile(patch, models::Bytes(text.begin(), text.end()));
+  ui::SetPatchDialogs(std::make_unique<ApplyingPatchDialogs>(patch));
+  TriggerAction(*this, "applyPatchAction");
+  Session().work().WaitIdle();
+  Flush();
+  ui::SetPatchDialogs(nullptr);
+  EXPECT_EQ(PanelRows(*this), (std::vector<std::string>{"#1 Luca Bianchi · Velocità: 60 → 77"}));
+  TriggerAction(*this, "undoAction");
+  EXPECT_TRUE(PanelRows(*this).empty());
 }
 
 TEST_F(ChangesPanelTest, TheHistoryWrapsLongStepsAndItsCloseButtonClosesIt) {
