@@ -263,8 +263,21 @@ TEST_F(ChangesPanelTest, ADoubleClickOpensThePlayerAndACancelledQuestionChangesN
   EXPECT_EQ(In<QSpinBox>("speedBox")->value(), 90);
   EXPECT_EQ(PanelCurrentRow(), 0);
 
+  // Save writes the edits first, which the list takes in, then opens the player.
+  Type("numberEntry", "13");
+  dialogs_->unsavedAnswers.push_back(ui::UnsavedAnswer::kSave);
+  PanelClick(1, true);
+  TakeDialogs();
+  EXPECT_EQ(View().openPosition, 2);
+  EXPECT_EQ(PanelRows(*this), (std::vector<std::string>{"#0 Mario Rossi · Numero: 7 → 13",
+                                                        "#0 Mario Rossi · Velocità: 60 → 90",
+                                                        "#2 Gino Verdi · Velocità: 60 → 30"}));
+  PanelClick(0, true);
+  EXPECT_EQ(View().openPosition, 0);
+
   // Enter opens the highlighted row as well.
   Get<QTableView>("changesList")->setFocus();
+  QTest::keyClick(Get<QTableView>("changesList"), Qt::Key_Down);
   QTest::keyClick(Get<QTableView>("changesList"), Qt::Key_Down);
   QTest::keyClick(Get<QTableView>("changesList"), Qt::Key_Return);
   Flush();
