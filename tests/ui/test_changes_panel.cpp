@@ -145,7 +145,6 @@ TEST_F(ChangesPanelTest, ListsTheSavedFieldsAndFollowsUndoRedoAndALanguageSwitch
   // Another language: captions, values' fields, headers, summary; still shown and checked.
   PanelClick(1, false);
   ChooseLanguage("EN");
-  tester_.reset();
   EXPECT_TRUE(Get<QAction>("changesAction")->isChecked());
   EXPECT_EQ(Get<QAction>("changesAction")->text(), QStringLiteral("Changes"));
   EXPECT_EQ(Get<QMenu>("viewMenu")->title(), QStringLiteral("&View"));
