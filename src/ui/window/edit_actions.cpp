@@ -68,6 +68,9 @@ void InstallMenuBar(QMainWindow* mainWindow, const EditorCommands& commands,
   QMenu* view = bar->addMenu(LabelText("view_menu"));
   view->setObjectName(QStringLiteral("viewMenu"));
   view->addAction(commands.changes);
+  QMenu* tools = bar->addMenu(LabelText("tools_menu"));
+  tools->setObjectName(QStringLiteral("toolsMenu"));
+  tools->addAction(commands.checkDatabase);
   QMenu* help = bar->addMenu(LabelText("help_menu"));
   help->setObjectName(QStringLiteral("helpMenu"));
   help->addAction(commands.shortcuts);

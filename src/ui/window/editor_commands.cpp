@@ -56,6 +56,7 @@ EditorCommands::EditorCommands(const EditorSession& session, QObject* parent)
       previousPlayer(MakeAction(this, "previousPlayerAction", "previous_player_label")),
       nextPlayer(MakeAction(this, "nextPlayerAction", "next_player_label")),
       changes(MakeAction(this, "changesAction", "changes_label")),
+      checkDatabase(MakeAction(this, "checkDatabaseAction", "check_database_label")),
       quit(MakeAction(this, "quitAction", "quit_label")),
       shortcuts(MakeAction(this, "shortcutsAction", "shortcuts_label")),
       about(MakeAction(this, "aboutAction", "about_label")),
@@ -123,6 +124,9 @@ void EditorCommands::UpdateEnabled() {
   // Moving to another player is a click on its row, which works while work runs too.
   previousPlayer->setEnabled(session_.PlayerCount() > 0);
   nextPlayer->setEnabled(session_.PlayerCount() > 0);
+  // The check only reads, but not while other work may be about to change the document.
+  checkDatabase->setEnabled(session_.PlayerCount() > 0 && idle);
+  checkDatabase->setToolTip(busyTip.isEmpty() ? checkDatabase->text() : busyTip);
   open->setEnabled(idle);
   open->setToolTip(busyTip.isEmpty() ? open->text() : busyTip);
   // Undo and Redo name the step they would take back or do again.

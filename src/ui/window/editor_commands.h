@@ -45,6 +45,8 @@ class EditorCommands final : public QObject {
   QAction* const nextPlayer;
   // Checkable: whether the changes panel is shown.
   QAction* const changes;
+  // Tools: lists what a save would refuse of the stored values, and repeated keys.
+  QAction* const checkDatabase;
   QAction* const quit;
   QAction* const shortcuts;
   QAction* const about;

@@ -19,6 +19,7 @@ class EditorCommands;
 class EditorSession;
 class EditorTab;
 class PatchCommands;
+class HealthCheckRunner;
 class PlayerDetailsForm;
 struct CopiedValues;
 
@@ -73,7 +74,11 @@ class EditorController final : public QObject {
   // Opens the previous or next row of the table, after the unsaved-edits question.
   void OpenPrevious();
   void OpenNext();
-  // Rebuilds an open history dialog in the active language (after a language switch).
+  // Tools: checks the database and lists its findings in a dialog beside the window.
+  void CheckDatabase();
+  HealthCheckRunner* HealthCheck() const { return health_; }
+  // Rebuilds an open history dialog, and the health check's, in the active language (after a
+  // language switch).
   void RetranslateHistory();
   // Shows or hides the changes panel beside the window.
   void ShowChanges(bool shown);
@@ -99,6 +104,7 @@ class EditorController final : public QObject {
   std::shared_ptr<const CopiedValues> copied_;
   PatchCommands* patches_;
   QPointer<ChangesPanel> changes_;
+  HealthCheckRunner* health_ = nullptr;
 };
 
 }  // namespace ui

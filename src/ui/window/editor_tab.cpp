@@ -93,8 +93,9 @@ class EditorTab::RowOpener final : public QObject {
     ShowListedAverage();
   }
 
-  // OpenPlayer of the tab.
-  bool OpenAsked(std::size_t position) {
+  // Opens `position` from outside the table (a window listing players).
+  bool OpenFromOutside(std::size_t position) {
+    if (session_.players() == nullptr || position >= session_.PlayerCount()) return false;
     const bool open = static_cast<std::int64_t>(position) == view_.openPosition && HasForm() &&
                       formGeneration_ == session_.loadGeneration();
     if (!open) {
@@ -329,16 +330,16 @@ void EditorTab::RefreshList() {
   model_->Refresh();
 }
 
+bool EditorTab::OpenPlayer(std::size_t position) {
+  return opener_->OpenFromOutside(position);
+}
+
 EditorTab::Step EditorTab::OpenNeighbour(int step) {
   return opener_->OpenNeighbour(step);
 }
 
 void EditorTab::ReloadOpenForm() {
   opener_->ReloadOpenForm();
-}
-
-bool EditorTab::OpenPlayer(std::size_t position) {
-  return opener_->OpenAsked(position);
 }
 
 }  // namespace ui
