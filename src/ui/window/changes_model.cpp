@@ -187,6 +187,22 @@ void ChangesModel::Clear() {
   endResetModel();
 }
 
+void ChangesModel::Reset(ChangeList list) {
+  beginResetModel();
+  list_ = std::move(list);
+  live_ = list_.text.size();
+  CountPlayers();
+  Reshow();
+  endResetModel();
+}
+
+void ChangesModel::CountPlayers() {
+  players_count_ = 0;
+  for (std::size_t i = 0; i < list_.rows.size(); ++i) {
+    if (i == 0 || list_.rows[i].position != list_.rows[i - 1].position) ++players_count_;
+  }
+}
+
 void ChangesModel::Replace(std::span<const std::size_t> positions, ChangeList fresh) {
   // The rows are merged, the texts only added to: a save among a million changed fields copies
   // the rows once and no text. The texts of dropped rows are let go once they are most of it.
@@ -222,10 +238,7 @@ void ChangesModel::Replace(std::span<const std::size_t> positions, ChangeList fr
   beginResetModel();
   list_.rows = std::move(merged);
   Compact();
-  players_count_ = 0;
-  for (std::size_t i = 0; i < list_.rows.size(); ++i) {
-    if (i == 0 || list_.rows[i].position != list_.rows[i - 1].position) ++players_count_;
-  }
+  CountPlayers();
   Reshow();
   endResetModel();
 }
@@ -250,10 +263,7 @@ void ChangesModel::ReplaceInPlace(std::span<const std::size_t> positions,
     rows.insert(at, from, to);
   }
   Compact();
-  players_count_ = 0;
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    if (i == 0 || rows[i].position != rows[i - 1].position) ++players_count_;
-  }
+  CountPlayers();
   Reshow();
   endResetModel();
 }

@@ -82,6 +82,8 @@ class ChangesModel final : public QAbstractTableModel {
 
   // Drops every row.
   void Clear();
+  // Puts `list` in place of every row, without copying it.
+  void Reset(ChangeList list);
   // Puts `fresh`, the changes of the players at `positions` (ascending), in place of the rows
   // those players had; the other players' rows stay.
   void Replace(std::span<const std::size_t> positions, ChangeList fresh);
@@ -105,6 +107,7 @@ class ChangesModel final : public QAbstractTableModel {
                       std::span<const ChangeList::Row> fresh);
   // Lets go of the texts of dropped rows once they are most of it.
   void Compact();
+  void CountPlayers();
 
   const EditorSession& session_;
   ChangeList list_;

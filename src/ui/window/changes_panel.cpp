@@ -207,13 +207,7 @@ void ChangesPanel::ListAll() {
     WaitForWork();
     return;
   }
-  // Only the players marked as changed are read.
-  std::vector<std::size_t> positions;
-  positions.reserve(players->ChangedCount());
-  for (std::size_t p = 0; p < players->Count(); ++p) {
-    if (players->IsChanged(p)) positions.push_back(p);
-  }
-  Run(std::move(positions), true);
+  Run({}, true);
 }
 
 void ChangesPanel::ListSome(const std::vector<std::size_t>& written) {
@@ -244,14 +238,21 @@ void ChangesPanel::Run(std::vector<std::size_t> positions, bool all) {
   job->positions = std::move(positions);
   const std::uint64_t listing = ++listing_;
   const std::uint64_t serial = session_.documentSerial();
-  const bool small = !IsLarge(job->positions.size());
+  const bool small = !IsLarge(all ? players->ChangedCount() : job->positions.size());
   listingRuns_ = true;
   if (!small) ShowSummary();
   QPointer<ChangesPanel> self(this);
   session_.work().Run(
       LabelText("work_listing_changes"), true,
-      [players, job](WorkProgress& progress) {
+      [players, job, all](WorkProgress& progress) {
         std::vector<std::size_t>& asked = job->positions;
+        // Only the players marked as changed are read.
+        if (all) {
+          asked.reserve(players->ChangedCount());
+          for (std::size_t p = 0; p < players->Count(); ++p) {
+            if (players->IsChanged(p)) asked.push_back(p);
+          }
+        }
         if (!std::is_sorted(asked.begin(), asked.end())) std::sort(asked.begin(), asked.end());
         asked.erase(std::unique(asked.begin(), asked.end()), asked.end());
         job->found = CollectChanges(*players, asked, &progress);
@@ -271,8 +272,9 @@ void ChangesPanel::Run(std::vector<std::size_t> positions, bool all) {
         if (!found) {
           self->error_ = found.error();
           self->model_->Clear();
+        } else if (all) {
+          self->model_->Reset(std::move(*found));
         } else {
-          if (all) self->model_->Clear();
           self->model_->Replace(job->positions, std::move(*found));
         }
         self->SelectKey(key);

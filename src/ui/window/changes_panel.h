@@ -25,8 +25,8 @@ class EditorSession;
 // window (View → Changes). It lists while it is shown, and only the players marked as changed;
 // it follows every write of the session (saves, undo, redo, imports, bulk edits, pastes,
 // patches, reverts) and every file opened, reading the few records a save wrote at once and
-// many through the session's long work. A double click (or Enter) on a row opens its player through `open`,
-// which asks about unsaved edits and says whether it opened; when it did not, the list's
+// many through the session's long work. A double click (or Enter) on a row opens its player through
+// `open`, which asks about unsaved edits and says whether it opened; when it did not, the list's
 // highlight goes back where it was.
 class ChangesPanel final : public QDockWidget {
   Q_OBJECT
@@ -65,8 +65,9 @@ class ChangesPanel final : public QDockWidget {
   // Lists the changes of every changed player again, or only of those at `positions`.
   void ListAll();
   void ListSome(const std::vector<std::size_t>& positions);
-  // Reads the changes of `positions` (in any order) through the session's long work and puts
-  // them in the list, in place of every row (`all`) or of those players' rows.
+  // Reads the changes of `positions` (in any order; with `all`, of every changed player)
+  // through the session's long work and puts them in the list, in place of every row (`all`)
+  // or of those players' rows.
   void Run(std::vector<std::size_t> positions, bool all);
   // Starts what was asked once no other work runs: after the ending of that work, which may
   // still be changing the document when it says it is no longer busy.
