@@ -518,13 +518,15 @@ constexpr TextRow kTexts[] = {
      "write\nCtrl+Shift+Z, Ctrl+Y\tRedo\nCtrl+Shift+C\tCopy player values\nCtrl+Shift+V\tPaste "
      "values\nCtrl+Page Up, Ctrl+Page Down\tPrevious, next player\nCtrl+F\tSearch by name, Id or "
      "#position\nDown, "
-     "Enter\tFrom the search to its first match\nEscape\tClear the search\nCtrl+Q\tQuit\nF1\t"
+     "Enter\tFrom the search to its first match\nEscape\tClear the search\nCtrl+Shift+D\tShow or "
+     "hide the changes\nCtrl+Q\tQuit\nF1\t"
      "This list",
      "Ctrl+O\tApri un database\nCtrl+S\tSalva il giocatore del modulo\nCtrl+Z\tAnnulla l'ultima "
      "scrittura\nCtrl+Maiusc+Z, Ctrl+Y\tRipeti\nCtrl+Maiusc+C\tCopia valori del "
      "giocatore\nCtrl+Maiusc+V\tIncolla valori\nCtrl+Pag su, Ctrl+Pag giù\tGiocatore "
      "precedente, successivo\nCtrl+F\tCerca per nome, ID o #posizione\nGiù, "
-     "Invio\tDalla ricerca al primo risultato\nEsc\tSvuota la ricerca\nCtrl+Q\tEsci\nF1\t"
+     "Invio\tDalla ricerca al primo risultato\nEsc\tSvuota la ricerca\nCtrl+Maiusc+D\tMostra o "
+     "nasconde le modifiche\nCtrl+Q\tEsci\nF1\t"
      "Questo elenco"},
     {"about_label", "&About Golvara Player Editor", "&Informazioni su Golvara Player Editor"},
     {"about_title", "About", "Informazioni"},
@@ -540,6 +542,30 @@ constexpr TextRow kTexts[] = {
     {"redone_step", "Redone: %1", "Ripetuto: %1"},
     {"history_label", "History", "Cronologia"},
     {"history_opened", "File as opened", "File come aperto"},
+    {"history_close", "Close", "Chiudi"},
+    {"view_menu", "&View", "&Visualizza"},
+    {"changes_label", "Changes", "Modifiche"},
+    {"changes_field_label", "Field:", "Campo:"},
+    {"changes_all_fields", "All fields", "Tutti i campi"},
+    {"changes_column_position", "#", "#"},
+    {"changes_column_player", "Player", "Giocatore"},
+    {"changes_column_id", "Id", "Id"},
+    {"changes_column_field", "Field", "Campo"},
+    {"changes_column_original", "Original", "Originale"},
+    {"changes_column_current", "Now", "Attuale"},
+    {"changes_summary", "%1 of %2", "%1 di %2"},
+    {"changes_fields", "%1 changed fields", "%1 campi modificati"},
+    {"changes_fields#one", "%1 changed field", "%1 campo modificato"},
+    {"changes_shown", "%1 shown", "%1 mostrati"},
+    {"changes_shown#one", "%1 shown", "%1 mostrato"},
+    {"changes_none", "No player differs from the original file.",
+     "Nessun giocatore differisce dal file originale."},
+    {"changes_unknown", "The changes are not known: the original file could not be compared.",
+     "Le modifiche non sono note: il file originale non è stato confrontato."},
+    {"changes_failed", "The changes could not be listed: %1",
+     "Impossibile elencare le modifiche: %1"},
+    {"changes_no_file", "No database is open.", "Nessun database aperto."},
+    {"work_listing_changes", "Listing the changes…", "Elenco delle modifiche…"},
     {"filter_changed_only", "Changed only", "Solo modificati"},
     {"table_count_changed", ", %1 changed", ", %1 modificati"},
     {"table_count_changed#one", ", %1 changed", ", %1 modificato"},

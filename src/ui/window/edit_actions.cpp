@@ -65,6 +65,9 @@ void InstallMenuBar(QMainWindow* mainWindow, const EditorCommands& commands,
   edit->addSeparator();
   edit->addAction(commands.previousPlayer);
   edit->addAction(commands.nextPlayer);
+  QMenu* view = bar->addMenu(LabelText("view_menu"));
+  view->setObjectName(QStringLiteral("viewMenu"));
+  view->addAction(commands.changes);
   QMenu* tools = bar->addMenu(LabelText("tools_menu"));
   tools->setObjectName(QStringLiteral("toolsMenu"));
   tools->addAction(commands.checkDatabase);

@@ -55,6 +55,7 @@ EditorCommands::EditorCommands(const EditorSession& session, QObject* parent)
       pasteValues(MakeAction(this, "pasteValuesAction", "paste_values_label")),
       previousPlayer(MakeAction(this, "previousPlayerAction", "previous_player_label")),
       nextPlayer(MakeAction(this, "nextPlayerAction", "next_player_label")),
+      changes(MakeAction(this, "changesAction", "changes_label")),
       checkDatabase(MakeAction(this, "checkDatabaseAction", "check_database_label")),
       quit(MakeAction(this, "quitAction", "quit_label")),
       shortcuts(MakeAction(this, "shortcutsAction", "shortcuts_label")),
@@ -67,6 +68,8 @@ EditorCommands::EditorCommands(const EditorSession& session, QObject* parent)
   about->setMenuRole(QAction::AboutRole);
   shortcuts->setShortcut(QKeySequence::HelpContents);
   undo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+  changes->setCheckable(true);
+  changes->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D));
   redo->setShortcuts(
       {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
   // With Shift: Ctrl+C and Ctrl+V stay the text entries' own.

@@ -43,6 +43,8 @@ class EditorCommands final : public QObject {
   // Open the previous or next row of the table, in its current order.
   QAction* const previousPlayer;
   QAction* const nextPlayer;
+  // Checkable: whether the changes panel is shown.
+  QAction* const changes;
   // Tools: lists what a save would refuse of the stored values, and repeated keys.
   QAction* const checkDatabase;
   QAction* const quit;

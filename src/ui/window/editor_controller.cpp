@@ -27,6 +27,7 @@
 #include "ui/text/counts.h"
 #include "ui/text/messages.h"
 #include "ui/text/step_names.h"
+#include "ui/window/changes_panel.h"
 #include "ui/window/csv_transfer.h"
 #include "ui/window/editor_commands.h"
 #include "ui/window/editor_session.h"
@@ -39,6 +40,9 @@
 namespace ui {
 
 namespace {
+
+// The changes panel's height when first shown, in pixels.
+constexpr int kChangesPanelHeight = 210;
 
 void ShowRefusal(QWidget* window, const char* key, const functions::Error& error) {
   CurrentDialogs().ShowError(window, LabelText(key).arg(ShownMessage(error)));
@@ -86,6 +90,35 @@ void EditorController::Connect(EditorCommands& commands) {
   on(commands.about, &EditorController::ShowAbout);
   connect(commands.quit, &QAction::triggered, window_, &QWidget::close);
   patches_->Connect(commands);
+  connect(commands.changes, &QAction::triggered, this, &EditorController::ShowChanges);
+  if (changes_) {
+    commands.changes->setChecked(!changes_->isHidden());
+    connect(changes_, &ChangesPanel::shownChanged, commands.changes, &QAction::setChecked);
+    changes_->Retranslate();
+  }
+}
+
+void EditorController::ShowChanges(bool shown) {
+  if (!changes_) {
+    if (!shown) return;
+    changes_ = new ChangesPanel(window_, session_,
+                                [this](std::size_t position) { return OpenPlayer(position); });
+    window_->addDockWidget(Qt::BottomDockWidgetArea, changes_);
+    if (commands_) {
+      connect(changes_, &ChangesPanel::shownChanged, commands_->changes, &QAction::setChecked);
+    }
+  }
+  const bool first = shown && changes_->isHidden() && !changes_->property("sized").toBool();
+  changes_->SetShown(shown);
+  // The first time, low enough to leave the form most of the window's height.
+  if (first) {
+    changes_->setProperty("sized", true);
+    window_->resizeDocks({changes_}, {kChangesPanelHeight}, Qt::Vertical);
+  }
+}
+
+bool EditorController::OpenPlayer(std::size_t position) {
+  return tab_ && position < session_.PlayerCount() && tab_->OpenPlayer(position);
 }
 
 PlayerDetailsForm* EditorController::ShownForm() const {

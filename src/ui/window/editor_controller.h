@@ -14,6 +14,7 @@ class QMainWindow;
 
 namespace ui {
 
+class ChangesPanel;
 class EditorCommands;
 class EditorSession;
 class EditorTab;
@@ -79,6 +80,11 @@ class EditorController final : public QObject {
   // Rebuilds an open history dialog, and the health check's, in the active language (after a
   // language switch).
   void RetranslateHistory();
+  // Shows or hides the changes panel beside the window.
+  void ShowChanges(bool shown);
+  // Opens the player at `position` in the form as a click on its row does, after the
+  // unsaved-edits question; false when that was cancelled (nothing changed then).
+  bool OpenPlayer(std::size_t position);
 
   // Settles the unsaved edits of the details form shown, if any (see SettleUnsavedEdits); the
   // second asks only when that form's player is one of `positions`.
@@ -97,6 +103,7 @@ class EditorController final : public QObject {
   QPointer<QDialog> history_;
   std::shared_ptr<const CopiedValues> copied_;
   PatchCommands* patches_;
+  QPointer<ChangesPanel> changes_;
   HealthCheckRunner* health_ = nullptr;
 };
 
