@@ -99,6 +99,10 @@ TEST_F(FormTest, SaveCsvSaysWhereTheFileWentInTheStatusBar) {
 
 TEST_F(FormTest, WithoutAFileBrowserTheSavedFilesPathIsOffered) {
   Open({Plain()});
+  // A save makes the working copy the saved file.
+  Type("numberEntry", "12");
+  Save();
+  TakeDialogs();
   functions::detail::SetFileBrowserProgram("/nonexistent/file-browser");
   QGuiApplication::clipboard()->clear();
   for (const bool copy : {false, true}) {

@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QPushButton>
 #include <QSettings>
+#include <QShortcut>
 #include <QSlider>
 #include <QStatusBar>
 #include <QStyle>
@@ -21,6 +22,7 @@
 #include "ui/form/widgets.h"
 #include "ui/text/messages.h"
 #include "ui/window/editor_session.h"
+#include "ui/window/write_access.h"
 
 namespace ui {
 
@@ -168,7 +170,8 @@ void PlayerDetailsForm::updatMaxAverage() {
 // Disables the save for good and says why on the button.
 void PlayerDetailsForm::Retire(std::string_view why) {
   saveButton_->setEnabled(false);
-  saveButton_->setToolTip(LabelText(why));
+  saveButton_->setToolTip(RefusalText(why));
+  UpdateOwnSaveKey();
 }
 
 std::optional<std::string_view> PlayerDetailsForm::Refusal() const {
@@ -176,7 +179,22 @@ std::optional<std::string_view> PlayerDetailsForm::Refusal() const {
     return kStaleFormKey;
   }
   if (!session_.ListIsCurrent()) return kListNotCurrentKey;
+  if (!WriteRefusalText(session_).isEmpty()) return kReadOnlyKey;
   return std::nullopt;
+}
+
+QString PlayerDetailsForm::RefusalText(std::string_view key) const {
+  return key == kReadOnlyKey ? WriteRefusalText(session_) : LabelText(key);
+}
+
+std::optional<QString> PlayerDetailsForm::SaveRefusal() const {
+  if (const auto refusal = Refusal()) return RefusalText(*refusal);
+  if (session_.work().Busy()) return LabelText("work_busy_tip");
+  return std::nullopt;
+}
+
+void PlayerDetailsForm::UpdateOwnSaveKey() {
+  if (saveKey_ != nullptr) saveKey_->setEnabled(SaveRefusal().has_value());
 }
 
 models::Player PlayerDetailsForm::EditedPlayer() const {
@@ -209,7 +227,7 @@ bool PlayerDetailsForm::Save() {
   Dialogs& dialogs = CurrentDialogs();
   if (const auto refusal = Refusal()) {
     Retire(*refusal);
-    dialogs.ShowError(mainWindow_, LabelText(*refusal));
+    dialogs.ShowError(mainWindow_, RefusalText(*refusal));
     return false;
   }
   if (session_.work().Busy()) {

@@ -22,6 +22,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QShortcut;
 class QSlider;
 class QVBoxLayout;
 
@@ -42,6 +43,8 @@ inline constexpr std::string_view kStaleFormKey = "stale_form";
 // The save refuses with this text while the listed players do not come from the last chosen
 // file (its load failed, so saves would go to the wrong working copy).
 inline constexpr std::string_view kListNotCurrentKey = "list_not_current";
+// The save refuses while the working copy cannot be written; the text names the reason.
+inline constexpr std::string_view kReadOnlyKey = "read_only_tip";
 
 // One of the fifteen rating sliders: what it shows and which Player field it edits.
 struct RatingSlider {
@@ -70,6 +73,9 @@ class PlayerDetailsForm final : public QScrollArea {
   bool Save();
   // Whether the widgets hold edits not saved yet.
   bool HasUnsavedEdits() const;
+  // Why Save would refuse now (another file chosen, a working copy that cannot be written,
+  // long work running), in the interface language; nothing when it would save.
+  std::optional<QString> SaveRefusal() const;
   // True while the form's own save is being written.
   bool Saving() const { return saving_; }
   // What the "Revert to original" button runs: the original record back into the working
@@ -152,6 +158,11 @@ class PlayerDetailsForm final : public QScrollArea {
   void Retire(std::string_view why);
   // Why the form may not save now, if it may not: the key of the text that says so.
   std::optional<std::string_view> Refusal() const;
+  // The text of a Refusal.
+  QString RefusalText(std::string_view key) const;
+  // Ctrl+S belongs to the window's save command, which is disabled while the form refuses;
+  // the form's own key then takes it, so that Ctrl+S still says why.
+  void UpdateOwnSaveKey();
   // The shown player with the values of the widgets.
   models::Player EditedPlayer() const;
 
@@ -188,6 +199,7 @@ class PlayerDetailsForm final : public QScrollArea {
   QLabel* averageRating_ = nullptr;
   QLabel* maxAverage_ = nullptr;
   QPushButton* saveButton_ = nullptr;
+  QShortcut* saveKey_ = nullptr;
   RatingsChart* chart_ = nullptr;
   QWidget* bar_ = nullptr;  // under the scrolling part, always in sight
   QPushButton* revertButton_ = nullptr;

@@ -9,6 +9,7 @@
 #include "ui/text/messages.h"
 #include "ui/text/step_names.h"
 #include "ui/window/editor_session.h"
+#include "ui/window/write_access.h"
 
 namespace ui {
 
@@ -42,6 +43,8 @@ EditorCommands::EditorCommands(const EditorSession& session, QObject* parent)
                            ThemeIcon("document-import", "document-open", QStyle::SP_ArrowDown))),
       showSavedFile(MakeAction(this, "showSavedFileAction", "show_saved_file_label",
                                ThemeIcon("folder-open", "folder", QStyle::SP_DirOpenIcon))),
+      save(MakeAction(this, "saveAction", "save_player_label",
+                      ThemeIcon("document-save", "media-floppy", QStyle::SP_DialogSaveButton))),
       undo(MakeAction(this, "undoAction", "undo_label")),
       redo(MakeAction(this, "redoAction", "redo_label")),
       history(MakeAction(this, "historyAction", "history_label")),
@@ -53,6 +56,9 @@ EditorCommands::EditorCommands(const EditorSession& session, QObject* parent)
       session_(session) {
   setObjectName(QStringLiteral("editorCommands"));
   open->setShortcut(QKeySequence::Open);
+  save->setShortcut(QKeySequence::Save);
+  save->setEnabled(false);
+  showSavedFile->setEnabled(false);
   quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
   quit->setMenuRole(QAction::QuitRole);
   about->setMenuRole(QAction::AboutRole);
@@ -79,17 +85,27 @@ void EditorCommands::UpdateEnabled() {
     action->setEnabled(current && idle);
     action->setToolTip(busyTip.isEmpty() ? action->text() : busyTip);
   }
-  showSavedFile->setEnabled(current);
+  // A working copy that cannot be written takes nothing in; the CSV exports write elsewhere.
+  const QString readOnly = WriteRefusalText(session_);
+  if (!readOnly.isEmpty()) {
+    for (QAction* action : {importCsv, revertSelection, bulkEdit}) {
+      action->setEnabled(false);
+      action->setToolTip(readOnly);
+    }
+  }
   open->setEnabled(idle);
   open->setToolTip(busyTip.isEmpty() ? open->text() : busyTip);
   // Undo and Redo name the step they would take back or do again.
   const WriteHistory& steps = session_.history();
-  undo->setEnabled(steps.CanUndo() && idle);
+  const bool writable = readOnly.isEmpty();
+  undo->setEnabled(steps.CanUndo() && idle && writable);
   undo->setText(steps.CanUndo() ? LabelWith("undo_step", {StepText(steps.ToUndo().name)})
                                 : LabelText("undo_label"));
-  redo->setEnabled(steps.CanRedo() && idle);
+  redo->setEnabled(steps.CanRedo() && idle && writable);
   redo->setText(steps.CanRedo() ? LabelWith("redo_step", {StepText(steps.ToRedo().name)})
                                 : LabelText("redo_label"));
+  undo->setToolTip(readOnly);
+  redo->setToolTip(readOnly);
 }
 
 }  // namespace ui

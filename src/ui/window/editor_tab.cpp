@@ -23,6 +23,7 @@
 #include "ui/window/editor_toolbar.h"
 #include "ui/window/unsaved_edits.h"
 #include "ui/window/view_state.h"
+#include "ui/window/write_access.h"
 
 namespace ui {
 
@@ -66,9 +67,10 @@ QSplitter* MakeSplit(QWidget* left, QWidget* right) {
 // again (then it is scrolled into sight). It watches the widgets of its tab, which outlive it.
 class EditorTab::RowOpener final : public QObject {
  public:
-  RowOpener(QWidget* mainWindow, EditorSession& session, ViewState& view, PlayerTableModel* model,
-            PlayerTableView* table, QStackedWidget* rightContent)
-      : mainWindow_(mainWindow),
+  RowOpener(EditorTab* tab, QWidget* mainWindow, EditorSession& session, ViewState& view,
+            PlayerTableModel* model, PlayerTableView* table, QStackedWidget* rightContent)
+      : tab_(tab),
+        mainWindow_(mainWindow),
         session_(session),
         view_(view),
         model_(model),
@@ -216,8 +218,10 @@ class EditorTab::RowOpener final : public QObject {
                 if (window) window->setWindowModified(unsaved);
               });
     }
+    emit tab_->formShown();
   }
 
+  EditorTab* tab_;
   QPointer<QWidget> mainWindow_;
   EditorSession& session_;
   ViewState& view_;
@@ -238,8 +242,8 @@ EditorTab::EditorTab(QWidget* mainWindow, EditorSession& session, ViewState& vie
   model_ = left.model;
   table_ = left.list;
   QStackedWidget* rightContent = MakeDetailsPane();
-  opener_ =
-      std::make_unique<RowOpener>(mainWindow, session, view, left.model, left.list, rightContent);
+  opener_ = std::make_unique<RowOpener>(this, mainWindow, session, view, left.model, left.list,
+                                        rightContent);
   AddTableActions(left.list, commands);
   // A rebuild of the window (a language switch) opens the player that was open.
   const std::int64_t open = view.openPosition;
@@ -251,7 +255,14 @@ EditorTab::EditorTab(QWidget* mainWindow, EditorSession& session, ViewState& vie
   auto* column = new QVBoxLayout(this);
   column->addWidget(MakeTitleLabel(session));
   column->addWidget(MakeEditorToolbar(commands));
-  column->addWidget(MakeSplit(left.panel, rightContent), 1);
+  // Whether the working copy can be written is said above the form, for the whole opening.
+  auto* right = new QWidget;
+  right->setObjectName(QStringLiteral("detailsColumn"));
+  auto* rightColumn = new QVBoxLayout(right);
+  rightColumn->setContentsMargins(0, 0, 0, 0);
+  rightColumn->addWidget(MakeWriteAccessBar(session));
+  rightColumn->addWidget(rightContent, 1);
+  column->addWidget(MakeSplit(left.panel, right), 1);
 }
 
 EditorTab::~EditorTab() = default;

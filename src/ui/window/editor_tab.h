@@ -40,6 +40,10 @@ class EditorTab final : public QWidget {
   // Filters and sorts the list again.
   void RefreshList();
 
+ signals:
+  // The details pane shows another form, or the prompt.
+  void formShown();
+
  private:
   class RowOpener;
 
