@@ -194,7 +194,18 @@ std::optional<QString> PlayerDetailsForm::SaveRefusal() const {
 }
 
 void PlayerDetailsForm::UpdateOwnSaveKey() {
-  if (saveKey_ != nullptr) saveKey_->setEnabled(SaveRefusal().has_value());
+  // A form taken out of the pane and not deleted yet must not answer the key either.
+  if (saveKey_ != nullptr) saveKey_->setEnabled(isVisible() && SaveRefusal().has_value());
+}
+
+void PlayerDetailsForm::showEvent(QShowEvent* event) {
+  QScrollArea::showEvent(event);
+  UpdateOwnSaveKey();
+}
+
+void PlayerDetailsForm::hideEvent(QHideEvent* event) {
+  QScrollArea::hideEvent(event);
+  UpdateOwnSaveKey();
 }
 
 models::Player PlayerDetailsForm::EditedPlayer() const {

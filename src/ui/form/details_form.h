@@ -91,6 +91,8 @@ class PlayerDetailsForm final : public QScrollArea {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
   bool viewportEvent(QEvent* event) override;
 
  private:
