@@ -295,6 +295,7 @@ void PlayerDetailsForm::PlaceBar() {
 
 void PlayerDetailsForm::resizeEvent(QResizeEvent* event) {
   QScrollArea::resizeEvent(event);
+  Reflow(width());
   PlaceBar();
 }
 

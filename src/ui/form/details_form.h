@@ -18,7 +18,9 @@
 #include "format/player_fields.h"
 #include "sys/error.h"
 
+class QBoxLayout;
 class QComboBox;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -38,6 +40,8 @@ inline constexpr const char* kQuietSavesKey = "confirmations/quietSaves";
 
 // The widest the form's content grows, in pixels: wider windows leave room at the sides.
 inline constexpr int kMaxFormWidth = 1180;
+// Below this width of the form's pane the roles and the ratings chart are laid out narrower.
+inline constexpr int kNarrowFormWidth = 800;
 // The save refuses with this text once another file has been chosen after the form was built.
 inline constexpr std::string_view kStaleFormKey = "stale_form";
 // The save refuses with this text while the listed players do not come from the last chosen
@@ -122,9 +126,12 @@ class PlayerDetailsForm final : public QScrollArea {
   // Laying the widgets out (details_form_layout.cpp).
   void Assemble();
   void AddNamesSection(QVBoxLayout* column) const;
-  QWidget* RolesSection() const;
+  QWidget* RolesSection();
   void AddPhysicalSection(QVBoxLayout* column) const;
-  QWidget* SkillsSection() const;
+  QWidget* SkillsSection();
+  // On a narrow form the roles take two columns and the chart goes under the sliders, so
+  // that no select, slider or legend is cut.
+  void Reflow(int width);
   QWidget* SaveRow() const;
   // Puts the bar of figures and the save button under the scrolling part.
   void PlaceBar();
@@ -204,6 +211,10 @@ class PlayerDetailsForm final : public QScrollArea {
   QShortcut* saveKey_ = nullptr;
   RatingsChart* chart_ = nullptr;
   QWidget* bar_ = nullptr;  // under the scrolling part, always in sight
+  QGridLayout* roleGrid_ = nullptr;
+  std::array<QWidget*, 3> roleCells_{};
+  QBoxLayout* skillsRow_ = nullptr;
+  bool narrow_ = false;
   QPushButton* revertButton_ = nullptr;
   QLabel* changedBytesNote_ = nullptr;
   std::vector<Validated> validated_;

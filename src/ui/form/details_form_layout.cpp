@@ -165,15 +165,30 @@ void PlayerDetailsForm::AddNamesSection(QVBoxLayout* column) const {
                                            {"nation_of_birth_label", nationOfBirthSelect_}})}));
 }
 
-QWidget* PlayerDetailsForm::RolesSection() const {
-  return EqualGrid(
-      "roleGrid", 3,
-      {FormCell("roleDetails",
-                {{"role_1_label", roleSelects_[0]}, {"role_2_label", roleSelects_[1]}}),
-       FormCell("roleDetails2",
-                {{"role_3_label", roleSelects_[2]}, {"role_4_label", roleSelects_[3]}}),
-       FormCell("roleDetails3",
-                {{"role_5_label", roleSelects_[4]}, {"role_6_label", roleSelects_[5]}})});
+QWidget* PlayerDetailsForm::RolesSection() {
+  roleCells_ = {FormCell("roleDetails",
+                         {{"role_1_label", roleSelects_[0]}, {"role_2_label", roleSelects_[1]}}),
+                FormCell("roleDetails2",
+                         {{"role_3_label", roleSelects_[2]}, {"role_4_label", roleSelects_[3]}}),
+                FormCell("roleDetails3",
+                         {{"role_5_label", roleSelects_[4]}, {"role_6_label", roleSelects_[5]}})};
+  QWidget* grid = EqualGrid("roleGrid", 3, {roleCells_.begin(), roleCells_.end()});
+  roleGrid_ = qobject_cast<QGridLayout*>(grid->layout());
+  return grid;
+}
+
+void PlayerDetailsForm::Reflow(int width) {
+  const bool narrow = width < kNarrowFormWidth;
+  if (roleGrid_ == nullptr || skillsRow_ == nullptr || narrow == narrow_) return;
+  narrow_ = narrow;
+  const int columns = narrow ? 2 : 3;
+  for (QWidget* cell : roleCells_) roleGrid_->removeWidget(cell);
+  for (int c = 0; c < 3; ++c) roleGrid_->setColumnStretch(c, c < columns ? 1 : 0);
+  for (int i = 0; i < 3; ++i) {
+    roleGrid_->addWidget(roleCells_[static_cast<std::size_t>(i)], i / columns, i % columns,
+                         Qt::AlignTop);
+  }
+  skillsRow_->setDirection(narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
 }
 
 void PlayerDetailsForm::AddPhysicalSection(QVBoxLayout* column) const {
@@ -209,7 +224,7 @@ void PlayerDetailsForm::AddPhysicalSection(QVBoxLayout* column) const {
                 {{"skin_label", skinColorEntry_}, {"hair_label", hairColorEntry_}})}));
 }
 
-QWidget* PlayerDetailsForm::SkillsSection() const {
+QWidget* PlayerDetailsForm::SkillsSection() {
   std::vector<QWidget*> skillCells;
   for (std::size_t column = 0; column < 3; ++column) {
     auto* box = new QVBoxLayout;
@@ -227,10 +242,11 @@ QWidget* PlayerDetailsForm::SkillsSection() const {
     skillCells.push_back(Cell(box));
   }
   // The chart of the fifteen ratings beside the sliders.
-  auto* row = new QHBoxLayout;
+  auto* row = new QBoxLayout(QBoxLayout::LeftToRight);
   row->setSpacing(14);
   row->addWidget(EqualGrid("skillsGrid", 3, skillCells), 5);
   row->addWidget(chart_, 2);
+  skillsRow_ = row;
   QWidget* section = Cell(row);
   section->setObjectName(QStringLiteral("skillsSection"));
   return section;

@@ -73,17 +73,25 @@ QVariant PlayerTableModel::data(const QModelIndex& index, int role) const {
       // Players changed from the original file stand out in every column.
       if (players.IsChanged(*position)) return QColor(255, 236, 179);
       return {};
-    case Qt::ToolTipRole:
-      if (players.IsChanged(*position)) return LabelText("changed_row_tip");
-      return {};
+    case Qt::ToolTipRole: {
+      // A text cut to its column's width is read whole in the tooltip.
+      QString tip = IsTextColumn(index.column())
+                        ? CellValue(players, *position, index.column()).toString()
+                        : QString();
+      if (players.IsChanged(*position)) {
+        tip += (tip.isEmpty() ? QString() : QStringLiteral("\n")) + LabelText("changed_row_tip");
+      }
+      if (tip.isEmpty()) return {};
+      return tip;
+    }
     default:
       return {};
   }
 }
 
 QVariant PlayerTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
-      section >= TableColumnCount()) {
+  if (orientation != Qt::Horizontal || (role != Qt::DisplayRole && role != Qt::ToolTipRole) ||
+      section < 0 || section >= TableColumnCount()) {
     return QAbstractTableModel::headerData(section, orientation, role);
   }
   return ColumnCaption(section);

@@ -4,7 +4,6 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPointer>
-#include <QSplitter>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -20,6 +19,7 @@
 #include "ui/table/player_table_view.h"
 #include "ui/window/edit_actions.h"
 #include "ui/window/editor_session.h"
+#include "ui/window/editor_split.h"
 #include "ui/window/editor_toolbar.h"
 #include "ui/window/unsaved_edits.h"
 #include "ui/window/view_state.h"
@@ -43,20 +43,6 @@ QStackedWidget* MakeDetailsPane() {
   rightContent->setObjectName(QStringLiteral("rightContent"));
   rightContent->addWidget(MakePrompt());
   return rightContent;
-}
-
-QSplitter* MakeSplit(QWidget* left, QWidget* right) {
-  auto* split = new QSplitter(Qt::Horizontal);
-  split->setObjectName(QStringLiteral("split"));
-  split->setChildrenCollapsible(false);
-  split->addWidget(left);
-  split->addWidget(right);
-  // The table and its filter bar take two fifths.
-  // The table starts with a quarter of the width; the divider can be dragged.
-  split->setStretchFactor(0, 1);
-  split->setStretchFactor(1, 3);
-  split->setSizes({1000, 3000});
-  return split;
 }
 
 }  // namespace
@@ -262,7 +248,7 @@ EditorTab::EditorTab(QWidget* mainWindow, EditorSession& session, ViewState& vie
   rightColumn->setContentsMargins(0, 0, 0, 0);
   rightColumn->addWidget(MakeWriteAccessBar(session));
   rightColumn->addWidget(rightContent, 1);
-  column->addWidget(MakeSplit(left.panel, right), 1);
+  column->addWidget(new EditorSplit(left.panel, right, view), 1);
 }
 
 EditorTab::~EditorTab() = default;
