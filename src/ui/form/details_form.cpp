@@ -24,15 +24,30 @@
 #include "ui/window/editor_session.h"
 #include "ui/window/write_access.h"
 
+// The form's pictures are in the library's resources, which a static library must name for
+// the linker to keep them.
+static void LoadFormResources() {
+  Q_INIT_RESOURCE(form);
+}
+
 namespace ui {
 
 namespace {
 
 constexpr const char* kFormStyle =
+    // Every entry and select has the same frame, tinted or not, so that a tint inside it
+    // neither hides the frame nor changes the size: nothing moves between players.
+    "QLineEdit, QComboBox { border: 1px solid #a0a0a0; border-radius: 3px; padding: 2px 4px;"
+    " background-color: palette(base); }"
+    "QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: center right;"
+    " width: 16px; border: none; }"
+    "QComboBox::down-arrow { image: url(:/form/down_arrow.png); }"
+    "QComboBox::down-arrow:disabled { image: url(:/form/down_arrow_disabled.png); }"
+    "QLineEdit:focus, QComboBox:focus { border-color: #1f6fd1; }"
     "QLabel[changed=\"true\"], QLineEdit[changed=\"true\"], QComboBox[changed=\"true\"]"
     " { background-color: #ffe7a3; border-radius: 3px; }"
     "QLabel#changedBytesNote { color: #8a5a00; }"
-    "QLineEdit[invalid=\"true\"] { border: 2px solid #d32f2f; border-radius: 3px;"
+    "QLineEdit[invalid=\"true\"] { border: 1px solid #d32f2f; border-radius: 3px;"
     " background-color: #fff3f3; }"
     "QPushButton#saveButton { background-color: #1f6fd1; color: white; font-weight: bold;"
     " padding: 7px 22px; border: 1px solid #18589f; border-radius: 4px; }"
@@ -75,6 +90,7 @@ PlayerDetailsForm::PlayerDetailsForm(EditorSession& session, std::size_t positio
   setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setFrameShape(QFrame::NoFrame);
+  LoadFormResources();
   setStyleSheet(QString::fromLatin1(kFormStyle));
   BuildTopFields();
   BuildSelects();

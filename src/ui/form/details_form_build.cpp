@@ -234,7 +234,9 @@ void PlayerDetailsForm::BuildSaveButton() {
   connect(revertButton_, &QPushButton::clicked, this, &PlayerDetailsForm::RevertToOriginal);
   changedBytesNote_ =
       MakeLabel(QStringLiteral("changedBytesNote"), LabelText("changed_bytes_note"), false);
-  changedBytesNote_->setWordWrap(true);
+  // One line beside the title, however long its text; the whole text is in the tooltip.
+  changedBytesNote_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  changedBytesNote_->setToolTip(LabelText("changed_bytes_note"));
   changedBytesNote_->setVisible(false);
   // Once another file is chosen this form's player may be gone or elsewhere.
   connect(&session_, &EditorSession::fileChosen, this, [this] {

@@ -126,8 +126,13 @@ void PlayerDetailsForm::Assemble() {
   formLayout->setContentsMargins(12, 12, 12, 12);
   formLayout->setSpacing(8);
 
-  formLayout->addWidget(SectionTitle("detailsHeader", "player_details_label"));
-  formLayout->addWidget(changedBytesNote_);
+  // The note on bytes no field shows sits beside the title, so that nothing under it moves
+  // between players that have it and players that do not.
+  auto* titleRow = new QHBoxLayout;
+  titleRow->setSpacing(12);
+  titleRow->addWidget(SectionTitle("detailsHeader", "player_details_label"));
+  titleRow->addWidget(changedBytesNote_, 1);
+  formLayout->addWidget(Cell(titleRow));
   AddNamesSection(formLayout);
   formLayout->addWidget(RedDivider("dividerContainer", "redLine"));
   formLayout->addWidget(SectionTitle("roleHeader", "player_roles_label"));
