@@ -125,12 +125,12 @@ class PlayerDetailsForm final : public QScrollArea {
   void BuildSaveButton();
   // Laying the widgets out (details_form_layout.cpp).
   void Assemble();
-  void AddNamesSection(QVBoxLayout* column) const;
+  void AddNamesSection(QVBoxLayout* column);
   QWidget* RolesSection();
   void AddPhysicalSection(QVBoxLayout* column) const;
   QWidget* SkillsSection();
-  // On a narrow form the roles take two columns and the chart goes under the sliders, so
-  // that no select, slider or legend is cut.
+  // On a narrow form the names take one column, the roles two and the chart goes under the
+  // sliders, so that no select, slider or legend is cut.
   void Reflow(int width);
   QWidget* SaveRow() const;
   // Puts the bar of figures and the save button under the scrolling part.
@@ -213,6 +213,8 @@ class PlayerDetailsForm final : public QScrollArea {
   QWidget* bar_ = nullptr;  // under the scrolling part, always in sight
   QGridLayout* roleGrid_ = nullptr;
   std::array<QWidget*, 3> roleCells_{};
+  QGridLayout* nameGrid_ = nullptr;
+  std::array<QWidget*, 2> nameCells_{};
   QBoxLayout* skillsRow_ = nullptr;
   bool narrow_ = false;
   QPushButton* revertButton_ = nullptr;

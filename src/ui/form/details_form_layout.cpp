@@ -155,19 +155,20 @@ void PlayerDetailsForm::Assemble() {
   PlaceBar();
 }
 
-void PlayerDetailsForm::AddNamesSection(QVBoxLayout* column) const {
+void PlayerDetailsForm::AddNamesSection(QVBoxLayout* column) {
   column->addWidget(EqualGrid(
       "topFieldsContainer", 4,
       {TopCell("begin_label", beginLabel_), TopCell("id_label", idLabel_),
        TopCell("number_label", numberEntry_), TopCell("position_label", positionLabel_)}));
-  column->addWidget(
-      EqualGrid("nameGrid", 2,
-                {FormCell("nameDetails1", {{"surname_digits_label", surNameDigitsLabel_},
-                                           {"full_name_digits_label", fullNameDigitsLabel_},
-                                           {"nationality_label", nationalitySelect_}}),
-                 FormCell("nameDetails2", {{"surname_label", surNameEntry_},
-                                           {"full_name_label", fullNameEntry_},
-                                           {"nation_of_birth_label", nationOfBirthSelect_}})}));
+  nameCells_ = {FormCell("nameDetails1", {{"surname_digits_label", surNameDigitsLabel_},
+                                          {"full_name_digits_label", fullNameDigitsLabel_},
+                                          {"nationality_label", nationalitySelect_}}),
+                FormCell("nameDetails2", {{"surname_label", surNameEntry_},
+                                          {"full_name_label", fullNameEntry_},
+                                          {"nation_of_birth_label", nationOfBirthSelect_}})};
+  QWidget* grid = EqualGrid("nameGrid", 2, {nameCells_.begin(), nameCells_.end()});
+  nameGrid_ = qobject_cast<QGridLayout*>(grid->layout());
+  column->addWidget(grid);
 }
 
 QWidget* PlayerDetailsForm::RolesSection() {
@@ -184,7 +185,9 @@ QWidget* PlayerDetailsForm::RolesSection() {
 
 void PlayerDetailsForm::Reflow(int width) {
   const bool narrow = width < kNarrowFormWidth;
-  if (roleGrid_ == nullptr || skillsRow_ == nullptr || narrow == narrow_) return;
+  if (roleGrid_ == nullptr || nameGrid_ == nullptr || skillsRow_ == nullptr || narrow == narrow_) {
+    return;
+  }
   narrow_ = narrow;
   const int columns = narrow ? 2 : 3;
   for (QWidget* cell : roleCells_) roleGrid_->removeWidget(cell);
@@ -193,7 +196,20 @@ void PlayerDetailsForm::Reflow(int width) {
     roleGrid_->addWidget(roleCells_[static_cast<std::size_t>(i)], i / columns, i % columns,
                          Qt::AlignTop);
   }
+  for (QWidget* cell : nameCells_) nameGrid_->removeWidget(cell);
+  nameGrid_->setColumnStretch(1, narrow ? 0 : 1);
+  for (int i = 0; i < 2; ++i) {
+    nameGrid_->addWidget(nameCells_[static_cast<std::size_t>(i)], narrow ? i : 0, narrow ? 0 : i,
+                         Qt::AlignTop);
+  }
   skillsRow_->setDirection(narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+  // The content's least height changed; the scroll area sizes it anew once the layout has.
+  if (QWidget* content = widget()) {
+    content->layout()->activate();
+    content->adjustSize();
+    content->resize(viewport()->width(),
+                    std::max(content->minimumSizeHint().height(), viewport()->height()));
+  }
 }
 
 void PlayerDetailsForm::AddPhysicalSection(QVBoxLayout* column) const {
