@@ -1,6 +1,7 @@
 #include "ui/table/player_table_model.h"
 
 #include <QColor>
+#include <QFileInfo>
 #include <QFont>
 
 #include <algorithm>
@@ -79,7 +80,14 @@ QVariant PlayerTableModel::data(const QModelIndex& index, int role) const {
                         ? CellValue(players, *position, index.column()).toString()
                         : QString();
       if (players.IsChanged(*position)) {
-        tip += (tip.isEmpty() ? QString() : QStringLiteral("\n")) + LabelText("changed_row_tip");
+        QString changed = LabelText("changed_row_tip");
+        if (const functions::ComparisonBase* base = players.ComparedWith()) {
+          const QString name = QFileInfo(ToQString(base->path)).fileName();
+          changed = LabelText(base->RecordFor(*position) ? "changed_row_tip_other"
+                                                         : "changed_row_tip_missing")
+                        .arg(name);
+        }
+        tip += (tip.isEmpty() ? QString() : QStringLiteral("\n")) + changed;
       }
       if (tip.isEmpty()) return {};
       return tip;

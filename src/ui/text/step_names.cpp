@@ -3,8 +3,10 @@
 #include <QStringList>
 
 #include "format/player_fields.h"
+#include "ui/dialogs/paste_dialog.h"
 #include "ui/form/widgets.h"
 #include "ui/text/counts.h"
+#include "ui/text/messages.h"
 
 namespace ui {
 
@@ -53,8 +55,13 @@ QString StepText(const StepName& name) {
     return FieldCaption(name.field) + QLatin1Char(' ') + ToQString(name.detail) +
            QStringLiteral(", ") + Whom(name);
   }
-  if (name.action == "step_import") {
-    return LabelText("step_import").arg(ToQString(name.detail)) + QStringLiteral(", ") + Whom(name);
+  if (name.action == "step_paste") {
+    const functions::PasteGroups groups(name.field);
+    return LabelWith("step_paste", {ToQString(name.detail), PasteGroupsText(groups)}) +
+           QStringLiteral(", ") + Whom(name);
+  }
+  if (name.action == "step_import" || name.action == "step_patch") {
+    return LabelText(name.action).arg(ToQString(name.detail)) + QStringLiteral(", ") + Whom(name);
   }
   return LabelText(name.action) + QStringLiteral(", ") + Whom(name);
 }

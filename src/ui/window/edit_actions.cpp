@@ -15,6 +15,11 @@ void AddTableActions(QTableView* table, const EditorCommands& commands) {
   table->setContextMenuPolicy(Qt::ActionsContextMenu);
   table->addAction(commands.revertSelection);
   table->addAction(commands.bulkEdit);
+  auto* apart = new QAction(table);
+  apart->setSeparator(true);
+  table->addAction(apart);
+  table->addAction(commands.copyValues);
+  table->addAction(commands.pasteValues);
 }
 
 void InstallMenuBar(QMainWindow* mainWindow, const EditorCommands& commands,
@@ -41,6 +46,11 @@ void InstallMenuBar(QMainWindow* mainWindow, const EditorCommands& commands,
   file->addAction(commands.importCsv);
   file->addAction(commands.showSavedFile);
   file->addSeparator();
+  file->addAction(commands.exportPatch);
+  file->addAction(commands.applyPatch);
+  file->addAction(commands.compareOther);
+  file->addAction(commands.compareOriginal);
+  file->addSeparator();
   file->addAction(commands.quit);
   QMenu* edit = bar->addMenu(LabelText("edit_menu"));
   edit->setObjectName(QStringLiteral("editMenu"));
@@ -51,6 +61,12 @@ void InstallMenuBar(QMainWindow* mainWindow, const EditorCommands& commands,
   edit->addSeparator();
   edit->addAction(commands.revertSelection);
   edit->addAction(commands.bulkEdit);
+  edit->addSeparator();
+  edit->addAction(commands.copyValues);
+  edit->addAction(commands.pasteValues);
+  edit->addSeparator();
+  edit->addAction(commands.previousPlayer);
+  edit->addAction(commands.nextPlayer);
   QMenu* help = bar->addMenu(LabelText("help_menu"));
   help->setObjectName(QStringLiteral("helpMenu"));
   help->addAction(commands.shortcuts);

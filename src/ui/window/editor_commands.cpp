@@ -41,6 +41,10 @@ EditorCommands::EditorCommands(const EditorSession& session, QObject* parent)
                      ThemeIcon("document-save-as", "document-save", QStyle::SP_DialogSaveButton))),
       importCsv(MakeAction(this, "importCsvAction", "import_csv_label",
                            ThemeIcon("document-import", "document-open", QStyle::SP_ArrowDown))),
+      exportPatch(MakeAction(this, "exportPatchAction", "export_patch_label")),
+      applyPatch(MakeAction(this, "applyPatchAction", "apply_patch_label")),
+      compareOther(MakeAction(this, "compareOtherAction", "compare_other_label")),
+      compareOriginal(MakeAction(this, "compareOriginalAction", "compare_original_label")),
       showSavedFile(MakeAction(this, "showSavedFileAction", "show_saved_file_label",
                                ThemeIcon("folder-open", "folder", QStyle::SP_DirOpenIcon))),
       save(MakeAction(this, "saveAction", "save_player_label",
@@ -50,6 +54,10 @@ EditorCommands::EditorCommands(const EditorSession& session, QObject* parent)
       history(MakeAction(this, "historyAction", "history_label")),
       revertSelection(MakeAction(this, "revertSelectionAction", "revert_selection_label")),
       bulkEdit(MakeAction(this, "bulkEditAction", "bulk_edit_label")),
+      copyValues(MakeAction(this, "copyValuesAction", "copy_values_label")),
+      pasteValues(MakeAction(this, "pasteValuesAction", "paste_values_label")),
+      previousPlayer(MakeAction(this, "previousPlayerAction", "previous_player_label")),
+      nextPlayer(MakeAction(this, "nextPlayerAction", "next_player_label")),
       quit(MakeAction(this, "quitAction", "quit_label")),
       shortcuts(MakeAction(this, "shortcutsAction", "shortcuts_label")),
       about(MakeAction(this, "aboutAction", "about_label")),
@@ -66,12 +74,24 @@ EditorCommands::EditorCommands(const EditorSession& session, QObject* parent)
   undo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
   redo->setShortcuts(
       {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+  // With Shift: Ctrl+C and Ctrl+V stay the text entries' own.
+  copyValues->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+  pasteValues->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V));
+  previousPlayer->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageUp));
+  nextPlayer->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageDown));
   connect(&session, &EditorSession::historyChanged, this, &EditorCommands::UpdateEnabled);
   connect(&session, &EditorSession::loaded, this, &EditorCommands::UpdateEnabled);
   // A failed open keeps the loaded list, and with it the commands on it.
   connect(&session, &EditorSession::loadFailed, this, &EditorCommands::UpdateEnabled);
   connect(&session.work(), &LongWork::busyChanged, this, &EditorCommands::UpdateEnabled);
+  // The marks may have turned to another database or back to the original.
+  connect(&session, &EditorSession::changesFound, this, &EditorCommands::UpdateEnabled);
   // Also right in content rebuilt after a language switch.
+  UpdateEnabled();
+}
+
+void EditorCommands::SetPasteSource(const QString& fullName) {
+  pasteSource_ = fullName;
   UpdateEnabled();
 }
 
@@ -81,14 +101,34 @@ void EditorCommands::UpdateEnabled() {
   // would are disabled, not queued.
   const bool idle = !session_.work().Busy();
   const QString busyTip = idle ? QString() : LabelText("work_busy_tip");
-  for (QAction* action : {exportCsv, exportListedCsv, importCsv, revertSelection, bulkEdit}) {
+  for (QAction* action : {exportCsv, exportListedCsv, importCsv, revertSelection, bulkEdit,
+                          exportPatch, applyPatch, compareOther}) {
     action->setEnabled(current && idle);
     action->setToolTip(busyTip.isEmpty() ? action->text() : busyTip);
   }
+  // Reverting writes the original records, which the marks of another database do not show.
+  const bool otherBase =
+      session_.players() != nullptr && session_.players()->ComparedWith() != nullptr;
+  compareOriginal->setEnabled(current && idle && otherBase);
+  compareOriginal->setToolTip(busyTip.isEmpty() ? compareOriginal->text() : busyTip);
+  if (otherBase) {
+    revertSelection->setEnabled(false);
+    revertSelection->setToolTip(LabelText("revert_compare_tip"));
+  }
+  // Copying asks about unsaved edits, whose save writes.
+  copyValues->setEnabled(current && idle);
+  copyValues->setToolTip(busyTip.isEmpty() ? LabelText("copy_values_tip") : busyTip);
+  pasteValues->setEnabled(current && idle && !pasteSource_.isEmpty());
+  pasteValues->setToolTip(!busyTip.isEmpty()       ? busyTip
+                          : pasteSource_.isEmpty() ? LabelText("paste_no_copy_tip")
+                                                   : LabelWith("paste_values_tip", {pasteSource_}));
+  // Moving to another player is a click on its row, which works while work runs too.
+  previousPlayer->setEnabled(session_.PlayerCount() > 0);
+  nextPlayer->setEnabled(session_.PlayerCount() > 0);
   // A working copy that cannot be written takes nothing in; the CSV exports write elsewhere.
   const QString readOnly = WriteRefusalText(session_);
   if (!readOnly.isEmpty()) {
-    for (QAction* action : {importCsv, revertSelection, bulkEdit}) {
+    for (QAction* action : {importCsv, revertSelection, bulkEdit, applyPatch, pasteValues}) {
       action->setEnabled(false);
       action->setToolTip(readOnly);
     }

@@ -28,6 +28,11 @@ class EditorCommands final : public QObject {
   QAction* const exportCsv;
   QAction* const exportListedCsv;
   QAction* const importCsv;
+  QAction* const exportPatch;
+  QAction* const applyPatch;
+  QAction* const compareOther;
+  // Only while the marks compare with another database.
+  QAction* const compareOriginal;
   QAction* const showSavedFile;
   // The open player's save (Ctrl+S); the window keeps it enabled while the form it shows has
   // edits it may save.
@@ -37,14 +42,25 @@ class EditorCommands final : public QObject {
   QAction* const history;
   QAction* const revertSelection;
   QAction* const bulkEdit;
+  // Copy the open player's saved values; paste them onto other players, asking which.
+  QAction* const copyValues;
+  QAction* const pasteValues;
+  // Open the previous or next row of the table, in its current order.
+  QAction* const previousPlayer;
+  QAction* const nextPlayer;
   QAction* const quit;
   QAction* const shortcuts;
   QAction* const about;
+
+  // The full name of the player whose values were copied, empty when none were: Paste values
+  // works only with a copy, and its tooltip names whose values it pastes.
+  void SetPasteSource(const QString& fullName);
 
  private:
   void UpdateEnabled();
 
   const EditorSession& session_;
+  QString pasteSource_;
 };
 
 }  // namespace ui

@@ -21,6 +21,7 @@
 #include "ui/dialogs/csv_dialogs.h"
 #include "ui/dialogs/dialogs.h"
 #include "ui/dialogs/history_dialog.h"
+#include "ui/dialogs/paste_dialog.h"
 #include "ui/form/details_form.h"
 #include "ui/form/widgets.h"
 #include "ui/text/counts.h"
@@ -32,6 +33,7 @@
 #include "ui/window/editor_tab.h"
 #include "ui/window/file_location.h"
 #include "ui/window/long_work.h"
+#include "ui/window/patch_commands.h"
 #include "ui/window/unsaved_edits.h"
 
 namespace ui {
@@ -45,7 +47,10 @@ void ShowRefusal(QWidget* window, const char* key, const functions::Error& error
 }  // namespace
 
 EditorController::EditorController(QMainWindow* window, EditorSession& session)
-    : QObject(window), window_(window), session_(session) {
+    : QObject(window),
+      window_(window),
+      session_(session),
+      patches_(new PatchCommands(window, session, [this] { return SettleUnsavedEdits(); })) {
   setObjectName(QStringLiteral("editorController"));
   // Nothing of a newly opened file was saved yet, unless its working copy holds changes.
   connect(&session_, &EditorSession::fileChosen, this, [this] {
@@ -124,9 +129,16 @@ void EditorController::Connect(EditorCommands& commands) {
   on(commands.history, &EditorController::ShowHistory);
   on(commands.revertSelection, &EditorController::RevertSelected);
   on(commands.bulkEdit, &EditorController::OpenBulkEdit);
+  on(commands.copyValues, &EditorController::CopyValues);
+  on(commands.pasteValues, &EditorController::PasteValues);
+  on(commands.previousPlayer, &EditorController::OpenPrevious);
+  on(commands.nextPlayer, &EditorController::OpenNext);
+  // The commands are made again at a language switch; the copy stays.
+  commands.SetPasteSource(copied_ ? ToQString(copied_->fullName) : QString());
   on(commands.shortcuts, &EditorController::ShowShortcuts);
   on(commands.about, &EditorController::ShowAbout);
   connect(commands.quit, &QAction::triggered, window_, &QWidget::close);
+  patches_->Connect(commands);
   UpdateSaveCommands();
 }
 

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,9 @@ namespace ui {
 class EditorCommands;
 class EditorSession;
 class EditorTab;
+class PatchCommands;
 class PlayerDetailsForm;
+struct CopiedValues;
 
 // What the window's commands do: it asks the session for loads, writes, undo and redo, and
 // presents the outcome to the user — dialogs over the window, its status bar, the clipboard,
@@ -69,6 +72,13 @@ class EditorController final : public QObject {
   void ShowAbout();
   // Opens `path` from the recent files, after the unsaved-edits question.
   void OpenRecent(const std::string& path);
+  // Takes the saved values of the player in the form, after the unsaved-edits question
+  // (player_commands.cpp); Paste values asks which of them go onto the selected or listed rows.
+  void CopyValues();
+  void PasteValues();
+  // Opens the previous or next row of the table, after the unsaved-edits question.
+  void OpenPrevious();
+  void OpenNext();
   // Rebuilds an open history dialog in the active language (after a language switch).
   void RetranslateHistory();
 
@@ -84,6 +94,7 @@ class EditorController final : public QObject {
   // each with its reason in the tooltip when disabled.
   void UpdateSaveCommands();
   void Saved(const std::string& file);
+  void OpenNeighbour(int step);
 
   QMainWindow* window_;
   EditorSession& session_;
@@ -91,6 +102,8 @@ class EditorController final : public QObject {
   QPointer<EditorCommands> commands_;
   QPointer<QDialog> history_;
   std::string savedFile_;
+  std::shared_ptr<const CopiedValues> copied_;
+  PatchCommands* patches_;
 };
 
 }  // namespace ui

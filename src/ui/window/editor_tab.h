@@ -39,6 +39,13 @@ class EditorTab final : public QWidget {
   const std::vector<std::uint32_t>& ListedPlayers() const;
   // Filters and sorts the list again.
   void RefreshList();
+  // Opens the row `step` rows after the open player's in the table's order (-1 the previous,
+  // 1 the next; the first or the last row when the open player is not listed), as a click on
+  // it does: after the question about unsaved edits, whose cancel keeps everything.
+  enum class Step { kOpened, kKept, kAtEnd, kNoRows };
+  Step OpenNeighbour(int step);
+  // Builds the open player's form again from the stored record, dropping edits in it.
+  void ReloadOpenForm();
 
  signals:
   // The details pane shows another form, or the prompt.

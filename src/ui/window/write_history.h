@@ -11,17 +11,20 @@ namespace ui {
 
 // What a step of the history did, kept as parts so that its text follows the language.
 struct StepName {
-  // The label key of the action: "step_save", "step_revert", "step_bulk", "step_import".
+  // The label key of the action: "step_save", "step_revert", "step_bulk", "step_import",
+  // "step_patch", "step_paste".
   std::string action;
   // A save's changed fields, old and new values.
   std::vector<functions::FieldChange> changes;
-  // What the action set, as shown (a bulk edit's "Speed +5", an imported file's name).
+  // What the action set, as shown (a bulk edit's "Speed +5", an imported file's name, the
+  // surname of the player whose values a paste took).
   std::string detail;
   // The player's surname when the step wrote one player.
   std::string subject;
   // How many players the step wrote.
   std::size_t players = 0;
-  // The CSV column name of the field a bulk edit set.
+  // The CSV column name of the field a bulk edit set; the groups a paste took, as
+  // PasteGroups::to_string writes them.
   std::string field;
 };
 
