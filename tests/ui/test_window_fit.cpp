@@ -223,6 +223,14 @@ TEST_F(FormTest, AtEverySizeTheTableAndTheFormShowTheirContents) {
         }
         EXPECT_GE(select->width(), std::min(longest, 150) + 30) << name;
       }
+      // The bar under the form shows its figures and buttons whole.
+      QWidget* bar = In<QWidget>("saveBar");
+      for (const char* name : {"saveButton", "revertButton", "maxAverage"}) {
+        QWidget* part = In<QWidget>(name);
+        const QRect where(part->mapTo(bar, QPoint(0, 0)), part->size());
+        EXPECT_TRUE(bar->rect().contains(where)) << name;
+        EXPECT_GE(part->width(), part->minimumSizeHint().width()) << name;
+      }
       for (QSlider* slider : Form()->findChildren<QSlider*>()) {
         EXPECT_GE(slider->width(), 80) << slider->objectName().toStdString();
       }

@@ -6,12 +6,14 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSettings>
 #include <QShortcut>
 #include <QSlider>
 #include <QStatusBar>
 #include <QStyle>
 
+#include <algorithm>
 #include <string>
 
 #include "document/function.h"
@@ -307,6 +309,15 @@ void PlayerDetailsForm::PlaceBar() {
   const QRect view = viewport()->geometry();
   bar_->setGeometry(view.left(), view.bottom() + 1, view.width(), height);
   bar_->raise();
+}
+
+QSize PlayerDetailsForm::minimumSizeHint() const {
+  QSize least = QScrollArea::minimumSizeHint();
+  if (bar_ != nullptr) {
+    const int frame = 2 * frameWidth() + verticalScrollBar()->sizeHint().width();
+    least.setWidth(std::max(least.width(), bar_->minimumSizeHint().width() + frame));
+  }
+  return least;
 }
 
 void PlayerDetailsForm::resizeEvent(QResizeEvent* event) {

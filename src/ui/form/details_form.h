@@ -86,6 +86,10 @@ class PlayerDetailsForm final : public QScrollArea {
   // copy, as one step of the history.
   void RevertToOriginal();
 
+  // As narrow as the scrolling part allows, and never narrower than the bar under it, which
+  // the layout does not see.
+  QSize minimumSizeHint() const override;
+
   // Draws `listed`, the average ratings of the players the table shows, over the chart.
   void ShowListedAverage(const ListedRatings& listed);
 

@@ -150,7 +150,7 @@ void PlayerDetailsForm::Assemble() {
   bar_->setObjectName(QStringLiteral("saveBar"));
   bar_->setAttribute(Qt::WA_StyledBackground);
   auto* barLayout = new QVBoxLayout(bar_);
-  barLayout->setContentsMargins(12, 6, 12, 6);
+  barLayout->setContentsMargins(8, 6, 8, 6);
   barLayout->addWidget(Centred(SaveRow()));
   PlaceBar();
 }

@@ -57,11 +57,14 @@ EditorController::EditorController(QMainWindow* window, EditorSession& session)
     savedFile_.clear();
     UpdateSaveCommands();
   });
-  connect(&session_, &EditorSession::changesFound, this, [this] {
+  // The changes are known when the file is in, or once it was compared in the background.
+  const auto keptChanges = [this] {
     if (savedFile_.empty() && session_.players() && session_.players()->ChangedCount() > 0) {
       Saved(session_.toModifyFilename());
     }
-  });
+  };
+  connect(&session_, &EditorSession::changesFound, this, keptChanges);
+  connect(&session_, &EditorSession::loaded, this, keptChanges);
   connect(&session_, &EditorSession::recordsWritten, this,
           [this] { Saved(session_.toModifyFilename()); });
   connect(&session_, &EditorSession::loaded, this, &EditorController::UpdateSaveCommands);
