@@ -156,6 +156,8 @@ constexpr KnownMessage kMessageTexts[] = {
     // The changed-player marks, read from the original file as they are needed.
     {&core::OriginalChanged, "err_original_changed"},
     {&core::CompareCancelled, "err_compare_cancelled"},
+    {&core::CodeNotInTable, "err_code_not_in_table"},
+    {&core::HeldBy, "err_held_by"},
 };
 
 // A field or table name as the interface calls it: a field under its caption, a code table

@@ -700,6 +700,32 @@ constexpr TextRow kTexts[] = {
      "il file originale %1 è stato modificato sul disco dopo la lettura; riapri il file"},
     {"err_compare_cancelled", "the comparison with the original file was cancelled",
      "il confronto con il file originale è stato annullato"},
+    // The health check: Tools > Check database and the "With problems" filter.
+    {"tools_menu", "&Tools", "S&trumenti"},
+    {"check_database_label", "Check database", "Controlla database"},
+    {"health_title", "Check database", "Controllo del database"},
+    {"health_col_player", "Player", "Giocatore"},
+    {"health_col_field", "Field", "Campo"},
+    {"health_col_value", "Value", "Valore"},
+    {"health_col_problem", "Problem", "Problema"},
+    {"health_shared_key", "Begin and ID", "Inizio e ID"},
+    {"health_none", "No problems found in %1 players.", "Nessun problema trovato in %1 giocatori."},
+    {"health_none#one", "No problems found in %1 player.",
+     "Nessun problema trovato in %1 giocatore."},
+    // %2 is "5 players" (count_players).
+    {"health_found", "%1 problems found in %2.", "%1 problemi trovati in %2."},
+    {"health_found#one", "%1 problem found in %2.", "%1 problema trovato in %2."},
+    {"health_first_listed", "The first %1 are listed.", "Sono elencati i primi %1."},
+    {"health_first_listed#one", "The first %1 is listed.", "È elencato il primo %1."},
+    {"health_hint", "Double-click a line to open its player.",
+     "Fai doppio clic su una riga per aprire il suo giocatore."},
+    {"health_check_again", "Check again", "Controlla di nuovo"},
+    {"health_cancelled", "The check was cancelled.", "Il controllo è stato annullato."},
+    {"work_checking", "Checking the database…", "Controllo del database…"},
+    {"filter_with_problems", "With problems", "Con problemi"},
+    {"err_code_not_in_table", "the %1 table holds no such code",
+     "la tabella %1 non contiene questo codice"},
+    {"err_held_by", "held by %1", "in uso da %1"},
 };
 
 constexpr bool EveryRowHasBothTexts() {

@@ -67,6 +67,9 @@ void InstallMenuBar(QMainWindow* mainWindow, const EditorCommands& commands,
   edit->addSeparator();
   edit->addAction(commands.previousPlayer);
   edit->addAction(commands.nextPlayer);
+  QMenu* tools = bar->addMenu(LabelText("tools_menu"));
+  tools->setObjectName(QStringLiteral("toolsMenu"));
+  tools->addAction(commands.checkDatabase);
   QMenu* help = bar->addMenu(LabelText("help_menu"));
   help->setObjectName(QStringLiteral("helpMenu"));
   help->addAction(commands.shortcuts);

@@ -58,6 +58,7 @@ EditorCommands::EditorCommands(const EditorSession& session, QObject* parent)
       pasteValues(MakeAction(this, "pasteValuesAction", "paste_values_label")),
       previousPlayer(MakeAction(this, "previousPlayerAction", "previous_player_label")),
       nextPlayer(MakeAction(this, "nextPlayerAction", "next_player_label")),
+      checkDatabase(MakeAction(this, "checkDatabaseAction", "check_database_label")),
       quit(MakeAction(this, "quitAction", "quit_label")),
       shortcuts(MakeAction(this, "shortcutsAction", "shortcuts_label")),
       about(MakeAction(this, "aboutAction", "about_label")),
@@ -125,6 +126,9 @@ void EditorCommands::UpdateEnabled() {
   // Moving to another player is a click on its row, which works while work runs too.
   previousPlayer->setEnabled(session_.PlayerCount() > 0);
   nextPlayer->setEnabled(session_.PlayerCount() > 0);
+  // The check only reads, but not while other work may be about to change the document.
+  checkDatabase->setEnabled(session_.PlayerCount() > 0 && idle);
+  checkDatabase->setToolTip(busyTip.isEmpty() ? checkDatabase->text() : busyTip);
   // A working copy that cannot be written takes nothing in; the CSV exports write elsewhere.
   const QString readOnly = WriteRefusalText(session_);
   if (!readOnly.isEmpty()) {

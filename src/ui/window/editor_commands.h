@@ -48,6 +48,8 @@ class EditorCommands final : public QObject {
   // Open the previous or next row of the table, in its current order.
   QAction* const previousPlayer;
   QAction* const nextPlayer;
+  // Tools: lists what a save would refuse of the stored values, and repeated keys.
+  QAction* const checkDatabase;
   QAction* const quit;
   QAction* const shortcuts;
   QAction* const about;

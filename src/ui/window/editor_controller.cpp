@@ -32,6 +32,7 @@
 #include "ui/window/editor_session.h"
 #include "ui/window/editor_tab.h"
 #include "ui/window/file_location.h"
+#include "ui/window/health_check_runner.h"
 #include "ui/window/long_work.h"
 #include "ui/window/patch_commands.h"
 #include "ui/window/unsaved_edits.h"
@@ -70,6 +71,8 @@ EditorController::EditorController(QMainWindow* window, EditorSession& session)
   connect(&session_, &EditorSession::loaded, this, &EditorController::UpdateSaveCommands);
   connect(&session_, &EditorSession::loadFailed, this, &EditorController::UpdateSaveCommands);
   connect(&session_.work(), &LongWork::busyChanged, this, &EditorController::UpdateSaveCommands);
+  health_ = new HealthCheckRunner(
+      window, session, [this](std::size_t position) { return tab_ && tab_->OpenPlayer(position); });
 }
 
 void EditorController::SetEditorTab(EditorTab* tab) {
@@ -138,6 +141,7 @@ void EditorController::Connect(EditorCommands& commands) {
   on(commands.nextPlayer, &EditorController::OpenNext);
   // The commands are made again at a language switch; the copy stays.
   commands.SetPasteSource(copied_ ? ToQString(copied_->fullName) : QString());
+  on(commands.checkDatabase, &EditorController::CheckDatabase);
   on(commands.shortcuts, &EditorController::ShowShortcuts);
   on(commands.about, &EditorController::ShowAbout);
   connect(commands.quit, &QAction::triggered, window_, &QWidget::close);
@@ -369,7 +373,12 @@ void EditorController::ShowHistory() {
   history_->raise();
 }
 
+void EditorController::CheckDatabase() {
+  health_->Run();
+}
+
 void EditorController::RetranslateHistory() {
+  health_->Retranslate();
   if (!history_) return;
   const bool visible = history_->isVisible();
   QDialog* old = history_;

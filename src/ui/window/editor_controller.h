@@ -18,6 +18,7 @@ class EditorCommands;
 class EditorSession;
 class EditorTab;
 class PatchCommands;
+class HealthCheckRunner;
 class PlayerDetailsForm;
 struct CopiedValues;
 
@@ -79,7 +80,11 @@ class EditorController final : public QObject {
   // Opens the previous or next row of the table, after the unsaved-edits question.
   void OpenPrevious();
   void OpenNext();
-  // Rebuilds an open history dialog in the active language (after a language switch).
+  // Tools: checks the database and lists its findings in a dialog beside the window.
+  void CheckDatabase();
+  HealthCheckRunner* HealthCheck() const { return health_; }
+  // Rebuilds an open history dialog, and the health check's, in the active language (after a
+  // language switch).
   void RetranslateHistory();
 
   // Settles the unsaved edits of the details form shown, if any (see SettleUnsavedEdits); the
@@ -104,6 +109,7 @@ class EditorController final : public QObject {
   std::string savedFile_;
   std::shared_ptr<const CopiedValues> copied_;
   PatchCommands* patches_;
+  HealthCheckRunner* health_ = nullptr;
 };
 
 }  // namespace ui

@@ -81,6 +81,23 @@ class EditorTab::RowOpener final : public QObject {
     ShowListedAverage();
   }
 
+  // Opens `position` from outside the table (a window listing players).
+  bool OpenFromOutside(std::size_t position) {
+    if (session_.players() == nullptr || position >= session_.PlayerCount()) return false;
+    const bool open = static_cast<std::int64_t>(position) == view_.openPosition && HasForm() &&
+                      formGeneration_ == session_.loadGeneration();
+    if (!open) {
+      if (!SettleUnsavedEdits(mainWindow_, ShownForm())) {
+        HighlightOpen();
+        return false;
+      }
+      OpenPosition(position);
+    }
+    HighlightOpen();
+    ScrollToOpen();
+    return true;
+  }
+
   // Highlights the row of the open player, or none when it is not shown, without opening.
   void HighlightOpen() {
     const std::int64_t open = view_.openPosition;
@@ -308,6 +325,10 @@ const std::vector<std::uint32_t>& EditorTab::ListedPlayers() const {
 
 void EditorTab::RefreshList() {
   model_->Refresh();
+}
+
+bool EditorTab::OpenPlayer(std::size_t position) {
+  return opener_->OpenFromOutside(position);
 }
 
 EditorTab::Step EditorTab::OpenNeighbour(int step) {
