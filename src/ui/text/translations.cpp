@@ -114,7 +114,30 @@ constexpr TextRow kTexts[] = {
     {"csv_saved#one", "Saved %1 player to %2", "Salvato %1 giocatore in %2"},
     {"folder_not_shown", "No file browser could be started. The file is here:\n%1",
      "Non è stato possibile avviare un gestore di file. Il file si trova qui:\n%1"},
+    {"folder_browser_failed",
+     "The file browser could not show the folder (%1). The file is here:\n%2",
+     "Il gestore di file non ha potuto mostrare la cartella (%1). Il file si trova qui:\n%2"},
+    {"err_browser_ended", "%1 ended with status %2", "%1 è terminato con lo stato %2"},
+    {"show_saved_nothing_tip", "Nothing saved yet: save a player or a CSV file first",
+     "Ancora niente di salvato: salva prima un giocatore o un file CSV"},
     {"copy_path", "Copy path", "Copia percorso"},
+    // The working copy that cannot be written, and the window's save command.
+    {"read_only_bar",
+     "This file can be read but not saved: %1 (%2). The commands that write it stay off; the "
+     "CSV exports still work.",
+     "Questo file può essere letto ma non salvato: %1 (%2). I comandi che lo scrivono restano "
+     "disattivati; le esportazioni CSV funzionano."},
+    {"read_only_tip", "This file can be read but not saved: %1",
+     "Questo file può essere letto ma non salvato: %1"},
+    {"folder_read_only_bar",
+     "The folder of %1 cannot be written (%2): saves write into the file in place, without a "
+     "copy to fall back on, so a save cut short can leave it incomplete.",
+     "La cartella di %1 non è scrivibile (%2): i salvataggi scrivono direttamente nel file, "
+     "senza una copia di riserva, quindi un salvataggio interrotto può lasciarlo incompleto."},
+    {"save_player_label", "Save Player", "Salva giocatore"},
+    {"save_no_player_tip", "Open a player to save it", "Apri un giocatore per salvarlo"},
+    {"save_nothing_tip", "Nothing to save: the form holds no edits",
+     "Niente da salvare: il modulo non contiene modifiche"},
     {"path_copied", "Path copied to the clipboard: %1", "Percorso copiato negli appunti: %1"},
     {"err_reading_file", "Error reading file: %1", "Errore nella lettura del file: %1"},
     {"err_invalid_header", "Invalid file format - expected DMFIv1.0 header",

@@ -39,6 +39,8 @@ void InstallMenuBar(QMainWindow* mainWindow, const EditorCommands& commands,
   }
   recent->setEnabled(!recentFiles.isEmpty());
   file->addSeparator();
+  file->addAction(commands.save);
+  file->addSeparator();
   file->addAction(commands.exportCsv);
   file->addAction(commands.exportListedCsv);
   file->addAction(commands.importCsv);
