@@ -190,8 +190,10 @@ TEST_F(ChangesPanelTest, NoTwoCommandsShareAKey) {
   for (QAction* action : window_->findChildren<QAction*>()) {
     for (const QKeySequence& key : action->shortcuts()) own(key, action->objectName());
   }
+  // The form's own save key stands in for Save only while Save is disabled (it says why the
+  // form cannot save), so a key is counted where it can fire.
   for (QShortcut* shortcut : window_->findChildren<QShortcut*>()) {
-    own(shortcut->key(), shortcut->parent()->objectName());
+    if (shortcut->isEnabled()) own(shortcut->key(), shortcut->parent()->objectName());
   }
   EXPECT_EQ(owners.count(QStringLiteral("Ctrl+Shift+D")), 1u);
   EXPECT_EQ(owners.count(QStringLiteral("Ctrl+S")), 1u);

@@ -203,7 +203,10 @@ bool PlayerTableModel::WaitForWork() {
       if (busy || !waitingForWork_) return;
       waitingForWork_ = false;
       disconnect(&session_.work(), &LongWork::busyChanged, this, nullptr);
-      Refresh();
+      // The work's ending runs after this signal and may still change the database (a write's
+      // commit): the refresh, which may start a worker reading it, waits until that is done.
+      QMetaObject::invokeMethod(
+          this, [this] { Refresh(); }, Qt::QueuedConnection);
     });
   }
   return true;
