@@ -5,9 +5,9 @@
 # Qt for Windows is not among Debian's binary packages: the first run cross-builds Qt base
 # (Core, Gui, Widgets, Concurrent, Test, the windows and offscreen platforms) from Debian's own
 # qt6-base source package with MinGW-w64 and Debian's Qt host tools, about 30 minutes on two
-# cores, and keeps it in the cache folder ($GOLVARA_WINDOWS_CACHE, ~/.cache/golvara-windows by default),
-# outside the tree; later runs reuse it. Then it cross-builds the editor, runs the window's
-# tests under wine on the offscreen platform, and packs the zip in the repository's root.
+# cores, and keeps it in the cache folder ($GOLVARA_WINDOWS_CACHE, ~/.cache/golvara-windows by
+# default), outside the tree; later runs reuse it. Then it cross-builds the editor, runs the
+# window's tests under wine on the offscreen platform, and packs the zip in the repository's root.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$PWD
