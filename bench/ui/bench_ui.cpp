@@ -392,7 +392,7 @@ int MemoryChild(const std::string& file) {
   settle(table);
   const Memory filtered = ReadMemory();
   const functions::PlayerNames& names = session.players()->Names();
-  const std::size_t namesBytes = names.Text().size() + names.Ends().size_bytes();
+  const std::size_t namesBytes = names.MemoryBytes();
   std::printf("%ld %ld %ld %ld %ld %ld %ld %zu\n", empty.rss, loaded.rss, loaded.peak, searched.rss,
               sorted.rss, filtered.rss, filtered.peak, namesBytes);
   return 0;

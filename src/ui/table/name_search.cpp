@@ -58,7 +58,9 @@ void LowerAsciiWords(const char*& in, const char* end, char*& out) {
 }
 
 // Writes `utf8` lower-cased at `out` (LowerRoom(size) bytes available) and returns the end;
-// the search index runs this over every name of the database.
+// the search runs this over every name of the database. With `kKeepSeparators` the bytes 0xFE
+// and 0xFF, which never occur in UTF-8, are copied as they stand.
+template <bool kKeepSeparators = false>
 char* WriteSimpleLower(std::string_view utf8, char* out) {
   const auto& table = LowerTable();
   const char* in = utf8.data();
@@ -71,6 +73,10 @@ char* WriteSimpleLower(std::string_view utf8, char* out) {
       *out++ = (lead >= 'A' && lead <= 'Z') ? static_cast<char>(lead + ('a' - 'A'))
                                             : static_cast<char>(lead);
       ++in;
+      continue;
+    }
+    if (kKeepSeparators && lead >= 0xFE) {
+      *out++ = *in++;
       continue;
     }
     const functions::Utf8Step step = functions::DecodeUtf8Step(in, end);
@@ -89,66 +95,58 @@ std::string SimpleLower(std::string_view utf8) {
   return out;
 }
 
-NameSearchIndex::NameSearchIndex(const functions::PlayerNames& names) {
-  // Lowered a block of names at a time, so that only a block needs the room of the worst
-  // case; the separators stay as they are, and tell the players apart.
-  constexpr std::size_t kBlock = std::size_t{1} << 16;
-  const std::string_view text = names.Text();
-  names_.reserve(text.size());
-  std::string room;
-  for (std::size_t from = 0; from < text.size();) {
-    // Blocks end after a separator, so no character is cut in two.
-    std::size_t to = text.find(functions::kNameEnd, std::min(text.size(), from + kBlock) - 1);
-    to = to == std::string_view::npos ? text.size() : to + 1;
-    std::string_view block = text.substr(from, to - from);
-    room.resize(std::max(room.size(), LowerRoom(block.size())));
-    char* const begin = room.data();
-    char* out = begin;
-    // 0xFF decodes as one stray byte, so it is copied as it stands rather than run through
-    // the decoder.
-    while (!block.empty()) {
-      const std::size_t cut = block.find(functions::kNameEnd);
-      out = WriteSimpleLower(block.substr(0, cut), out);
-      if (cut == std::string_view::npos) break;
-      *out++ = functions::kNameEnd;
-      block.remove_prefix(cut + 1);
-    }
-    names_.append(begin, static_cast<std::size_t>(out - begin));
-    from = to;
-  }
-  names_.shrink_to_fit();
-}
+namespace {
 
-std::vector<std::uint32_t> NameSearchIndex::Matches(std::string_view searchText) const {
-  // A database holds far fewer than 2^32 records (each takes 50 bytes or more). Each player's
-  // part is surname, 0xFF, full name, 0xFF: the separators before a match tell its player.
-  const std::string_view names(names_);
-  const auto separators = [names](std::size_t from, std::size_t to) {
-    return static_cast<std::size_t>(std::count(names.begin() + static_cast<std::ptrdiff_t>(from),
-                                               names.begin() + static_cast<std::ptrdiff_t>(to),
-                                               functions::kNameEnd));
-  };
-  std::vector<std::uint32_t> result;
-  if (searchText.empty()) {
-    result.resize(separators(0, names.size()) / 2);
-    for (std::size_t i = 0; i < result.size(); ++i) result[i] = static_cast<std::uint32_t>(i);
-    return result;
-  }
-  // Lower-cased text never holds 0xFF, so a match lies within one name.
-  const std::string needle = SimpleLower(searchText);
-  std::size_t counted = 0;  // the separators in names[0, scanned)
-  std::size_t scanned = 0;
+// Appends to `result` the players of `names` (the lower-cased parts of players `first` on)
+// where `needle` occurs.
+void AppendMatches(std::string_view names, std::string_view needle, std::uint32_t first,
+                   std::vector<std::uint32_t>& result) {
+  // Lower-cased text never holds a separator, so a match lies within one name; the part ends
+  // before it tell its player.
+  std::size_t player = first;
+  std::size_t scanned = 0;  // names[0, scanned) holds the parts of the players before `player`
   std::size_t at = names.find(needle);
   while (at != std::string_view::npos) {
-    counted += separators(scanned, at);
-    const std::size_t player = counted / 2;
+    player += static_cast<std::size_t>(
+        std::count(names.begin() + static_cast<std::ptrdiff_t>(scanned),
+                   names.begin() + static_cast<std::ptrdiff_t>(at), functions::kNameEnd));
     result.push_back(static_cast<std::uint32_t>(player));
-    // On to the end of the player's part: past its full name's separator.
-    std::size_t end = names.find(functions::kNameEnd, at);
-    if (counted % 2 == 0) end = names.find(functions::kNameEnd, end + 1);
-    counted = 2 * (player + 1);
-    scanned = end + 1;
+    // On past the end of the player's part.
+    scanned = names.find(functions::kNameEnd, at) + 1;
+    ++player;
     at = names.find(needle, scanned);
+  }
+}
+
+}  // namespace
+
+std::vector<std::uint32_t> NameSearchIndex::Matches(std::string_view searchText) const {
+  // A database holds far fewer than 2^32 records (each takes 50 bytes or more).
+  std::vector<std::uint32_t> result;
+  if (names_ == nullptr) return result;
+  const std::size_t count = names_->size();
+  if (searchText.empty()) {
+    result.resize(count);
+    for (std::size_t i = 0; i < count; ++i) result[i] = static_cast<std::uint32_t>(i);
+    return result;
+  }
+  const std::string needle = SimpleLower(searchText);
+  const std::string_view text = names_->Text();
+  // A few thousand players at a time, so that the lower-cased block stays in the cache while
+  // it is searched.
+  constexpr std::size_t kBlockPlayers = 4096;
+  std::string room;
+  std::size_t from = 0;
+  for (std::size_t first = 0; first < count; first += kBlockPlayers) {
+    const std::size_t last = std::min(count, first + kBlockPlayers) - 1;
+    const std::size_t to = names_->PartEnd(last);
+    const std::string_view block = text.substr(from, to - from);
+    room.resize(std::max(room.size(), LowerRoom(block.size())));
+    // The separators stay where they were among the names, and tell the players apart.
+    const char* const end = WriteSimpleLower<true>(block, room.data());
+    AppendMatches(std::string_view(room.data(), static_cast<std::size_t>(end - room.data())),
+                  needle, static_cast<std::uint32_t>(first), result);
+    from = to;
   }
   return result;
 }
