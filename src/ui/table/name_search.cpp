@@ -7,6 +7,7 @@
 #include <cstring>
 #include <span>
 
+#include "format/char_map.h"
 #include "format/utf8.h"
 
 namespace ui {
@@ -97,6 +98,45 @@ std::string SimpleLower(std::string_view utf8) {
 
 namespace {
 
+// Lower-cases the ASCII letters of `size` bytes at `in`, eight at a time, into `out`, and
+// leaves every other byte as it is.
+void LowerAsciiLetters(const char* in, std::size_t size, char* out) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHigh = 0x8080808080808080u;
+  std::size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, in + i, 8);
+    // Each byte's low seven bits, put to the letter test of LowerAsciiWords; bytes of 0x80
+    // and more are left out by their own high bit.
+    const std::uint64_t low = word & ~kHigh;
+    const std::uint64_t atLeastA = low + (0x80 - 'A') * kOnes;
+    const std::uint64_t pastZ = low + (0x80 - 'Z' - 1) * kOnes;
+    word |= ((atLeastA & ~pastZ & ~word) & kHigh) >> 2;
+    std::memcpy(out + i, &word, 8);
+  }
+  for (; i < size; ++i) {
+    const char c = in[i];
+    out[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
+  }
+}
+
+// Whether a text of plain ASCII is found in the lower-cased names exactly where it is found in
+// the names with only their ASCII letters lower-cased: true unless a character names can hold
+// lower-cases to ASCII (as U+0130, capital I with dot above, does to "i").
+bool AsciiLettersSuffice() {
+  static const bool suffice = [] {
+    for (const std::string& c : models::CharMapUtf8) {
+      if (c.empty() || static_cast<unsigned char>(c[0]) < 0x80) continue;
+      for (const char b : SimpleLower(c)) {
+        if (static_cast<unsigned char>(b) < 0x80) return false;
+      }
+    }
+    return true;
+  }();
+  return suffice;
+}
+
 // Appends to `result` the players of `names` (the lower-cased parts of players `first` on)
 // where `needle` occurs.
 void AppendMatches(std::string_view names, std::string_view needle, std::uint32_t first,
@@ -131,6 +171,11 @@ std::vector<std::uint32_t> NameSearchIndex::Matches(std::string_view searchText)
     return result;
   }
   const std::string needle = SimpleLower(searchText);
+  // Most searches are plain letters: they need only the ASCII letters lower-cased, eight bytes
+  // at a time, and the rest of each name left as it is.
+  const bool asciiOnly = std::all_of(needle.begin(), needle.end(),
+                                     [](char c) { return static_cast<unsigned char>(c) < 0x80; }) &&
+                         AsciiLettersSuffice();
   const std::string_view text = names_->Text();
   // A few thousand players at a time, so that the lower-cased block stays in the cache while
   // it is searched.
@@ -142,8 +187,13 @@ std::vector<std::uint32_t> NameSearchIndex::Matches(std::string_view searchText)
     const std::size_t to = names_->PartEnd(last);
     const std::string_view block = text.substr(from, to - from);
     room.resize(std::max(room.size(), LowerRoom(block.size())));
-    // The separators stay where they were among the names, and tell the players apart.
-    const char* const end = WriteSimpleLower<true>(block, room.data());
+    const char* end = room.data() + block.size();
+    if (asciiOnly) {
+      LowerAsciiLetters(block.data(), block.size(), room.data());
+    } else {
+      // The separators stay where they were among the names, and tell the players apart.
+      end = WriteSimpleLower<true>(block, room.data());
+    }
     AppendMatches(std::string_view(room.data(), static_cast<std::size_t>(end - room.data())),
                   needle, static_cast<std::uint32_t>(first), result);
     from = to;
