@@ -142,6 +142,10 @@ void BM_SearchKeystroke100k(benchmark::State& state) {
                            QStringLiteral("zzq")};
   const QString& word = typed[state.range(0)];
   const QString shorter = word.left(word.size() - 1);
+  // The first search decodes the names on another thread: the keystrokes timed search them.
+  search->setText(word);
+  ui::SessionOf(window.get()).work().WaitIdle();
+  ShowRows(list);
   bool longer = true;
   for (auto _ : state) {
     search->setText(longer ? word : shorter);
@@ -164,6 +168,8 @@ void BM_SearchKeystrokeOpenPlayer100k(benchmark::State& state) {
   const QString word = QStringLiteral("ma");
   const QString shorter = word.left(1);
   search->setText(word);
+  ui::SessionOf(window.get()).work().WaitIdle();
+  ShowRows(list);
   list->setCurrentIndex(list->model()->index(list->model()->rowCount() / 2, 0));
   ShowRows(list);
   bool longer = false;
