@@ -18,6 +18,7 @@ usage: golvara-cli <command> [arguments]
 
 commands:
   export-csv DB [-o OUT]        write the players of DB as CSV (the editor's Save CSV file)
+  export-xlsx DB -o OUT         write them as an .xlsx workbook with lists and checks
   show DB KEY                   print every field of one player, with age and averages
   set DB KEY FIELD=VALUE...     edit one player in DB's working copy (DB stays as it is)
   check DB                      count the players and check that each re-encodes unchanged
@@ -25,6 +26,7 @@ commands:
                                 as a patch file with --patch
   revert DB KEY...              put players back as DB holds them, in DB's working copy
   import-csv DB CSV             check a CSV file's changes, then save them into DB's working copy
+  import DB FILE                the same for a CSV file or an .xlsx workbook
   apply DB PATCH...             check the changes of patches, then save them into DB's working copy
   bulk DB EDIT [--where COND]   set, raise or lower one field of every player meeting the
                                 conditions, in DB's working copy
@@ -260,6 +262,10 @@ std::string_view HelpText(std::string_view subcommand) {
   if (subcommand == "diff") return kDiffHelp;
   if (subcommand == "revert") return kRevertHelp;
   if (subcommand == "import-csv") return kImportCsvHelp;
+#ifdef GOLVARA_WITH_SHEETS
+  if (subcommand == "export-xlsx") return kExportXlsxHelp;
+  if (subcommand == "import") return kImportHelp;
+#endif
   if (subcommand == "apply") return kApplyHelp;
   if (subcommand == "bulk") return kBulkHelp;
   return kToolHelp;
