@@ -14,6 +14,7 @@
 #include "format/rules.h"
 #include "format/writer.h"
 #include "gen/generator.h"
+#include "patch/compare.h"
 #include "sys/files.h"
 #include "sys/paths.h"
 #include "temp_dir.h"
@@ -83,6 +84,62 @@ TEST_F(ChangesTest, TheChangedPlayersFollowEveryWriteAndOtherProgramsSaves) {
   ASSERT_FALSE(
       doc_->WriteRecords(std::vector<functions::RecordWrite>{{7, *doc_->OriginalRecord(7)}}));
   EXPECT_EQ(Changed(), (std::vector<std::size_t>{20}));
+}
+
+TEST_F(ChangesTest, MarksAgainstAnotherDatabaseFollowEveryWriteUntilTheOriginalIsBack) {
+  ASSERT_FALSE(doc_->FindChanges());
+  // Another database: this one with player 5 changed, its records in another order.
+  Bytes other = Slurp(chosen_);
+  const Bytes five = Edited(5, doc_->PlayerAt(5).Speed == 9 ? 8 : 9);
+  std::copy(five.begin(), five.end(),
+            other.begin() + static_cast<std::ptrdiff_t>(doc_->Entry(5).Start()));
+  const std::string otherPath = dir_.File("release.fdi");
+  ASSERT_FALSE(functions::WriteFileAtomic(otherPath, other));
+  auto read = PlayerDatabase::Read(otherPath);
+  ASSERT_TRUE(read);
+  auto base = functions::PairedBase(std::shared_ptr<const PlayerDatabase>(std::move(*read)), *doc_,
+                                    otherPath);
+  EXPECT_EQ(base->onlyInBase, 0u);
+
+  // A base paired with another list is refused.
+  auto wrong = std::make_shared<functions::ComparisonBase>(*base);
+  wrong->pairedWith.pop_back();
+  EXPECT_FALSE(doc_->CompareWithBase(wrong));
+
+  functions::Result<functions::ChangeMarks> marks = doc_->CompareWithBase(base);
+  ASSERT_TRUE(marks);
+  doc_->InstallChanges(std::move(*marks));
+  ASSERT_NE(doc_->ComparedWith(), nullptr);
+  EXPECT_EQ(Changed(), (std::vector<std::size_t>{5}));
+  const auto compared = doc_->ComparedRecord(5);
+  ASSERT_TRUE(compared && *compared);
+  EXPECT_EQ(**compared, five);
+
+  // A write in one go, and one prepared on the side and committed.
+  ASSERT_FALSE(
+      doc_->WriteRecords(std::vector<functions::RecordWrite>{{5, five}, {7, Edited(7, 1)}}));
+  EXPECT_EQ(Changed(), (std::vector<std::size_t>{7}));
+  auto prepared = doc_->PrepareWrite({{9, Edited(9, 2)}});
+  ASSERT_TRUE(prepared);
+  ASSERT_FALSE(doc_->CommitWrite(*prepared));
+  EXPECT_EQ(Changed(), (std::vector<std::size_t>{7, 9}));
+  // Another program's save, taken in by the next write, is compared with the same database.
+  Bytes theirs = Slurp(doc_->WorkingPath());
+  const Bytes twenty = Edited(20, 3);
+  std::copy(twenty.begin(), twenty.end(),
+            theirs.begin() + static_cast<std::ptrdiff_t>(doc_->Entry(20).Start()));
+  ASSERT_FALSE(functions::WriteFileAtomic(doc_->WorkingPath(), theirs));
+  ASSERT_FALSE(doc_->WriteRecords(std::vector<functions::RecordWrite>{{7, Edited(7, 1)}}));
+  EXPECT_NE(doc_->ComparedWith(), nullptr);
+  EXPECT_EQ(Changed(), (std::vector<std::size_t>{7, 9, 20}));
+
+  // Back to the original, which player 5 now differs from.
+  marks = doc_->CompareWithOriginal();
+  ASSERT_TRUE(marks);
+  doc_->InstallChanges(std::move(*marks));
+  EXPECT_EQ(doc_->ComparedWith(), nullptr);
+  EXPECT_EQ(Changed(), (std::vector<std::size_t>{5, 7, 9, 20}));
+  EXPECT_EQ(**doc_->ComparedRecord(5), *doc_->OriginalRecord(5));
 }
 
 TEST_F(ChangesTest, AnOriginalThatCannotBeUsedLeavesTheChangesUnknown) {

@@ -4,13 +4,13 @@
 //
 //   golvara-ui-screenshot --file DB --out PNG [--lang EN|IT] [--row N] [--search TEXT]
 //                         [--tab N] [--hold MS] [--sort COLUMN] [--descending 1]
-//                         [--nationality CODE] [--import CSV] [--width PX --height PX]
-//                         [--step ACTION]... [--screen 1]
+//                         [--nationality CODE] [--import CSV] [--patch PATCH]
+//                         [--width PX --height PX] [--step ACTION]... [--screen 1]
 //
 // With --import the CSV is imported as the Import CSV button does, and the picture is of the
-// preview, which is then cancelled. Without --width and --height the window takes the size the
-// editor picks for the screen.
-// The table starts from its default columns; the tool keeps no settings.
+// preview, which is then cancelled; --patch does the same with Apply patch's preview. Without
+// --width and --height the window takes the size the editor picks for the screen. The table starts
+// from its default columns; the tool keeps no settings.
 //
 // Each --step is done in turn, 400 ms apart, as a user would: "type:NAME=TEXT" types into the
 // entry NAME, "pick:NAME=VALUE" chooses the item of the select NAME whose data or text is
@@ -46,6 +46,7 @@
 #include <vector>
 
 #include "ui/dialogs/csv_dialogs.h"
+#include "ui/dialogs/patch_dialog.h"
 #include "ui/form/widgets.h"
 #include "ui/text/labels.h"
 #include "ui/window/csv_transfer.h"
@@ -58,14 +59,14 @@ int Usage() {
   std::fprintf(stderr,
                "usage: golvara-ui-screenshot --file DB --out PNG [--lang EN|IT] [--row N]"
                " [--search TEXT] [--tab N] [--hold MS] [--sort COLUMN] [--descending 1]"
-               " [--nationality CODE] [--import CSV] [--width PX --height PX]"
+               " [--nationality CODE] [--import CSV] [--patch PATCH] [--width PX --height PX]"
                " [--step ACTION]... [--screen 1]\n");
   return 2;
 }
 
 // What the command line asks for.
 struct Request {
-  std::string file, out, lang = "IT", search, import;
+  std::string file, out, lang = "IT", search, import, patch;
   int row = -1, tab = 0, hold = 0, sort = -1, nationality = -1, width = 0, height = 0;
   bool descending = false;
   bool screen = false;
@@ -87,6 +88,8 @@ bool ParseArguments(int argc, char** argv, Request& r) {
       r.search = value;
     } else if (key == "--import") {
       r.import = value;
+    } else if (key == "--patch") {
+      r.patch = value;
     } else if (key == "--step") {
       r.steps.push_back(value);
     } else if (key == "--screen") {
@@ -161,6 +164,41 @@ int PictureOfImport(QMainWindow& window, const Request& r) {
   ui::ImportCsv(&window, ui::SessionOf(&window));
   const bool saved = answers->saved;
   ui::SetCsvDialogs(nullptr);
+  if (!saved) std::fprintf(stderr, "no preview was saved to %s\n", r.out.c_str());
+  return saved ? 0 : 1;
+}
+
+// Answers Apply patch's file dialog with one patch and saves a picture of its preview.
+class PicturePatchDialogs final : public ui::PatchDialogs {
+ public:
+  PicturePatchDialogs(std::string patch, std::string out)
+      : patch_(std::move(patch)), out_(std::move(out)) {}
+  ui::OpenFileAnswer AskPatchTarget(QWidget*, const QString&) override { return {}; }
+  ui::PatchFilesAnswer AskPatchesToApply(QWidget*, const QString&) override {
+    return {{patch_}, {}};
+  }
+  ui::OpenFileAnswer AskDatabaseToCompare(QWidget*, const QString&) override { return {}; }
+  bool Run(QDialog& dialog) override {
+    dialog.show();
+    QApplication::processEvents();
+    saved = dialog.grab().save(QString::fromStdString(out_));
+    return false;
+  }
+  bool saved = false;
+
+ private:
+  std::string patch_, out_;
+};
+
+// Plans `r.patch` against the loaded database as Apply patch does and saves its preview.
+int PictureOfPatch(QMainWindow& window, const Request& r) {
+  auto dialogs = std::make_unique<PicturePatchDialogs>(r.patch, r.out);
+  PicturePatchDialogs* answers = dialogs.get();
+  ui::SetPatchDialogs(std::move(dialogs));
+  window.findChild<QAction*>(QStringLiteral("applyPatchAction"))->trigger();
+  ui::SessionOf(&window).work().WaitIdle();
+  const bool saved = answers->saved;
+  ui::SetPatchDialogs(nullptr);
   if (!saved) std::fprintf(stderr, "no preview was saved to %s\n", r.out.c_str());
   return saved ? 0 : 1;
 }
@@ -266,6 +304,7 @@ int main(int argc, char** argv) {
   window->show();
   Prepare(*window, r);
   if (!r.import.empty()) return PictureOfImport(*window, r);
+  if (!r.patch.empty()) return PictureOfPatch(*window, r);
 
   int status = 0;
   if (!r.steps.empty() || r.screen) {

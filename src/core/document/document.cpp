@@ -354,9 +354,18 @@ Result<PlayerDatabase::PreparedWrite> PlayerDatabase::PrepareWrite(
   if (!failed && !buffer.empty()) failed = file.Write(buffer);
   if (!failed) failed = file.Commit();
   if (failed) return Errorf(msg::ErrorWritingUpdated, {*failed});
-  // The marks of the written records, against the original as it was compared (which then
-  // fixed what the original is, so reading it changes nothing here).
-  if (changesKnown_ && originalStamp_) {
+  // The marks of the written records, against the other database the marks compare with, or
+  // the original as it was compared (which then fixed what the original is, so reading it
+  // changes nothing here).
+  if (changesKnown_ && base_) {
+    std::vector<bool> marks(prepared.writes.size(), true);
+    for (std::size_t k = 0; k < prepared.writes.size(); ++k) {
+      const Bytes& now = prepared.writes[k].bytes;
+      const auto other = base_->RecordFor(prepared.writes[k].position);
+      marks[k] = !other || !std::equal(now.begin(), now.end(), other->begin(), other->end());
+    }
+    prepared.marks = std::move(marks);
+  } else if (changesKnown_ && originalStamp_) {
     std::vector<std::size_t> positions;
     positions.reserve(prepared.writes.size());
     for (const RecordWrite& w : prepared.writes) positions.push_back(w.position);

@@ -44,8 +44,27 @@ inline bool IsComparisonCancelled(const Error& error) {
 // original's size; returning false cancels the comparison.
 using CompareProgress = std::function<bool(std::uint64_t done, std::uint64_t total)>;
 
+class PlayerDatabase;
+
+// Another database that a document's marks compare it with in place of its original: for each
+// list position of the document, the position of its player there, paired as `diff A B` pairs
+// them (PairPlayers of the patch library makes it).
+struct ComparisonBase {
+  static constexpr std::size_t kNotPaired = static_cast<std::size_t>(-1);
+  // The file as chosen.
+  std::string path;
+  std::shared_ptr<const PlayerDatabase> database;
+  // One entry per list position of the document; kNotPaired where `database` lacks the player.
+  std::vector<std::size_t> pairedWith;
+  // How many of `database`'s players the document does not hold.
+  std::size_t onlyInBase = 0;
+  // The record the player at `position` is compared with; nothing when it is not paired.
+  std::optional<std::span<const std::uint8_t>> RecordFor(std::size_t position) const;
+};
+
 // Which players of a document differ from their original records, as CompareWithOriginal
-// found them: a bit per player, their count, and what the original file was when read.
+// found them (or from another database's, as CompareWithBase did): a bit per player, their
+// count, and what the original file was when read.
 class ChangeMarks final {
  public:
   ChangeMarks() = default;
@@ -57,6 +76,8 @@ class ChangeMarks final {
   std::vector<bool> changed_;
   std::size_t count_ = 0;
   FileStamp original_;
+  // Set when compared with another database instead of the original.
+  std::shared_ptr<const ComparisonBase> base_;
   // The document's revision they were compared at; marks of none are never put in use.
   std::optional<std::uint64_t> revision_;
 };
@@ -182,19 +203,32 @@ class PlayerDatabase final {
   Result<ChangeMarks> CompareWithOriginal(const CompareProgress& progress = {}) const;
   Result<ChangeMarks> CompareWithOriginal(const CompareProgress& progress,
                                           std::size_t pieceSize) const;
-  // Puts marks computed by CompareWithOriginal in use and keeps them up to date on every write
-  // from then on; fast (a move), event thread. Marks computed before a later change of the
-  // loaded data leave the changes unknown.
+  // The players that differ from their paired records in `base` (every player `base` does not
+  // hold differs), computed in memory and, like CompareWithOriginal, without changing the
+  // document. Fails when `base` was paired with another list.
+  Result<ChangeMarks> CompareWithBase(std::shared_ptr<const ComparisonBase> base,
+                                      const CompareProgress& progress = {}) const;
+  // Puts marks computed by CompareWithOriginal (or CompareWithBase) in use and keeps them up to
+  // date on every write from then on, against what they were compared with; fast (a move),
+  // event thread. Marks computed before a later change of the loaded data leave the changes
+  // unknown.
   void InstallChanges(ChangeMarks marks);
-  // CompareWithOriginal, then InstallChanges; on failure the changes are unknown.
+  // CompareWithOriginal (CompareWithBase while the marks compare with another database), then
+  // InstallChanges; on failure the changes are unknown.
   Status FindChanges();
+  // The other database the marks compare with; nullptr while they compare with the original.
+  const ComparisonBase* ComparedWith() const { return base_.get(); }
+  // The record the marks compare the player at `position` with: its original record, or its
+  // paired record in the other database (nothing when that database lacks the player).
+  Result<std::optional<models::Bytes>> ComparedRecord(std::size_t position) const;
   // Whether FindChanges succeeded (and no later change of the file on disk undid that).
   bool ChangesKnown() const { return changesKnown_; }
-  // Whether the record at `position` differs from the original; false while changes are unknown.
+  // Whether the record at `position` differs from the original (or the other database the marks
+  // compare with); false while changes are unknown.
   bool IsChanged(std::size_t position) const {
     return changesKnown_ && position < changed_.size() && changed_[position];
   }
-  // How many players differ from the original; 0 while changes are unknown.
+  // How many players differ from what the marks compare with; 0 while changes are unknown.
   std::size_t ChangedCount() const { return changesKnown_ ? changedCount_ : 0; }
 
   // A source of the players in list order, for the CSV functions.
@@ -245,6 +279,7 @@ class PlayerDatabase final {
   std::vector<bool> changed_;
   std::size_t changedCount_ = 0;
   bool changesKnown_ = false;
+  std::shared_ptr<const ComparisonBase> base_;
 };
 
 }  // namespace golvara::document

@@ -252,6 +252,37 @@ Result<ChangeMarks> PlayerDatabase::CompareWithOriginal(const CompareProgress& p
   return marks;
 }
 
+std::optional<std::span<const std::uint8_t>> ComparisonBase::RecordFor(std::size_t position) const {
+  if (!database || position >= pairedWith.size() || pairedWith[position] == kNotPaired) {
+    return std::nullopt;
+  }
+  return database->Record(pairedWith[position]);
+}
+
+Result<ChangeMarks> PlayerDatabase::CompareWithBase(std::shared_ptr<const ComparisonBase> base,
+                                                    const CompareProgress& progress) const {
+  if (!base || !base->database || base->pairedWith.size() != entries_.size()) {
+    return Errorf(msg::ChosenNotPaired, {std::string_view(base ? base->path : std::string()),
+                                         std::string_view(workingPath_)});
+  }
+  ChangeMarks marks;
+  marks.changed_.assign(entries_.size(), false);
+  marks.revision_ = revision_;
+  constexpr std::size_t kReportEvery = std::size_t{1} << 16;
+  for (std::size_t position = 0; position < entries_.size(); ++position) {
+    if (progress && position % kReportEvery == 0 && !progress(position, entries_.size())) {
+      return Errorf(msg::CompareCancelled);
+    }
+    const auto other = base->RecordFor(position);
+    if (!other || !SameBytes(Record(position), *other)) {
+      marks.changed_[position] = true;
+      ++marks.count_;
+    }
+  }
+  marks.base_ = std::move(base);
+  return marks;
+}
+
 void PlayerDatabase::InstallChanges(ChangeMarks marks) {
   if (!marks.revision_ || *marks.revision_ != revision_ ||
       marks.changed_.size() != entries_.size()) {
@@ -261,20 +292,47 @@ void PlayerDatabase::InstallChanges(ChangeMarks marks) {
   }
   changed_ = std::move(marks.changed_);
   changedCount_ = marks.count_;
-  originalStamp_ = marks.original_;
+  // Marks against another database say nothing of what the original file is.
+  if (!marks.base_) originalStamp_ = marks.original_;
+  base_ = std::move(marks.base_);
   changesKnown_ = true;
 }
 
 Status PlayerDatabase::FindChanges() {
   changesKnown_ = false;
-  Result<ChangeMarks> marks = CompareWithOriginal();
+  Result<ChangeMarks> marks = base_ ? CompareWithBase(base_) : CompareWithOriginal();
   if (!marks) return marks.error();
   InstallChanges(std::move(*marks));
   return std::nullopt;
 }
 
+Result<std::optional<Bytes>> PlayerDatabase::ComparedRecord(std::size_t position) const {
+  if (position >= entries_.size()) {
+    return Errorf(msg::NoPosition, {static_cast<std::int64_t>(position)});
+  }
+  if (base_) {
+    const auto other = base_->RecordFor(position);
+    if (!other) return std::optional<Bytes>();
+    return std::optional<Bytes>(Bytes(other->begin(), other->end()));
+  }
+  Result<Bytes> original = OriginalRecord(position);
+  if (!original) return original.error();
+  return std::optional<Bytes>(std::move(*original));
+}
+
 void PlayerDatabase::MarkChanges(std::span<const RecordWrite> writes) {
   if (!changesKnown_ || writes.empty()) return;
+  if (base_) {
+    for (const RecordWrite& w : writes) {
+      const auto other = base_->RecordFor(w.position);
+      const bool changed = !other || !SameBytes(Record(w.position), *other);
+      if (changed != changed_[w.position]) {
+        changed_[w.position] = changed;
+        changedCount_ = changed ? changedCount_ + 1 : changedCount_ - 1;
+      }
+    }
+    return;
+  }
   std::vector<std::size_t> positions;
   positions.reserve(writes.size());
   for (const RecordWrite& w : writes) positions.push_back(w.position);

@@ -170,6 +170,22 @@ std::vector<FieldChange> PatchChanges(std::span<const std::uint8_t> before,
   return changes;
 }
 
+std::shared_ptr<const ComparisonBase> PairedBase(std::shared_ptr<const PlayerDatabase> base,
+                                                 const PlayerDatabase& document, std::string path) {
+  auto paired = std::make_shared<ComparisonBase>();
+  paired->path = std::move(path);
+  paired->pairedWith.assign(document.Count(), ComparisonBase::kNotPaired);
+  for (const PlayerPair& pair : PairPlayers(*base, document)) {
+    if (!pair.to) {
+      ++paired->onlyInBase;
+    } else if (pair.from) {
+      paired->pairedWith[*pair.to] = *pair.from;
+    }
+  }
+  paired->database = std::move(base);
+  return paired;
+}
+
 void ForEachPatchLine(const PlayerDatabase& from, const PlayerDatabase& to,
                       std::span<const PlayerPair> pairs, std::string_view fromName,
                       const std::function<void(const std::string& line)>& visit) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -31,6 +32,11 @@ struct PlayerPair {
 // first in `from` with the first in `to`, and so on). In `from`'s order, then the players only
 // in `to` in `to`'s order.
 std::vector<PlayerPair> PairPlayers(const PlayerDatabase& from, const PlayerDatabase& to);
+
+// `base` (the database chosen at `path`) with its players paired with `document`'s as `diff
+// BASE DOCUMENT` pairs them, for the document's marks to compare with (CompareWithBase).
+std::shared_ptr<const ComparisonBase> PairedBase(std::shared_ptr<const PlayerDatabase> base,
+                                                 const PlayerDatabase& document, std::string path);
 
 // "BEGIN:ID" of the player at a list position, upper-case hex.
 std::string PlayerKeyText(const PlayerDatabase& players, std::size_t position);

@@ -4,6 +4,7 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -178,9 +179,16 @@ void PlayerDetailsForm::ShowChanges() {
   const functions::PlayerDatabase& players = *session_.players();
   std::vector<functions::FieldChange> changes;
   const bool changed = position_ < players.Count() && players.IsChanged(position_);
+  // The marks may compare with another database, which names the values it holds.
+  const functions::ComparisonBase* base = players.ComparedWith();
+  const QString baseName = base ? QFileInfo(ToQString(base->path)).fileName() : QString();
+  const auto valueTip = [&](const std::string& value) {
+    return base ? LabelWith("compared_value", {baseName, ToQString(value)})
+                : LabelText("original_value").arg(ToQString(value));
+  };
   if (changed) {
-    if (auto original = players.OriginalRecord(position_)) {
-      changes = functions::DiffRecords(*original, players.Record(position_));
+    if (auto compared = players.ComparedRecord(position_); compared && *compared) {
+      changes = functions::DiffRecords(**compared, players.Record(position_));
     }
   }
   for (const auto& [field, widget] : FieldWidgets()) {
@@ -188,15 +196,13 @@ void PlayerDetailsForm::ShowChanges() {
     const auto change =
         std::find_if(changes.begin(), changes.end(),
                      [&](const functions::FieldChange& c) { return c.field == column; });
-    MarkField(widget, change == changes.end()
-                          ? QString()
-                          : LabelText("original_value").arg(ToQString(change->oldValue)));
+    MarkField(widget, change == changes.end() ? QString() : valueTip(change->oldValue));
   }
   const bool rawOnly = std::any_of(changes.begin(), changes.end(), [](const auto& c) {
     return c.field == std::string_view("RawData");
   });
   changedBytesNote_->setVisible(rawOnly);
-  revertButton_->setEnabled(changed && !Refusal() && !session_.work().Busy());
+  revertButton_->setEnabled(changed && base == nullptr && !Refusal() && !session_.work().Busy());
 }
 
 void PlayerDetailsForm::RevertToOriginal() {

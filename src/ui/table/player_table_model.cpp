@@ -1,6 +1,7 @@
 #include "ui/table/player_table_model.h"
 
 #include <QColor>
+#include <QFileInfo>
 #include <QFont>
 
 #include <algorithm>
@@ -74,8 +75,14 @@ QVariant PlayerTableModel::data(const QModelIndex& index, int role) const {
       if (players.IsChanged(*position)) return QColor(255, 236, 179);
       return {};
     case Qt::ToolTipRole:
-      if (players.IsChanged(*position)) return LabelText("changed_row_tip");
-      return {};
+      if (!players.IsChanged(*position)) return {};
+      if (const functions::ComparisonBase* base = players.ComparedWith()) {
+        const QString name = QFileInfo(ToQString(base->path)).fileName();
+        return LabelText(base->RecordFor(*position) ? "changed_row_tip_other"
+                                                    : "changed_row_tip_missing")
+            .arg(name);
+      }
+      return LabelText("changed_row_tip");
     default:
       return {};
   }

@@ -145,6 +145,10 @@ constexpr KnownMessage kMessageTexts[] = {
     {&core::PatchRawDataMixed, "rule_patch_raw_mixed"},
     {&core::PatchRawDataKey, "rule_patch_raw_key"},
     {&core::PatchHeldBack, "rule_patch_held_back"},
+    {&core::ErrorWritingPatch, "err_writing_patch"},
+    {&core::PatchOverDatabase, "err_patch_over_database"},
+    {&core::PatchOverWorkingCopy, "err_patch_over_working_copy"},
+    {&core::PatchOverPlayerDatabase, "err_patch_over_player_database"},
     // The changed-player marks, read from the original file as they are needed.
     {&core::OriginalChanged, "err_original_changed"},
     {&core::CompareCancelled, "err_compare_cancelled"},

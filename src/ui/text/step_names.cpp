@@ -53,8 +53,8 @@ QString StepText(const StepName& name) {
     return FieldCaption(name.field) + QLatin1Char(' ') + ToQString(name.detail) +
            QStringLiteral(", ") + Whom(name);
   }
-  if (name.action == "step_import") {
-    return LabelText("step_import").arg(ToQString(name.detail)) + QStringLiteral(", ") + Whom(name);
+  if (name.action == "step_import" || name.action == "step_patch") {
+    return LabelText(name.action).arg(ToQString(name.detail)) + QStringLiteral(", ") + Whom(name);
   }
   return LabelText(name.action) + QStringLiteral(", ") + Whom(name);
 }

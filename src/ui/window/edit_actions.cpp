@@ -39,6 +39,11 @@ void InstallMenuBar(QMainWindow* mainWindow, const EditorCommands& commands,
   file->addAction(commands.importCsv);
   file->addAction(commands.showSavedFile);
   file->addSeparator();
+  file->addAction(commands.exportPatch);
+  file->addAction(commands.applyPatch);
+  file->addAction(commands.compareOther);
+  file->addAction(commands.compareOriginal);
+  file->addSeparator();
   file->addAction(commands.quit);
   QMenu* edit = bar->addMenu(LabelText("edit_menu"));
   edit->setObjectName(QStringLiteral("editMenu"));

@@ -40,6 +40,10 @@ EditorCommands::EditorCommands(const EditorSession& session, QObject* parent)
                      ThemeIcon("document-save-as", "document-save", QStyle::SP_DialogSaveButton))),
       importCsv(MakeAction(this, "importCsvAction", "import_csv_label",
                            ThemeIcon("document-import", "document-open", QStyle::SP_ArrowDown))),
+      exportPatch(MakeAction(this, "exportPatchAction", "export_patch_label")),
+      applyPatch(MakeAction(this, "applyPatchAction", "apply_patch_label")),
+      compareOther(MakeAction(this, "compareOtherAction", "compare_other_label")),
+      compareOriginal(MakeAction(this, "compareOriginalAction", "compare_original_label")),
       showSavedFile(MakeAction(this, "showSavedFileAction", "show_saved_file_label",
                                ThemeIcon("folder-open", "folder", QStyle::SP_DirOpenIcon))),
       undo(MakeAction(this, "undoAction", "undo_label")),
@@ -65,6 +69,8 @@ EditorCommands::EditorCommands(const EditorSession& session, QObject* parent)
   // A failed open keeps the loaded list, and with it the commands on it.
   connect(&session, &EditorSession::loadFailed, this, &EditorCommands::UpdateEnabled);
   connect(&session.work(), &LongWork::busyChanged, this, &EditorCommands::UpdateEnabled);
+  // The marks may have turned to another database or back to the original.
+  connect(&session, &EditorSession::changesFound, this, &EditorCommands::UpdateEnabled);
   // Also right in content rebuilt after a language switch.
   UpdateEnabled();
 }
@@ -75,9 +81,19 @@ void EditorCommands::UpdateEnabled() {
   // would are disabled, not queued.
   const bool idle = !session_.work().Busy();
   const QString busyTip = idle ? QString() : LabelText("work_busy_tip");
-  for (QAction* action : {exportCsv, exportListedCsv, importCsv, revertSelection, bulkEdit}) {
+  for (QAction* action : {exportCsv, exportListedCsv, importCsv, revertSelection, bulkEdit,
+                          exportPatch, applyPatch, compareOther}) {
     action->setEnabled(current && idle);
     action->setToolTip(busyTip.isEmpty() ? action->text() : busyTip);
+  }
+  // Reverting writes the original records, which the marks of another database do not show.
+  const bool otherBase =
+      session_.players() != nullptr && session_.players()->ComparedWith() != nullptr;
+  compareOriginal->setEnabled(current && idle && otherBase);
+  compareOriginal->setToolTip(busyTip.isEmpty() ? compareOriginal->text() : busyTip);
+  if (otherBase) {
+    revertSelection->setEnabled(false);
+    revertSelection->setToolTip(LabelText("revert_compare_tip"));
   }
   showSavedFile->setEnabled(current);
   open->setEnabled(idle);

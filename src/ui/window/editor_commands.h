@@ -26,6 +26,11 @@ class EditorCommands final : public QObject {
   QAction* const exportCsv;
   QAction* const exportListedCsv;
   QAction* const importCsv;
+  QAction* const exportPatch;
+  QAction* const applyPatch;
+  QAction* const compareOther;
+  // Only while the marks compare with another database.
+  QAction* const compareOriginal;
   QAction* const showSavedFile;
   QAction* const undo;
   QAction* const redo;

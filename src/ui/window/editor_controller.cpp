@@ -31,6 +31,7 @@
 #include "ui/window/editor_session.h"
 #include "ui/window/editor_tab.h"
 #include "ui/window/long_work.h"
+#include "ui/window/patch_commands.h"
 #include "ui/window/unsaved_edits.h"
 
 namespace ui {
@@ -44,7 +45,10 @@ void ShowRefusal(QWidget* window, const char* key, const functions::Error& error
 }  // namespace
 
 EditorController::EditorController(QMainWindow* window, EditorSession& session)
-    : QObject(window), window_(window), session_(session) {
+    : QObject(window),
+      window_(window),
+      session_(session),
+      patches_(new PatchCommands(window, session, [this] { return SettleUnsavedEdits(); })) {
   setObjectName(QStringLiteral("editorController"));
 }
 
@@ -70,6 +74,7 @@ void EditorController::Connect(EditorCommands& commands) {
   on(commands.shortcuts, &EditorController::ShowShortcuts);
   on(commands.about, &EditorController::ShowAbout);
   connect(commands.quit, &QAction::triggered, window_, &QWidget::close);
+  patches_->Connect(commands);
 }
 
 PlayerDetailsForm* EditorController::ShownForm() const {

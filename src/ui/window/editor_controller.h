@@ -16,6 +16,7 @@ namespace ui {
 class EditorCommands;
 class EditorSession;
 class EditorTab;
+class PatchCommands;
 class PlayerDetailsForm;
 
 // What the window's commands do: it asks the session for loads, writes, undo and redo, and
@@ -79,6 +80,7 @@ class EditorController final : public QObject {
   QPointer<EditorTab> tab_;
   QPointer<EditorCommands> commands_;
   QPointer<QDialog> history_;
+  PatchCommands* patches_;
 };
 
 }  // namespace ui

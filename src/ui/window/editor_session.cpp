@@ -242,6 +242,12 @@ void EditorSession::CompareInBackground(bool small, std::function<void(LoadOutco
       small);
 }
 
+void EditorSession::InstallChanges(std::uint64_t serial, functions::ChangeMarks marks) {
+  if (serial != documentSerial_ || !players_) return;
+  players_->InstallChanges(std::move(marks));
+  emit changesFound();
+}
+
 void EditorSession::RunWrite(std::shared_ptr<BackgroundWrite> job,
                              std::function<void(BackgroundWrite&)> prepare,
                              std::function<void(BackgroundWrite&)> commit, Done done) {

@@ -98,6 +98,10 @@ class EditorSession final : public QObject {
   // Whether a write may start: a database is loaded and no work reads or writes it.
   bool CanWrite() const { return players_ && !work_.Busy(); }
 
+  // Puts marks that work compared on another thread in use (PlayerDatabase::InstallChanges) and
+  // emits changesFound, unless the database was replaced since `serial` (documentSerial).
+  void InstallChanges(std::uint64_t serial, functions::ChangeMarks marks);
+
   // The writes made since the file was opened.
   const WriteHistory& history() const { return history_; }
   // The original records of the players at `positions` that differ from them, as one step

@@ -11,7 +11,8 @@ namespace ui {
 
 // What a step of the history did, kept as parts so that its text follows the language.
 struct StepName {
-  // The label key of the action: "step_save", "step_revert", "step_bulk", "step_import".
+  // The label key of the action: "step_save", "step_revert", "step_bulk", "step_import",
+  // "step_patch".
   std::string action;
   // A save's changed fields, old and new values.
   std::vector<functions::FieldChange> changes;
