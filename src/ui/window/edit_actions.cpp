@@ -35,6 +35,7 @@ void InstallMenuBar(QMainWindow* mainWindow, const EditorCommands& commands,
   recent->setEnabled(!recentFiles.isEmpty());
   file->addSeparator();
   file->addAction(commands.exportCsv);
+  file->addAction(commands.exportXlsx);
   file->addAction(commands.exportListedCsv);
   file->addAction(commands.importCsv);
   file->addAction(commands.showSavedFile);
