@@ -268,7 +268,20 @@ std::string_view HelpText(std::string_view subcommand) {
 #endif
   if (subcommand == "apply") return kApplyHelp;
   if (subcommand == "bulk") return kBulkHelp;
+#ifdef GOLVARA_WITH_SHEETS
   return kToolHelp;
+#else
+  // A tool built without the workbook does not offer its commands.
+  static const std::string help = [] {
+    std::string text(kToolHelp);
+    for (const std::string_view command : {"  export-xlsx ", "  import DB FILE "}) {
+      const std::size_t at = text.find(command);
+      if (at != std::string::npos) text.erase(at, text.find('\n', at) + 1 - at);
+    }
+    return text;
+  }();
+  return help;
+#endif
 }
 
 }  // namespace cli
