@@ -53,8 +53,10 @@ constexpr std::string_view kListsSheet = "Lists";
 // size may need; smaller ones keep the plain form every reader knows.
 constexpr std::size_t kZip64From = 200'000;
 constexpr std::size_t kProgressEvery = 4096;
-// Widths in characters of the default font: room for the filter button beside the header,
-// and no column wider than a screen's part.
+// Widths in digits of the default font (CellWidth), with a little room: the header is bold
+// and has the filter button beside it, and no column is wider than a part of a screen.
+constexpr double kTextWidth = 1.15;
+constexpr double kHeaderWidth = 1.1;
 constexpr double kFilterButton = 3;
 constexpr double kWidestColumn = 60;
 
@@ -95,9 +97,20 @@ std::string ColumnLetters(std::size_t column) {
   return letters;
 }
 
-// The characters a cell shows, as its column's width counts them.
+// How wide a cell's text is in digits of the default font: capitals run wider than digits,
+// most small letters about as wide, spaces and narrow marks narrower.
 double CellWidth(std::string_view text) {
-  return static_cast<double>(DecodeUtf8(text).size());
+  double width = 0;
+  for (const char32_t c : DecodeUtf8(text)) {
+    if (c == ' ' || c == '\'' || c == '.' || c == ',' || c == 'i' || c == 'l' || c == 'j') {
+      width += 0.5;
+    } else if ((c >= 'A' && c <= 'Z') || c == 'm' || c == 'w') {
+      width += 1.3;
+    } else {
+      width += 1.0;
+    }
+  }
+  return width;
 }
 
 double NumberWidth(std::int64_t value) {
@@ -186,7 +199,7 @@ class Writer final {
                                            std::string(columns[c].header).c_str(), header_))) {
         return failed;
       }
-      widths_[c] = CellWidth(columns[c].header) + kFilterButton;
+      widths_[c] = CellWidth(columns[c].header) * kHeaderWidth + kFilterButton;
     }
     Status failure;
     std::size_t row = 0;
@@ -206,7 +219,7 @@ class Writer final {
         } else {
           cell = player.*field.text;
           failure = Check(worksheet_write_string(players_, at, col, cell.c_str(), text_));
-          widths_[c] = std::max(widths_[c], CellWidth(cell));
+          widths_[c] = std::max(widths_[c], CellWidth(cell) * kTextWidth);
         }
       }
       if (progress && row % kProgressEvery == 0) progress(row, count);
