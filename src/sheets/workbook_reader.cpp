@@ -170,12 +170,13 @@ class Archive final {
 
 // --- XML parts, streamed through expat.
 
-// The element names of a part without their namespace: spreadsheets write the same elements
-// with and without prefixes.
+// The element and attribute names of a part without their prefixes: spreadsheets write the
+// same elements with and without them ("x:row", "row"). The parts' few names never collide
+// across namespaces, and expat parses far faster without resolving them.
 std::string_view LocalName(const XML_Char* name) {
   const std::string_view whole(name);
-  const std::size_t bar = whole.rfind('|');
-  return bar == std::string_view::npos ? whole : whole.substr(bar + 1);
+  const std::size_t colon = whole.rfind(':');
+  return colon == std::string_view::npos ? whole : whole.substr(colon + 1);
 }
 
 std::optional<std::string_view> Attribute(const XML_Char** attributes, std::string_view local) {
@@ -199,7 +200,7 @@ class XmlHandler {
 class XmlPart final {
  public:
   XmlPart(std::string name, XmlHandler& handler)
-      : name_(std::move(name)), handler_(handler), parser_(XML_ParserCreateNS(nullptr, '|')) {
+      : name_(std::move(name)), handler_(handler), parser_(XML_ParserCreate(nullptr)) {
     XML_SetUserData(parser_, this);
     XML_SetElementHandler(parser_, StartElement, EndElement);
     XML_SetCharacterDataHandler(parser_, CharacterData);
