@@ -375,9 +375,11 @@ class CellText final {
   std::size_t characters_ = 0;
 };
 
-// The texts a workbook shares between its cells, kept in one buffer.
+// The texts a workbook shares between its cells, kept in one buffer of at most the limit of
+// the sheet's text.
 class SharedStrings final : public XmlHandler {
  public:
+  explicit SharedStrings(std::uint64_t limit) : limit_(limit) {}
   void Start(std::string_view element, const XML_Char**) override {
     if (element == "si") {
       inItem_ = true;
@@ -397,6 +399,10 @@ class SharedStrings final : public XmlHandler {
       inItem_ = false;
       starts_.push_back(all_.size());
       all_ += text_.Text();
+      if (all_.size() > limit_) {
+        failure =
+            Errorf(msg::WorkbookSheetTooLarge, {static_cast<std::int64_t>(limit_ / kMegabyte)});
+      }
     }
   }
   void Text(std::string_view piece) override {
@@ -411,6 +417,7 @@ class SharedStrings final : public XmlHandler {
   }
 
  private:
+  std::uint64_t limit_;
   std::string all_;
   std::vector<std::size_t> starts_;
   CellText text_;
@@ -658,7 +665,7 @@ Result<std::string> WorkbookAsCsv(std::span<const std::uint8_t> bytes, const Rea
   }
   if (sheet.empty()) return Errorf(msg::WorkbookNoSheet);
 
-  SharedStrings shared;
+  SharedStrings shared(limits.textBytes);
   for (const auto& [id, relationship] : parts.byId) {
     if (TypeIs(relationship, "sharedStrings")) {
       if (Status failed = ReadXml(archive, ResolveTarget(folder, relationship.target), shared)) {

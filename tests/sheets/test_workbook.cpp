@@ -262,6 +262,25 @@ TEST_F(WorkbookTest, RefusesAnArchiveUnpackingPastItsLimit) {
   EXPECT_TRUE(csv.error().Is(msg::WorkbookTooLarge)) << csv.error().message;
 }
 
+// The text the cells make, shared or in the sheet, is bounded too: a wide empty row repeated
+// costs little in the archive and much as text.
+TEST_F(WorkbookTest, RefusesCellsMakingMoreTextThanItsLimit) {
+  golvara::sheets::WorkbookLimits limits;
+  limits.textBytes = 64 << 10;
+  const Bytes wide = Workbook(dir_, Repeat("<row><c r=\"A1\"><v>1</v></c></row>", 1) +
+                                        "<row r=\"2\"><c r=\"XFD2\"><v>1</v></c></row>" +
+                                        "<row r=\"3\"><c r=\"XFD3\"><v>1</v></c></row>" +
+                                        "<row r=\"4\"><c r=\"XFD4\"><v>1</v></c></row>" +
+                                        "<row r=\"5\"><c r=\"XFD5\"><v>1</v></c></row>");
+  const Bytes shared = Workbook(dir_, "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>",
+                                Repeat("<si><t>" + std::string(1000, 'x') + "</t></si>", 100));
+  for (const Bytes* book : {&wide, &shared}) {
+    const auto csv = WorkbookAsCsv(*book, {}, limits);
+    ASSERT_FALSE(csv.ok());
+    EXPECT_TRUE(csv.error().Is(msg::WorkbookSheetTooLarge)) << csv.error().message;
+  }
+}
+
 TEST_F(WorkbookTest, ReadingCanBeCancelled) {
   const Bytes book = Workbook(dir_, Repeat("<row><c><v>12345</v></c></row>", 100000));
   const auto csv = WorkbookAsCsv(book, [](std::uint64_t, std::uint64_t) { return false; });
