@@ -4,10 +4,12 @@
 #include <cstring>
 
 #include "document/function.h"
+#include "document/health_check.h"
 #include "document/player_names.h"
 #include "document/record_index.h"
 #include "fuzz_support.h"
 #include "gen/generator.h"
+#include "support/health_oracle.h"
 #include "support/index_check.h"
 
 using models::Bytes;
@@ -82,6 +84,30 @@ void CheckIndex(const std::vector<Player>& players, const Bytes& file) {
   }
 }
 
+// The health check reads the records' bytes through the field table; it must find what
+// decoding each player finds, and list every repeated key with all its holders.
+void CheckHealthFindings(const Bytes& file) {
+  functions::ListedRecords listed;
+  listed.file = file;
+  listed.places = functions::ListRecordPlaces(file);
+  const functions::HealthReport report = functions::CheckHealth(listed);
+  std::vector<std::string> found;
+  std::size_t holders = 0;
+  for (const functions::HealthFinding& finding : report.findings) {
+    if (finding.kind == functions::HealthFinding::Kind::kSharedKey) {
+      FUZZ_CHECK(finding.holderCount >= 2, "a shared key with one holder");
+      holders += finding.holderCount;
+      continue;
+    }
+    found.push_back(functions::FindingLine(report, finding));
+  }
+  FUZZ_CHECK(holders == report.holders.size(), "holders listed twice or not at all");
+  std::vector<std::string> want = healthoracle::LinesByDecoding(listed);
+  std::sort(found.begin(), found.end());
+  std::sort(want.begin(), want.end());
+  FUZZ_CHECK(found == want, "the health check and the decoder disagree");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -93,6 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckList(players, *file);
   CheckAgainstGenerator(players, *file);
   CheckIndex(players, *file);
+  CheckHealthFindings(*file);
 
   // The image-only entry point reads the same players from its own copy of the bytes.
   const std::span<const std::uint8_t> image = std::span<const std::uint8_t>(*file).subspan(8);

@@ -15,7 +15,8 @@ everything=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock
             libbenchmark-dev qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev
             # the windows preset: MinGW-w64, GoogleTest's sources, wine to run the tests
             g++-mingw-w64-x86-64-posix googletest wine64 wine "${workbook[@]}"
-            # real spreadsheets for the workbook's round trips, and a library that edits one
+            # the trips of the export and the workbook through real spreadsheets (tests/sheets),
+            # and a library that edits a workbook's cells for them
             libreoffice-calc-nogui gnumeric python3-openpyxl)
 case "${1:-}" in
   "") want=("${everything[@]}") ;;

@@ -370,20 +370,26 @@ int MemoryChild(const std::string& file) {
   auto window = EmptyEditor();
   const Memory empty = ReadMemory();
   ui::EditorSession& session = ui::SessionOf(window.get());
+  // Each step counts once the work it started on other threads (the search's names, the
+  // sort) has ended and its rows are shown.
+  const auto settle = [&session](QTableView* table) {
+    session.work().WaitIdle();
+    ShowRows(table);
+  };
   session.Load(file);
   QTableView* table = PlayerList(*window);
-  ShowRows(table);
+  settle(table);
   const Memory loaded = ReadMemory();
   if (session.PlayerCount() == 0 || !session.players()->ChangesKnown()) return 1;
   SearchEntry(*window)->setText(QStringLiteral("ma"));
-  ShowRows(table);
+  settle(table);
   const Memory searched = ReadMemory();
   table->sortByColumn(0, Qt::AscendingOrder);
-  ShowRows(table);
+  settle(table);
   const Memory sorted = ReadMemory();
   auto* nationality = window->findChild<QComboBox*>(QStringLiteral("nationalityFilter"));
   nationality->setCurrentIndex(nationality->findData(36));
-  ShowRows(table);
+  settle(table);
   const Memory filtered = ReadMemory();
   const functions::PlayerNames& names = session.players()->Names();
   const std::size_t namesBytes = names.Text().size() + names.Ends().size_bytes();

@@ -31,6 +31,8 @@ using functions::PlayerField;
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailure = 1;
 inline constexpr int kExitUsage = 2;
+// check --strict: the database reads, but holds values a save would refuse or repeated keys.
+inline constexpr int kExitFindings = 3;
 
 // Which player a command works on: an Id alone (the first player with it, in list order), a
 // marker and an Id (both held as upper-case hex), or a 0-based list position ("#12").
@@ -143,7 +145,7 @@ inline constexpr std::string_view kExportCsvUsage =
     "usage: golvara-cli export-csv DB [-o OUT [--force]] [--bom]";
 inline constexpr std::string_view kShowUsage = "usage: golvara-cli show DB KEY";
 inline constexpr std::string_view kSetUsage = "usage: golvara-cli set DB KEY FIELD=VALUE...";
-inline constexpr std::string_view kCheckUsage = "usage: golvara-cli check DB";
+inline constexpr std::string_view kCheckUsage = "usage: golvara-cli check DB [--strict]";
 inline constexpr std::string_view kDiffUsage = "usage: golvara-cli diff DB [B] [--patch]";
 inline constexpr std::string_view kRevertUsage = "usage: golvara-cli revert DB KEY...";
 inline constexpr std::string_view kImportCsvUsage =

@@ -21,7 +21,8 @@ commands:
   export-xlsx DB -o OUT         write them as an .xlsx workbook with lists and checks
   show DB KEY                   print every field of one player, with age and averages
   set DB KEY FIELD=VALUE...     edit one player in DB's working copy (DB stays as it is)
-  check DB                      count the players and check that each re-encodes unchanged
+  check DB [--strict]           count the players, check that each re-encodes unchanged and
+                                list the values a save would refuse and repeated keys
   diff DB [B] [--patch]         list what DB's working copy (or B) changed, field by field;
                                 as a patch file with --patch
   revert DB KEY...              put players back as DB holds them, in DB's working copy
@@ -37,7 +38,7 @@ Begin:Id (for example BC0201:00AB) or #INDEX, the player's 0-based position in t
 
 "golvara-cli <command> --help" describes a command. Exit codes: 0 done, 1 failure (file
 unreadable or not a database, no players, player not found, save failed), 2 usage error or
-refused value. Diagnostic log lines go to standard error; standard output carries only the
+refused value, 3 findings of check --strict. Diagnostic log lines go to standard error; standard output carries only the
 command's output.
 )";
 
@@ -97,13 +98,24 @@ example: golvara-cli set players.fdi 00AB Speed=88 Nationality=ITALIA "SurName=V
 )";
 
 constexpr std::string_view kCheckHelp =
-    R"(usage: golvara-cli check DB
+    R"(usage: golvara-cli check DB [--strict]
 
 Reads DB (never writes it), reports its number of players and checks that every player,
-re-encoded without any change, gives exactly the bytes stored for it. Exit 0 when all do;
-otherwise the first few that do not are listed and the exit code is 1.
+re-encoded without any change, gives exactly the bytes stored for it; when some do not, the
+first few are listed.
 
-example: golvara-cli check players_updated.fdi
+Then it lists, one line each, what a save would refuse of the stored values, players in list
+order (INDEX is the 0-based list position, FIELD the CSV column name):
+  #INDEX BEGIN:ID FIELD: VALUE: PROBLEM
+for a number its field's rule refuses (a rating above 99, a height below 100), a birth date
+the calendar lacks (under DayOfBirth, such as 31/4/1980) and a code that no table holds
+(shown as 0xNN); and one line for each Begin:Id that several records hold:
+  BEGIN:ID: held by #3, #17
+
+Exit codes: 0 every player re-encodes (findings or not), 1 the file cannot be read or a player
+does not re-encode, 2 usage; with --strict, 3 when it re-encodes but something was listed.
+
+example: golvara-cli check players_updated.fdi --strict
 )";
 
 constexpr std::string_view kDiffHelp =

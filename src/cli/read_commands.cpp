@@ -8,6 +8,7 @@
 #include "cli/commands.h"
 #include "csv/csv.h"
 #include "csv/csv_listed.h"
+#include "document/health_check.h"
 #include "format/player_fields.h"
 #include "format/reader.h"
 #include "format/rules.h"
@@ -136,8 +137,20 @@ int RunShow(const std::vector<std::string>& args, std::ostream& out, std::ostrea
 }
 
 int RunCheck(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  // --strict is check's own option; the rest split as every reading command's arguments do.
+  std::vector<std::string> rest;
+  bool strict = false;
+  bool optionsEnded = false;
+  for (const std::string& arg : args) {
+    if (!optionsEnded && arg == "--strict") {
+      strict = true;
+      continue;
+    }
+    if (arg == "--") optionsEnded = true;
+    rest.push_back(arg);
+  }
   SubcommandArgs split;
-  if (auto done = TakeArgs(args, "check", kCheckUsage, 1, false, split, out, err)) return *done;
+  if (auto done = TakeArgs(rest, "check", kCheckUsage, 1, false, split, out, err)) return *done;
   // Read only to check it: mapped, and without the editor's index.
   const auto players = functions::ReadListedRecords(split.positional[0]);
   if (!players) {
@@ -164,12 +177,40 @@ int RunCheck(const std::vector<std::string>& args, std::ostream& out, std::ostre
   }
   if (failing == 0) {
     out << "All players re-encode to their stored bytes.\n";
-    return kExitOk;
+  } else {
+    out << failing << " of " << players->Count()
+        << " players do not re-encode to their stored bytes";
+    out << (failing > listed.size() ? "; the first ones:\n" : ":\n");
+    for (const std::string& line : listed) out << "  " << line << "\n";
   }
-  out << failing << " of " << players->Count() << " players do not re-encode to their stored bytes";
-  out << (failing > listed.size() ? "; the first ones:\n" : ":\n");
-  for (const std::string& line : listed) out << "  " << line << "\n";
-  return kExitFailure;
+
+  // What a save would refuse, as it is found, then keys held by several records: one line
+  // each, written in pieces.
+  std::string lines;
+  bool found = false;
+  constexpr std::size_t kPiece = std::size_t{1} << 16;
+  const auto print = [&](const functions::HealthReport& report,
+                         const functions::HealthFinding& finding) {
+    found = true;
+    lines += functions::FindingLine(report, finding);
+    lines += '\n';
+    if (lines.size() >= kPiece) {
+      out.write(lines.data(), static_cast<std::streamsize>(lines.size()));
+      lines.clear();
+    }
+  };
+  const functions::HealthReport none;
+  const functions::HealthReport report = functions::CheckHealth(
+      *players, {}, [&](const functions::HealthFinding& finding) { print(none, finding); });
+  for (const functions::HealthFinding& finding : report.findings) print(report, finding);
+  out.write(lines.data(), static_cast<std::streamsize>(lines.size()));
+  out.flush();
+  if (!out) {
+    err << "golvara-cli: " << kStandardOutputFailed.text << "\n";
+    return kExitFailure;
+  }
+  if (failing != 0) return kExitFailure;
+  return strict && found ? kExitFindings : kExitOk;
 }
 
 }  // namespace cli

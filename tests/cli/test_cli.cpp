@@ -197,8 +197,14 @@ TEST_F(CliTest, CheckFindsEveryPlayerReEncodingToItsBytes) {
     Write(db_, database.bytes);
     const CliRun run = Cli({"check", db_});
     EXPECT_EQ(run.code, 0) << run.out << run.err;
-    EXPECT_EQ(run.out, "Players: " + std::to_string(database.expected.size()) +
-                           "\nAll players re-encode to their stored bytes.\n");
+    const std::string head = "Players: " + std::to_string(database.expected.size()) +
+                             "\nAll players re-encode to their stored bytes.\n";
+    // The awkward database holds unknown codes and repeated keys, listed after these lines.
+    if (options.unknownCodes) {
+      EXPECT_EQ(run.out.substr(0, head.size()), head);
+    } else {
+      EXPECT_EQ(run.out, head);
+    }
   }
 }
 

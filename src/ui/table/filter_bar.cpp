@@ -100,6 +100,7 @@ class FilterBar final : public QWidget {
   QSpinBox* minAge_ = nullptr;
   QSpinBox* maxAge_ = nullptr;
   QCheckBox* changedOnly_ = nullptr;
+  QCheckBox* withProblems_ = nullptr;
 };
 
 void FilterBar::AddCodeSelect(QGridLayout* grid, int at, std::string_view caption, const char* name,
@@ -222,6 +223,13 @@ QVBoxLayout* FilterBar::BuildAgeRow() {
     Filter().changedOnly = on;
     Changed();
   });
+  auto* withProblems = withProblems_ = new QCheckBox(LabelText("filter_with_problems"));
+  withProblems->setObjectName(QStringLiteral("withProblemsFilter"));
+  withProblems->setChecked(Filter().withProblems);
+  QObject::connect(withProblems, &QCheckBox::toggled, this, [this](bool on) {
+    Filter().withProblems = on;
+    Changed();
+  });
   auto* clear = new QPushButton(LabelText("filter_clear"));
   clear->setObjectName(QStringLiteral("clearFilters"));
   QObject::connect(clear, &QPushButton::clicked, this, [this] { ClearAll(); });
@@ -231,6 +239,7 @@ QVBoxLayout* FilterBar::BuildAgeRow() {
   ages->addWidget(maxAge);
   ages->addSpacing(12);
   ages->addWidget(changedOnly);
+  ages->addWidget(withProblems);
   ages->addStretch(1);
   // The buttons' captions are long in Italian: a row of their own keeps the pane narrow.
   auto* buttons = new QHBoxLayout;
@@ -253,9 +262,9 @@ void FilterBar::ClearAll() {
     const QSignalBlocker quiet(spin);
     spin->setValue(kNoBound);
   }
-  {
-    const QSignalBlocker quiet(changedOnly_);
-    changedOnly_->setChecked(false);
+  for (QCheckBox* check : {changedOnly_, withProblems_}) {
+    const QSignalBlocker quiet(check);
+    check->setChecked(false);
   }
   RebuildRatingRows();
   Changed();

@@ -33,6 +33,8 @@ struct PlayerFilter {
   // Only players whose record differs from the original (checked by the table, which knows the
   // document).
   bool changedOnly = false;
+  // Only players with a finding of the health check (also checked by the table).
+  bool withProblems = false;
 
   bool operator==(const PlayerFilter&) const = default;
   // True when no part is set.

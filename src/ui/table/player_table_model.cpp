@@ -10,6 +10,7 @@
 #include <string_view>
 #include <utility>
 
+#include "document/health_check.h"
 #include "format/hex.h"
 #include "ui/form/widgets.h"
 #include "ui/table/player_sort.h"
@@ -141,6 +142,7 @@ std::vector<bool> PlayerTableModel::Passing() const {
   }
   PlayerFilter filter = view_.table.filter;
   const bool changedOnly = std::exchange(filter.changedOnly, false);
+  filter.withProblems = false;
   if (!filter.Empty()) {
     for (std::size_t i = 0; i < passing.size(); ++i) {
       if (passing[i] && !filter.Matches(players.Entry(i))) passing[i] = false;
@@ -149,6 +151,11 @@ std::vector<bool> PlayerTableModel::Passing() const {
   if (changedOnly) {
     for (std::size_t i = 0; i < passing.size(); ++i)
       passing[i] = passing[i] && players.IsChanged(i);
+  }
+  if (view_.table.filter.withProblems) {
+    // Until the check of a large list is done, nobody is known to have a problem.
+    for (std::size_t i = 0; i < passing.size(); ++i)
+      passing[i] = passing[i] && i < problems_.size() && problems_[i];
   }
   return passing;
 }
@@ -241,6 +248,7 @@ void PlayerTableModel::Refresh() {
         }
       }
     }
+    if (view_.table.filter.withProblems) UpdateProblems();
     const std::vector<bool> passing = Passing();
     const std::vector<std::uint32_t>& sorted = SortedPositions();
     filteredPlayers_.reserve(sorted.size());
@@ -271,14 +279,48 @@ void PlayerTableModel::StartIndexing(const std::pair<std::uint64_t, std::uint64_
       });
 }
 
+void PlayerTableModel::UpdateProblems() {
+  const functions::PlayerDatabase& players = *session_.players();
+  const std::pair<std::uint64_t, std::uint64_t> key(shownSerial_, players.Revision());
+  if (problemsKey_ == key) return;
+  if (IsLarge(players.Count())) {
+    StartProblemCheck(key);
+    // Marks of an earlier revision of the same list stay until the new ones are ready.
+    if (!problemsKey_ || problemsKey_->first != key.first) problems_.clear();
+    return;
+  }
+  problems_ = functions::PlayersWithFindings(players);
+  problemsKey_ = key;
+}
+
+void PlayerTableModel::StartProblemCheck(const std::pair<std::uint64_t, std::uint64_t>& key) {
+  if (checkingKey_ == key) return;
+  if (WaitForWork()) return;
+  checkingKey_ = key;
+  const functions::PlayerDatabase* players = session_.players();
+  auto marks = std::make_shared<std::vector<bool>>();
+  session_.work().Run(
+      LabelText("work_checking"), false,
+      [players, marks](WorkProgress&) { *marks = functions::PlayersWithFindings(*players); },
+      [this, marks, key] {
+        checkingKey_.reset();
+        const functions::PlayerDatabase* now = session_.players();
+        if (now != nullptr && key == std::make_pair(session_.documentSerial(), now->Revision())) {
+          problems_ = std::move(*marks);
+          problemsKey_ = key;
+        }
+        Refresh();
+      });
+}
+
 void PlayerTableModel::OnLoadFailed() {
   // A file without players empties the list; other failures leave the old one in place.
   if (session_.documentSerial() != shownSerial_) Refresh();
 }
 
 void PlayerTableModel::OnRecordsWritten(const std::vector<std::size_t>& positions) {
-  // Written players may join or leave the changed ones.
-  if (view_.table.filter.changedOnly) {
+  // Written players may join or leave the changed ones, or those with problems.
+  if (view_.table.filter.changedOnly || view_.table.filter.withProblems) {
     Refresh();
     return;
   }

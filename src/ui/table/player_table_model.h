@@ -98,6 +98,14 @@ class PlayerTableModel final : public QAbstractTableModel {
   bool WaitForWork();
   // Sorts the large list for `key` on another thread, then refreshes the rows.
   void StartSort(const SortKey& key);
+  // The players with a finding of the health check, for the "With problems" filter, and the
+  // database and revision they were found in; made again when those change (on another
+  // thread for a large list, the rows following once they are ready).
+  std::vector<bool> problems_;
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> problemsKey_;
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> checkingKey_;
+  void UpdateProblems();
+  void StartProblemCheck(const std::pair<std::uint64_t, std::uint64_t>& key);
 };
 
 }  // namespace ui

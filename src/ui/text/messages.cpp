@@ -103,6 +103,9 @@ constexpr KnownMessage kMessageTexts[] = {
     {&core::OfListedPlayer, "err_of_listed_player"},
     {&core::NoFieldChosen, "err_no_field"},
     {&core::OnlyRatingsAdd, "err_only_ratings_add"},
+    {&core::NoValuesChosen, "err_no_values"},
+    {&core::CopiedLacksField, "err_copied_lacks"},
+    {&core::CopiedValueRefused, "err_copied_value"},
     {&core::DecodingBegin, "err_decoding_begin"},
     {&core::DecodingId, "err_decoding_id"},
     {&core::PlayerNotFound, "err_player_not_found"},
@@ -129,6 +132,10 @@ constexpr KnownMessage kMessageTexts[] = {
     {&core::NoPlayerWithId, "rule_no_player_id"},
     {&core::PlayersShareId, "rule_players_share_id"},
     {&core::RowsShareId, "rule_rows_share_id"},
+    {&core::ReadAsWindows1252, "warn_read_as_windows1252"},
+    {&core::IdChangedBySpreadsheet, "rule_id_changed_by_spreadsheet"},
+    {&core::IdOfAnotherPlayer, "rule_id_of_another_player"},
+    {&core::Utf8ReadAsWindows1252, "rule_utf8_read_as_windows1252"},
     {&core::WorkbookTooManyPlayers, "err_workbook_too_many"},
     {&core::WorkbookOverDatabase, "err_workbook_database"},
     {&core::WorkbookOverWorkingCopy, "err_workbook_working_copy"},
@@ -176,6 +183,8 @@ constexpr KnownMessage kMessageTexts[] = {
     // The changed-player marks, read from the original file as they are needed.
     {&core::OriginalChanged, "err_original_changed"},
     {&core::CompareCancelled, "err_compare_cancelled"},
+    {&core::CodeNotInTable, "err_code_not_in_table"},
+    {&core::HeldBy, "err_held_by"},
 };
 
 // A field or table name as the interface calls it: a field under its caption, a code table

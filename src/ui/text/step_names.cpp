@@ -3,8 +3,10 @@
 #include <QStringList>
 
 #include "format/player_fields.h"
+#include "ui/dialogs/paste_dialog.h"
 #include "ui/form/widgets.h"
 #include "ui/text/counts.h"
+#include "ui/text/messages.h"
 
 namespace ui {
 
@@ -51,6 +53,11 @@ QString StepText(const StepName& name) {
   if (name.action == "step_save") return SaveText(name);
   if (name.action == "step_bulk") {
     return FieldCaption(name.field) + QLatin1Char(' ') + ToQString(name.detail) +
+           QStringLiteral(", ") + Whom(name);
+  }
+  if (name.action == "step_paste") {
+    const functions::PasteGroups groups(name.field);
+    return LabelWith("step_paste", {ToQString(name.detail), PasteGroupsText(groups)}) +
            QStringLiteral(", ") + Whom(name);
   }
   if (name.action == "step_import" || name.action == "step_patch") {

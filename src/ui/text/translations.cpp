@@ -233,6 +233,11 @@ constexpr TextRow kTexts[] = {
     {"err_no_field", "no field chosen", "nessun campo scelto"},
     {"err_only_ratings_add", "only a rating can be raised or lowered by a number",
      "solo una valutazione si può alzare o abbassare di un numero"},
+    {"err_no_values", "no values chosen to paste", "nessun valore scelto da incollare"},
+    {"err_copied_lacks", "the copied player's record holds no %1",
+     "il record del giocatore copiato non contiene %1"},
+    {"err_copied_value", "a copied value cannot be pasted: %1",
+     "un valore copiato non si può incollare: %1"},
     {"err_decoding_begin", "error decoding the Begin hex text: %1",
      "errore nella decodifica dell'inizio esadecimale: %1"},
     {"err_decoding_id", "error decoding the Id hex text: %1",
@@ -351,6 +356,20 @@ constexpr TextRow kTexts[] = {
      "so none of them is applied",
      "%1 righe hanno questo ID; un file che non elenca tutti i giocatori nell'ordine dell'elenco "
      "si abbina per ID, quindi nessuna viene applicata"},
+    {"warn_read_as_windows1252", "the file is not valid UTF-8, so it was read as Windows-1252",
+     "il file non è UTF-8 valido, quindi è stato letto come Windows-1252"},
+    {"rule_id_changed_by_spreadsheet",
+     "%1; the spreadsheet may have changed this Id; open the Id column as text, or use the .xlsx "
+     "workbook",
+     "%1; il foglio di calcolo potrebbe aver cambiato questo ID; apri la colonna Id come testo, "
+     "oppure usa la cartella di lavoro .xlsx"},
+    {"rule_id_of_another_player", "a spreadsheet writes the Id %1 of another player this way",
+     "un foglio di calcolo scrive così l'ID %1 di un altro giocatore"},
+    {"rule_utf8_read_as_windows1252",
+     "\"%1\" is \"%2\" in UTF-8 read as Windows-1252: the spreadsheet opened the file as "
+     "Windows-1252; export it with --bom, or use the .xlsx workbook",
+     "\"%1\" è \"%2\" in UTF-8 letto come Windows-1252: il foglio di calcolo ha aperto il file "
+     "come Windows-1252; esportalo con --bom, oppure usa la cartella di lavoro .xlsx"},
     {"err_no_database", "no database is open", "nessun database è aperto"},
     {"err_work_running", "the database is busy with other work; try again when it has finished",
      "il database è occupato da un altro lavoro; riprova quando è terminato"},
@@ -561,11 +580,15 @@ constexpr TextRow kTexts[] = {
     {"shortcuts_title", "Keyboard shortcuts", "Scorciatoie da tastiera"},
     {"shortcuts_text",
      "Ctrl+O\tOpen a database\nCtrl+S\tSave the player in the form\nCtrl+Z\tUndo the last "
-     "write\nCtrl+Shift+Z, Ctrl+Y\tRedo\nCtrl+F\tSearch by name, Id or #position\nDown, "
+     "write\nCtrl+Shift+Z, Ctrl+Y\tRedo\nCtrl+Shift+C\tCopy player values\nCtrl+Shift+V\tPaste "
+     "values\nCtrl+Page Up, Ctrl+Page Down\tPrevious, next player\nCtrl+F\tSearch by name, Id or "
+     "#position\nDown, "
      "Enter\tFrom the search to its first match\nEscape\tClear the search\nCtrl+Q\tQuit\nF1\t"
      "This list",
      "Ctrl+O\tApri un database\nCtrl+S\tSalva il giocatore del modulo\nCtrl+Z\tAnnulla l'ultima "
-     "scrittura\nCtrl+Maiusc+Z, Ctrl+Y\tRipeti\nCtrl+F\tCerca per nome, ID o #posizione\nGiù, "
+     "scrittura\nCtrl+Maiusc+Z, Ctrl+Y\tRipeti\nCtrl+Maiusc+C\tCopia valori del "
+     "giocatore\nCtrl+Maiusc+V\tIncolla valori\nCtrl+Pag su, Ctrl+Pag giù\tGiocatore "
+     "precedente, successivo\nCtrl+F\tCerca per nome, ID o #posizione\nGiù, "
      "Invio\tDalla ricerca al primo risultato\nEsc\tSvuota la ricerca\nCtrl+Q\tEsci\nF1\t"
      "Questo elenco"},
     {"about_label", "&About Golvara Player Editor", "&Informazioni su Golvara Player Editor"},
@@ -674,12 +697,91 @@ constexpr TextRow kTexts[] = {
     {"count_players#one", "%1 player", "%1 giocatore"},
     {"bulk_failed", "The bulk edit was not written: %1",
      "La modifica multipla non è stata scritta: %1"},
+    // Copying a player's values and pasting them onto others.
+    {"copy_values_label", "Copy player values", "Copia valori del giocatore"},
+    {"copy_values_tip", "Copy the saved values of the player in the form (Ctrl+Shift+C)",
+     "Copia i valori salvati del giocatore nel modulo (Ctrl+Maiusc+C)"},
+    {"copy_done", "Copied the values of %1: Paste values (Ctrl+Shift+V) puts them on other players",
+     "Copiati i valori di %1: Incolla valori (Ctrl+Maiusc+V) li mette su altri giocatori"},
+    {"copy_no_player", "Open a player first: its values are the ones copied",
+     "Apri prima un giocatore: si copiano i suoi valori"},
+    {"paste_values_label", "Paste values…", "Incolla valori…"},
+    {"paste_values_tip",
+     "Paste values copied from %1 onto the selected players, or onto every listed player when "
+     "only the copied one is selected; you choose which values first (Ctrl+Shift+V)",
+     "Incolla i valori copiati da %1 sui giocatori selezionati, o su tutti quelli in elenco se è "
+     "selezionato solo quello copiato; prima scegli quali valori (Ctrl+Maiusc+V)"},
+    {"paste_no_copy_tip", "Copy a player's values first (Edit → Copy player values)",
+     "Copia prima i valori di un giocatore (Modifica → Copia valori del giocatore)"},
+    {"paste_title", "Paste values", "Incolla valori"},
+    {"paste_intro", "Paste values of %1 onto:", "Incolla i valori di %1 su:"},
+    {"paste_groups", "Values", "Valori"},
+    {"paste_group_ratings", "Ratings (all fifteen)", "Abilità (tutte e quindici)"},
+    {"paste_group_physical", "Physical: height, weight, preferred foot, skin and hair",
+     "Fisico: altezza, peso, piede preferito, pelle e capelli"},
+    {"paste_group_roles", "Roles and player type", "Ruoli e tipologia giocatore"},
+    {"paste_group_nations", "Nationality and nation of birth", "Nazionalità e nazione di nascita"},
+    {"paste_group_birth_date", "Birth date", "Data di nascita"},
+    {"paste_name_ratings", "ratings", "abilità"},
+    {"paste_name_physical", "physical", "fisico"},
+    {"paste_name_roles", "roles", "ruoli"},
+    {"paste_name_nations", "nations", "nazionalità"},
+    {"paste_name_birth_date", "birth date", "data di nascita"},
+    {"paste_group_missing", "The copied player's record has no room for these values",
+     "Il record del giocatore copiato non ha spazio per questi valori"},
+    {"paste_choose", "Choose the values to paste.", "Scegli i valori da incollare."},
+    {"paste_large", "%1: checked as the values are written.",
+     "%1: controllati mentre i valori vengono scritti."},
+    {"paste_apply", "Paste", "Incolla"},
+    {"paste_failed", "The values were not pasted: %1", "I valori non sono stati incollati: %1"},
+    // %1 the groups ("ratings, birth date"), %2 whose values, %3 how many players changed.
+    {"paste_done", "Pasted the values of %2 (%1) onto %3 players",
+     "Incollati i valori di %2 (%1) su %3 giocatori"},
+    {"paste_done#one", "Pasted the values of %2 (%1) onto %3 player",
+     "Incollati i valori di %2 (%1) su %3 giocatore"},
+    {"paste_nothing", "Nothing changed: the players already hold these values",
+     "Nessuna modifica: i giocatori hanno già questi valori"},
+    // %1 the surname of the player copied, %2 the groups.
+    {"step_paste", "Paste from %1 (%2)", "Incolla da %1 (%2)"},
+    // Moving through the table from the form.
+    {"previous_player_label", "Previous player", "Giocatore precedente"},
+    {"next_player_label", "Next player", "Giocatore successivo"},
+    {"nav_first", "This is the first player of the list",
+     "Questo è il primo giocatore dell'elenco"},
+    {"nav_last", "This is the last player of the list", "Questo è l'ultimo giocatore dell'elenco"},
+    {"nav_no_rows", "No player is listed", "Nessun giocatore in elenco"},
     // The changed-player marks, read from the original file as they are needed.
     {"err_original_changed",
      "the original file %1 was changed on disk since it was read; open the file again",
      "il file originale %1 è stato modificato sul disco dopo la lettura; riapri il file"},
     {"err_compare_cancelled", "the comparison with the original file was cancelled",
      "il confronto con il file originale è stato annullato"},
+    // The health check: Tools > Check database and the "With problems" filter.
+    {"tools_menu", "&Tools", "S&trumenti"},
+    {"check_database_label", "Check database", "Controlla database"},
+    {"health_title", "Check database", "Controllo del database"},
+    {"health_col_player", "Player", "Giocatore"},
+    {"health_col_field", "Field", "Campo"},
+    {"health_col_value", "Value", "Valore"},
+    {"health_col_problem", "Problem", "Problema"},
+    {"health_shared_key", "Begin and ID", "Inizio e ID"},
+    {"health_none", "No problems found in %1 players.", "Nessun problema trovato in %1 giocatori."},
+    {"health_none#one", "No problems found in %1 player.",
+     "Nessun problema trovato in %1 giocatore."},
+    // %2 is "5 players" (count_players).
+    {"health_found", "%1 problems found in %2.", "%1 problemi trovati in %2."},
+    {"health_found#one", "%1 problem found in %2.", "%1 problema trovato in %2."},
+    {"health_first_listed", "The first %1 are listed.", "Sono elencati i primi %1."},
+    {"health_first_listed#one", "The first %1 is listed.", "È elencato il primo %1."},
+    {"health_hint", "Double-click a line to open its player.",
+     "Fai doppio clic su una riga per aprire il suo giocatore."},
+    {"health_check_again", "Check again", "Controlla di nuovo"},
+    {"health_cancelled", "The check was cancelled.", "Il controllo è stato annullato."},
+    {"work_checking", "Checking the database…", "Controllo del database…"},
+    {"filter_with_problems", "With problems", "Con problemi"},
+    {"err_code_not_in_table", "the %1 table holds no such code",
+     "la tabella %1 non contiene questo codice"},
+    {"err_held_by", "held by %1", "in uso da %1"},
 };
 
 constexpr bool EveryRowHasBothTexts() {

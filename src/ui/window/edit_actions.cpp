@@ -15,6 +15,11 @@ void AddTableActions(QTableView* table, const EditorCommands& commands) {
   table->setContextMenuPolicy(Qt::ActionsContextMenu);
   table->addAction(commands.revertSelection);
   table->addAction(commands.bulkEdit);
+  auto* apart = new QAction(table);
+  apart->setSeparator(true);
+  table->addAction(apart);
+  table->addAction(commands.copyValues);
+  table->addAction(commands.pasteValues);
 }
 
 void InstallMenuBar(QMainWindow* mainWindow, const EditorCommands& commands,
@@ -55,6 +60,15 @@ void InstallMenuBar(QMainWindow* mainWindow, const EditorCommands& commands,
   edit->addSeparator();
   edit->addAction(commands.revertSelection);
   edit->addAction(commands.bulkEdit);
+  edit->addSeparator();
+  edit->addAction(commands.copyValues);
+  edit->addAction(commands.pasteValues);
+  edit->addSeparator();
+  edit->addAction(commands.previousPlayer);
+  edit->addAction(commands.nextPlayer);
+  QMenu* tools = bar->addMenu(LabelText("tools_menu"));
+  tools->setObjectName(QStringLiteral("toolsMenu"));
+  tools->addAction(commands.checkDatabase);
   QMenu* help = bar->addMenu(LabelText("help_menu"));
   help->setObjectName(QStringLiteral("helpMenu"));
   help->addAction(commands.shortcuts);

@@ -54,6 +54,11 @@ EditorCommands::EditorCommands(const EditorSession& session, QObject* parent)
       history(MakeAction(this, "historyAction", "history_label")),
       revertSelection(MakeAction(this, "revertSelectionAction", "revert_selection_label")),
       bulkEdit(MakeAction(this, "bulkEditAction", "bulk_edit_label")),
+      copyValues(MakeAction(this, "copyValuesAction", "copy_values_label")),
+      pasteValues(MakeAction(this, "pasteValuesAction", "paste_values_label")),
+      previousPlayer(MakeAction(this, "previousPlayerAction", "previous_player_label")),
+      nextPlayer(MakeAction(this, "nextPlayerAction", "next_player_label")),
+      checkDatabase(MakeAction(this, "checkDatabaseAction", "check_database_label")),
       quit(MakeAction(this, "quitAction", "quit_label")),
       shortcuts(MakeAction(this, "shortcutsAction", "shortcuts_label")),
       about(MakeAction(this, "aboutAction", "about_label")),
@@ -69,6 +74,11 @@ EditorCommands::EditorCommands(const EditorSession& session, QObject* parent)
   undo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
   redo->setShortcuts(
       {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+  // With Shift: Ctrl+C and Ctrl+V stay the text entries' own.
+  copyValues->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+  pasteValues->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V));
+  previousPlayer->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageUp));
+  nextPlayer->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageDown));
   connect(&session, &EditorSession::historyChanged, this, &EditorCommands::UpdateEnabled);
   connect(&session, &EditorSession::loaded, this, &EditorCommands::UpdateEnabled);
   // A failed open keeps the loaded list, and with it the commands on it.
@@ -77,6 +87,11 @@ EditorCommands::EditorCommands(const EditorSession& session, QObject* parent)
   // The marks may have turned to another database or back to the original.
   connect(&session, &EditorSession::changesFound, this, &EditorCommands::UpdateEnabled);
   // Also right in content rebuilt after a language switch.
+  UpdateEnabled();
+}
+
+void EditorCommands::SetPasteSource(const QString& fullName) {
+  pasteSource_ = fullName;
   UpdateEnabled();
 }
 
@@ -101,6 +116,19 @@ void EditorCommands::UpdateEnabled() {
     revertSelection->setToolTip(LabelText("revert_compare_tip"));
   }
   showSavedFile->setEnabled(current);
+  // Copying asks about unsaved edits, whose save writes.
+  copyValues->setEnabled(current && idle);
+  copyValues->setToolTip(busyTip.isEmpty() ? LabelText("copy_values_tip") : busyTip);
+  pasteValues->setEnabled(current && idle && !pasteSource_.isEmpty());
+  pasteValues->setToolTip(!busyTip.isEmpty()       ? busyTip
+                          : pasteSource_.isEmpty() ? LabelText("paste_no_copy_tip")
+                                                   : LabelWith("paste_values_tip", {pasteSource_}));
+  // Moving to another player is a click on its row, which works while work runs too.
+  previousPlayer->setEnabled(session_.PlayerCount() > 0);
+  nextPlayer->setEnabled(session_.PlayerCount() > 0);
+  // The check only reads, but not while other work may be about to change the document.
+  checkDatabase->setEnabled(session_.PlayerCount() > 0 && idle);
+  checkDatabase->setToolTip(busyTip.isEmpty() ? checkDatabase->text() : busyTip);
   open->setEnabled(idle);
   open->setToolTip(busyTip.isEmpty() ? open->text() : busyTip);
   // Undo and Redo name the step they would take back or do again.

@@ -38,14 +38,27 @@ class EditorCommands final : public QObject {
   QAction* const history;
   QAction* const revertSelection;
   QAction* const bulkEdit;
+  // Copy the open player's saved values; paste them onto other players, asking which.
+  QAction* const copyValues;
+  QAction* const pasteValues;
+  // Open the previous or next row of the table, in its current order.
+  QAction* const previousPlayer;
+  QAction* const nextPlayer;
+  // Tools: lists what a save would refuse of the stored values, and repeated keys.
+  QAction* const checkDatabase;
   QAction* const quit;
   QAction* const shortcuts;
   QAction* const about;
+
+  // The full name of the player whose values were copied, empty when none were: Paste values
+  // works only with a copy, and its tooltip names whose values it pastes.
+  void SetPasteSource(const QString& fullName);
 
  private:
   void UpdateEnabled();
 
   const EditorSession& session_;
+  QString pasteSource_;
 };
 
 }  // namespace ui

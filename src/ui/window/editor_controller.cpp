@@ -29,6 +29,7 @@
 #include "ui/dialogs/csv_dialogs.h"
 #include "ui/dialogs/dialogs.h"
 #include "ui/dialogs/history_dialog.h"
+#include "ui/dialogs/paste_dialog.h"
 #include "ui/form/details_form.h"
 #include "ui/form/widgets.h"
 #include "ui/text/counts.h"
@@ -38,6 +39,7 @@
 #include "ui/window/editor_commands.h"
 #include "ui/window/editor_session.h"
 #include "ui/window/editor_tab.h"
+#include "ui/window/health_check_runner.h"
 #include "ui/window/long_work.h"
 #include "ui/window/patch_commands.h"
 #include "ui/window/unsaved_edits.h"
@@ -58,6 +60,8 @@ EditorController::EditorController(QMainWindow* window, EditorSession& session)
       session_(session),
       patches_(new PatchCommands(window, session, [this] { return SettleUnsavedEdits(); })) {
   setObjectName(QStringLiteral("editorController"));
+  health_ = new HealthCheckRunner(
+      window, session, [this](std::size_t position) { return tab_ && tab_->OpenPlayer(position); });
 }
 
 void EditorController::SetEditorTab(EditorTab* tab) {
@@ -80,6 +84,13 @@ void EditorController::Connect(EditorCommands& commands) {
   on(commands.history, &EditorController::ShowHistory);
   on(commands.revertSelection, &EditorController::RevertSelected);
   on(commands.bulkEdit, &EditorController::OpenBulkEdit);
+  on(commands.copyValues, &EditorController::CopyValues);
+  on(commands.pasteValues, &EditorController::PasteValues);
+  on(commands.previousPlayer, &EditorController::OpenPrevious);
+  on(commands.nextPlayer, &EditorController::OpenNext);
+  // The commands are made again at a language switch; the copy stays.
+  commands.SetPasteSource(copied_ ? ToQString(copied_->fullName) : QString());
+  on(commands.checkDatabase, &EditorController::CheckDatabase);
   on(commands.shortcuts, &EditorController::ShowShortcuts);
   on(commands.about, &EditorController::ShowAbout);
   connect(commands.quit, &QAction::triggered, window_, &QWidget::close);
@@ -383,7 +394,12 @@ void EditorController::ShowHistory() {
   history_->raise();
 }
 
+void EditorController::CheckDatabase() {
+  health_->Run();
+}
+
 void EditorController::RetranslateHistory() {
+  health_->Retranslate();
   if (!history_) return;
   const bool visible = history_->isVisible();
   QDialog* old = history_;

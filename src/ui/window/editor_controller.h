@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,9 @@ class EditorCommands;
 class EditorSession;
 class EditorTab;
 class PatchCommands;
+class HealthCheckRunner;
 class PlayerDetailsForm;
+struct CopiedValues;
 
 // What the window's commands do: it asks the session for loads, writes, undo and redo, and
 // presents the outcome to the user — dialogs over the window, its status bar, the clipboard,
@@ -65,7 +68,18 @@ class EditorController final : public QObject {
   void ShowAbout();
   // Opens `path` from the recent files, after the unsaved-edits question.
   void OpenRecent(const std::string& path);
-  // Rebuilds an open history dialog in the active language (after a language switch).
+  // Takes the saved values of the player in the form, after the unsaved-edits question
+  // (player_commands.cpp); Paste values asks which of them go onto the selected or listed rows.
+  void CopyValues();
+  void PasteValues();
+  // Opens the previous or next row of the table, after the unsaved-edits question.
+  void OpenPrevious();
+  void OpenNext();
+  // Tools: checks the database and lists its findings in a dialog beside the window.
+  void CheckDatabase();
+  HealthCheckRunner* HealthCheck() const { return health_; }
+  // Rebuilds an open history dialog, and the health check's, in the active language (after a
+  // language switch).
   void RetranslateHistory();
 
   // Settles the unsaved edits of the details form shown, if any (see SettleUnsavedEdits); the
@@ -76,13 +90,16 @@ class EditorController final : public QObject {
  private:
   PlayerDetailsForm* ShownForm() const;
   void ShowStatus(const QString& message);
+  void OpenNeighbour(int step);
 
   QMainWindow* window_;
   EditorSession& session_;
   QPointer<EditorTab> tab_;
   QPointer<EditorCommands> commands_;
   QPointer<QDialog> history_;
+  std::shared_ptr<const CopiedValues> copied_;
   PatchCommands* patches_;
+  HealthCheckRunner* health_ = nullptr;
 };
 
 }  // namespace ui

@@ -93,6 +93,23 @@ class EditorTab::RowOpener final : public QObject {
     ShowListedAverage();
   }
 
+  // Opens `position` from outside the table (a window listing players).
+  bool OpenFromOutside(std::size_t position) {
+    if (session_.players() == nullptr || position >= session_.PlayerCount()) return false;
+    const bool open = static_cast<std::int64_t>(position) == view_.openPosition && HasForm() &&
+                      formGeneration_ == session_.loadGeneration();
+    if (!open) {
+      if (!SettleUnsavedEdits(mainWindow_, ShownForm())) {
+        HighlightOpen();
+        return false;
+      }
+      OpenPosition(position);
+    }
+    HighlightOpen();
+    ScrollToOpen();
+    return true;
+  }
+
   // Highlights the row of the open player, or none when it is not shown, without opening.
   void HighlightOpen() {
     const std::int64_t open = view_.openPosition;
@@ -110,6 +127,35 @@ class EditorTab::RowOpener final : public QObject {
         index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     // The blocked selection model does not tell the view; repaint it by hand.
     table_->viewport()->update();
+  }
+
+  EditorTab::Step OpenNeighbour(int step) {
+    const int rows = model_->rowCount();
+    if (rows == 0) return Step::kNoRows;
+    const std::int64_t open = view_.openPosition;
+    const auto row = open >= 0 ? model_->RowOf(static_cast<std::size_t>(open)) : std::nullopt;
+    const int target = row ? *row + step : (step > 0 ? 0 : rows - 1);
+    if (target < 0 || target >= rows) return Step::kAtEnd;
+    const QModelIndex current = table_->currentIndex();
+    const int column =
+        current.isValid() ? current.column() : table_->horizontalHeader()->logicalIndexAt(0);
+    if (current.isValid() && current.row() == target) {
+      Open(target);
+    } else {
+      // The row opens as the current row moves to it, as with the arrow keys.
+      table_->selectionModel()->setCurrentIndex(
+          model_->index(target, std::max(column, 0)),
+          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+    table_->scrollTo(table_->currentIndex());
+    return view_.openPosition == open ? Step::kKept : Step::kOpened;
+  }
+
+  void ReloadOpenForm() {
+    const std::int64_t open = view_.openPosition;
+    if (open >= 0 && HasForm() && static_cast<std::size_t>(open) < session_.PlayerCount()) {
+      OpenPosition(static_cast<std::size_t>(open));
+    }
   }
 
  private:
@@ -282,6 +328,18 @@ const std::vector<std::uint32_t>& EditorTab::ListedPlayers() const {
 
 void EditorTab::RefreshList() {
   model_->Refresh();
+}
+
+bool EditorTab::OpenPlayer(std::size_t position) {
+  return opener_->OpenFromOutside(position);
+}
+
+EditorTab::Step EditorTab::OpenNeighbour(int step) {
+  return opener_->OpenNeighbour(step);
+}
+
+void EditorTab::ReloadOpenForm() {
+  opener_->ReloadOpenForm();
 }
 
 }  // namespace ui

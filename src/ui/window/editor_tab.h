@@ -39,6 +39,17 @@ class EditorTab final : public QWidget {
   const std::vector<std::uint32_t>& ListedPlayers() const;
   // Filters and sorts the list again.
   void RefreshList();
+  // Opens the player at list position `position` as a click on its row does, after the
+  // question about unsaved edits, and highlights its row when the table shows it; false when
+  // it was not opened (Cancel, or no such player).
+  bool OpenPlayer(std::size_t position);
+  // Opens the row `step` rows after the open player's in the table's order (-1 the previous,
+  // 1 the next; the first or the last row when the open player is not listed), as a click on
+  // it does: after the question about unsaved edits, whose cancel keeps everything.
+  enum class Step { kOpened, kKept, kAtEnd, kNoRows };
+  Step OpenNeighbour(int step);
+  // Builds the open player's form again from the stored record, dropping edits in it.
+  void ReloadOpenForm();
 
  private:
   class RowOpener;

@@ -1,0 +1,335 @@
+#include "document/health_check.h"
+
+#include <cstdio>
+#include <optional>
+
+#include "document/document.h"
+#include "document/messages.h"
+#include "document/record_diff.h"
+#include "format/reader.h"
+#include "format/record_layout.h"
+#include "format/rules.h"
+
+namespace golvara::document {
+
+namespace {
+
+using format::detail::kPlayerFields;
+
+constexpr bool IsNumberRule(EditRule rule) {
+  switch (rule) {
+    case EditRule::Number:
+    case EditRule::Day:
+    case EditRule::Month:
+    case EditRule::Year:
+    case EditRule::Height:
+    case EditRule::Weight:
+    case EditRule::Rating:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Whether a stored number passes its field's rule, asked of the rule itself (ValueRule, the
+// check a save makes) once per rule and value and then kept: a million players ask about the
+// same few hundred values.
+class RuleVerdicts final {
+ public:
+  RuleVerdicts() {
+    for (const EditableField& editable : EditableFields()) {
+      const auto rule = static_cast<std::size_t>(editable.rule);
+      if (IsNumberRule(editable.rule) && fields_[rule] == nullptr) fields_[rule] = &editable;
+    }
+    for (auto& verdicts : bytes_) verdicts.fill(kUnknown);
+  }
+
+  bool Refused(EditRule rule, std::int64_t value) {
+    const auto r = static_cast<std::size_t>(rule);
+    std::int8_t& verdict = rule == EditRule::Year ? years_[static_cast<std::size_t>(value)]
+                                                  : bytes_[r][static_cast<std::size_t>(value)];
+    if (verdict == kUnknown) {
+      verdict = fields_[r] != nullptr && ValueRule(*fields_[r], std::to_string(value)) ? kRefused
+                                                                                       : kPassed;
+    }
+    return verdict == kRefused;
+  }
+
+ private:
+  static constexpr std::int8_t kUnknown = -1;
+  static constexpr std::int8_t kPassed = 0;
+  static constexpr std::int8_t kRefused = 1;
+  static constexpr std::size_t kRules = static_cast<std::size_t>(EditRule::Code) + 1;
+  std::array<const EditableField*, kRules> fields_{};
+  std::array<std::array<std::int8_t, 256>, kRules> bytes_{};
+  std::vector<std::int8_t> years_ = std::vector<std::int8_t>(65536, kUnknown);
+};
+
+std::string CodeText(std::uint8_t code) {
+  char text[8];
+  std::snprintf(text, sizeof text, "0x%02X", static_cast<unsigned>(code));
+  return text;
+}
+
+// Checks one record's fields where the decoder reads them: the first part field after field
+// until one does not fit, the end part only in a record long enough to hold it.
+class RecordChecker final {
+ public:
+  RecordChecker(RuleVerdicts& rules, std::vector<HealthFinding>& out) : rules_(rules), out_(out) {}
+
+  void Check(std::span<const std::uint8_t> record, std::size_t position) {
+    const std::uint8_t* const r = record.data();
+    const std::size_t len = record.size();
+    position_ = position;
+    std::copy(r, r + std::min<std::size_t>(5, len), key_.begin());
+    std::size_t n = 0;
+    std::size_t a = 0;
+    std::optional<std::int64_t> day;
+    std::optional<std::int64_t> month;
+    std::optional<std::int64_t> year;
+    ForEachFieldStatic([&](auto i) {
+      constexpr const PlayerField& field = kPlayerFields[i];
+      if constexpr (field.place == FieldPlace::FromEnd) {
+        return true;
+      } else {
+        const std::size_t at = FieldOffset(field, n, a, len);
+        if (at + FieldWidth(field, n, a) > len) return false;
+        if constexpr (field.kind == FieldKind::Length) {
+          (field.place == FieldPlace::Start ? n : a) = r[at];
+        } else if constexpr (field.kind == FieldKind::Year) {
+          year = DecodeBirthYearFromBytes(r[at], r[at + 1]);
+          CheckNumber<i>(*year);
+        } else {
+          CheckByte<i>(r[at]);
+          if constexpr (field.id == FieldId::DayOfBirth) day = r[at];
+          if constexpr (field.id == FieldId::MonthOfBirth) month = r[at];
+        }
+        return true;
+      }
+    });
+    // A day or month its rule refuses is found already; the calendar is asked only about a
+    // date whose parts each pass.
+    if (day && month && year && !rules_.Refused(EditRule::Day, *day) &&
+        !rules_.Refused(EditRule::Month, *month) && !DateExists(*year, *month, *day)) {
+      Add(HealthFinding::Kind::kDateMissing, FieldId::DayOfBirth,
+          *day + 256 * *month + 65536 * *year);
+    }
+    if (len < layout::kEndPartMinLength) return;
+    ForEachFieldStatic([&](auto i) {
+      constexpr const PlayerField& field = kPlayerFields[i];
+      if constexpr (field.place == FieldPlace::FromEnd) CheckByte<i>(r[len - field.offset]);
+      return true;
+    });
+  }
+
+ private:
+  template <std::size_t I>
+  void CheckByte(std::uint8_t byte) {
+    constexpr const PlayerField& field = kPlayerFields[I];
+    if constexpr (field.kind == FieldKind::Code) {
+      if (field.table()->Lookup(byte) == nullptr) {
+        Add(HealthFinding::Kind::kUnknownCode, field.id, byte);
+      }
+    } else if constexpr (field.kind == FieldKind::Number) {
+      CheckNumber<I>(byte);
+    }
+  }
+
+  template <std::size_t I>
+  void CheckNumber(std::int64_t value) {
+    constexpr const PlayerField& field = kPlayerFields[I];
+    if constexpr (IsNumberRule(field.rule)) {
+      if (rules_.Refused(field.rule, value)) {
+        Add(HealthFinding::Kind::kValueRefused, field.id, value);
+      }
+    }
+  }
+
+  void Add(HealthFinding::Kind kind, FieldId field, std::int64_t value) {
+    HealthFinding& finding = out_.emplace_back();
+    finding.kind = kind;
+    finding.position = position_;
+    finding.field = field;
+    finding.value = value;
+    finding.key = key_;
+  }
+
+  RuleVerdicts& rules_;
+  std::vector<HealthFinding>& out_;
+  std::size_t position_ = 0;
+  std::array<std::uint8_t, 5> key_{};
+};
+
+// Every record starts with one of the two markers, so its marker's last byte (0 or 1) and its
+// Id make a key of 17 bits, and the repeats are counted in one table without sorting.
+constexpr std::size_t kKeySlots = std::size_t{1} << 17;
+
+std::uint32_t KeySlot(std::span<const std::uint8_t> record) {
+  if (record.size() < 5) return 0;
+  return (record[2] & 1U) << 16 | static_cast<std::uint32_t>(record[3]) << 8 | record[4];
+}
+
+void FindSharedKeys(std::span<const std::uint32_t> slots, HealthReport& report,
+                    const std::function<std::array<std::uint8_t, 5>(std::size_t)>& keyOf) {
+  std::vector<std::uint32_t> counts(kKeySlots, 0);
+  for (const std::uint32_t slot : slots) ++counts[slot];
+  // Where each repeated key's holders start in report.holders; unrepeated keys get none.
+  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  std::vector<std::size_t> starts(kKeySlots, kNone);
+  std::size_t total = 0;
+  for (std::size_t slot = 0; slot < kKeySlots; ++slot) {
+    if (counts[slot] < 2) continue;
+    starts[slot] = total;
+    total += counts[slot];
+  }
+  if (total == 0) return;
+  report.holders.resize(total);
+  std::vector<std::size_t> filled(starts);
+  for (std::size_t position = 0; position < slots.size(); ++position) {
+    const std::size_t start = starts[slots[position]];
+    if (start == kNone) continue;
+    if (filled[slots[position]] == start) {
+      // The key's first holder: its line comes in this player's place in the list.
+      HealthFinding& finding = report.findings.emplace_back();
+      finding.kind = HealthFinding::Kind::kSharedKey;
+      finding.position = position;
+      finding.key = keyOf(position);
+      finding.firstHolder = start;
+      finding.holderCount = counts[slots[position]];
+    }
+    report.holders[filled[slots[position]]++] = position;
+  }
+}
+
+template <typename Records>
+HealthReport CheckRecords(const Records& records, const HealthProgress& progress,
+                          const FindingVisitor& visit) {
+  HealthReport report;
+  RuleVerdicts rules;
+  RecordChecker checker(rules, report.findings);
+  const std::size_t count = records.Count();
+  std::vector<std::uint32_t> slots(count);
+  constexpr std::size_t kReportEvery = std::size_t{1} << 16;
+  for (std::size_t position = 0; position < count; ++position) {
+    if (progress && position % kReportEvery == 0 && !progress(position, count)) {
+      report.cancelled = true;
+      return report;
+    }
+    const std::span<const std::uint8_t> record = records.Record(position);
+    checker.Check(record, position);
+    slots[position] = KeySlot(record);
+    if (visit && !report.findings.empty()) {
+      for (const HealthFinding& finding : report.findings) visit(finding);
+      report.findings.clear();
+    }
+  }
+  FindSharedKeys(slots, report, [&records](std::size_t position) {
+    std::array<std::uint8_t, 5> key{};
+    const std::span<const std::uint8_t> record = records.Record(position);
+    const std::span<const std::uint8_t> stored =
+        record.first(std::min<std::size_t>(5, record.size()));
+    std::copy(stored.begin(), stored.end(), key.begin());
+    return key;
+  });
+  if (progress) progress(count, count);
+  return report;
+}
+
+}  // namespace
+
+HealthReport CheckHealth(const ListedRecords& records, const HealthProgress& progress,
+                         const FindingVisitor& visit) {
+  return CheckRecords(records, progress, visit);
+}
+
+HealthReport CheckHealth(const PlayerDatabase& players, const HealthProgress& progress,
+                         const FindingVisitor& visit) {
+  return CheckRecords(players, progress, visit);
+}
+
+std::string FindingValueText(const HealthFinding& finding) {
+  switch (finding.kind) {
+    case HealthFinding::Kind::kValueRefused:
+      return std::to_string(finding.value);
+    case HealthFinding::Kind::kUnknownCode:
+      return CodeText(static_cast<std::uint8_t>(finding.value));
+    case HealthFinding::Kind::kDateMissing:
+      return std::to_string(finding.value % 256) + "/" + std::to_string(finding.value / 256 % 256) +
+             "/" + std::to_string(finding.value / 65536);
+    case HealthFinding::Kind::kSharedKey:
+      return {};
+  }
+  return {};
+}
+
+std::string FindingKeyText(const HealthFinding& finding) {
+  const std::span<const std::uint8_t> key(finding.key);
+  return HexUpper(key.first(3)) + ":" + HexUpper(key.subspan(3));
+}
+
+Error FindingProblem(const HealthReport& report, const HealthFinding& finding) {
+  switch (finding.kind) {
+    case HealthFinding::Kind::kValueRefused: {
+      const EditableField* editable = FindEditableField(Field(finding.field).column);
+      if (editable != nullptr) {
+        if (Status rule = ValueRule(*editable, std::to_string(finding.value))) {
+          return std::move(*rule);
+        }
+      }
+      return Errorf(msg::CannotBeChanged);
+    }
+    case HealthFinding::Kind::kDateMissing:
+      return Errorf(msg::DateNotExist);
+    case HealthFinding::Kind::kUnknownCode:
+      return Errorf(msg::CodeNotInTable, {Term{Field(finding.field).tableName()}});
+    case HealthFinding::Kind::kSharedKey: {
+      std::string positions;
+      for (std::size_t i = 0; i < finding.holderCount; ++i) {
+        if (i > 0) positions += ", ";
+        positions += "#" + std::to_string(report.holders[finding.firstHolder + i]);
+      }
+      return Errorf(msg::HeldBy, {std::string_view(positions)});
+    }
+  }
+  return Errorf(msg::CannotBeChanged);
+}
+
+std::string FindingLine(const HealthReport& report, const HealthFinding& finding) {
+  const Error problem = FindingProblem(report, finding);
+  if (finding.kind == HealthFinding::Kind::kSharedKey) {
+    return FindingKeyText(finding) + ": " + problem.message;
+  }
+  return "#" + std::to_string(finding.position) + " " + FindingKeyText(finding) + " " +
+         std::string(Field(finding.field).column) + ": " + FindingValueText(finding) + ": " +
+         problem.message;
+}
+
+std::vector<bool> PlayersWithFindings(const HealthReport& report, std::size_t count) {
+  std::vector<bool> marked(count, false);
+  for (const HealthFinding& finding : report.findings) {
+    if (finding.kind != HealthFinding::Kind::kSharedKey) {
+      if (finding.position < count) marked[finding.position] = true;
+      continue;
+    }
+    for (std::size_t i = 0; i < finding.holderCount; ++i) {
+      const std::size_t holder = report.holders[finding.firstHolder + i];
+      if (holder < count) marked[holder] = true;
+    }
+  }
+  return marked;
+}
+
+}  // namespace golvara::document
+
+namespace golvara::document {
+
+std::vector<bool> PlayersWithFindings(const PlayerDatabase& players) {
+  std::vector<bool> marked(players.Count(), false);
+  const HealthReport shared = CheckHealth(
+      players, {}, [&marked](const HealthFinding& finding) { marked[finding.position] = true; });
+  const std::vector<bool> holders = PlayersWithFindings(shared, players.Count());
+  for (std::size_t i = 0; i < marked.size(); ++i) marked[i] = marked[i] || holders[i];
+  return marked;
+}
+
+}  // namespace golvara::document
