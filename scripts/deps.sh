@@ -17,7 +17,10 @@ everything=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock
             g++-mingw-w64-x86-64-posix googletest wine64 wine "${workbook[@]}"
             # the trips of the export and the workbook through real spreadsheets (tests/sheets),
             # and a library that edits a workbook's cells for them
-            libreoffice-calc-nogui gnumeric python3-openpyxl)
+            libreoffice-calc-nogui gnumeric python3-openpyxl
+            # the real file browser launcher, whose failure on a machine without a desktop the
+            # tests meet
+            xdg-utils)
 case "${1:-}" in
   "") want=("${everything[@]}") ;;
   --gui) want=("${everything[@]}" xvfb xauth imagemagick) ;;

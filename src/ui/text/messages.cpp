@@ -60,6 +60,7 @@ constexpr KnownMessage kMessageTexts[] = {
     {&core::NotRegularFile, "err_not_regular"},
     {&core::AbsolutePath, "err_absolute_path"},
     {&core::ProgramNotFound, "err_program_not_found"},
+    {&core::BrowserEndedBadly, "err_browser_ended"},
     {&core::WrittenInPlace, "err_written_in_place"},
     {&core::DayRule, "rule_day"},
     {&core::MonthRule, "rule_month"},

@@ -17,13 +17,13 @@ QString TitleText(const EditorSession& session) {
   return LabelText("title") + ToQString(session.currentFilename());
 }
 
-// A push button standing for `action`: its caption, icon and state are the action's, and a
-// click triggers it.
-// The button shows the action's short text (its icon text, which is its text unless set).
+// A push button standing for `action`: its caption (the action's short text, its icon text,
+// which is its text unless set), icon and state are the action's, and a click triggers it.
 QPushButton* ActionButton(const char* objectName, QAction* action) {
   auto* button = new QPushButton(action->icon(), action->iconText());
   button->setObjectName(QString::fromLatin1(objectName));
   button->setEnabled(action->isEnabled());
+  button->setToolTip(action->toolTip());
   // Where the row would make the window wider than a small screen, the buttons give way down
   // to their icons; from 1024 pixels on they show their whole texts.
   button->setSizePolicy(QSizePolicy::Preferred, button->sizePolicy().verticalPolicy());
@@ -31,8 +31,8 @@ QPushButton* ActionButton(const char* objectName, QAction* action) {
   QObject::connect(button, &QPushButton::clicked, action, &QAction::trigger);
   QObject::connect(action, &QAction::changed, button, [button, action] {
     button->setEnabled(action->isEnabled());
-    button->setText(action->iconText());
     button->setToolTip(action->toolTip());
+    button->setText(action->iconText());
     button->setIcon(action->icon());
   });
   return button;
