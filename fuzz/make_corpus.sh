@@ -35,6 +35,10 @@ sed '2s/,[0-9]*,\([0-9]*\)$/,7,\1/; 3s/,\([A-Z][A-Za-z ]*\),/,"Rossi, ""il Bello
   > "$out/import-sorted-partial.csv"
 printf 'Id;Speed;SurName;Shoe size\r\n%s;99;Mo\xe8;44\r\n' \
   "$(sed -n 2p "$out/import-export.csv" | cut -d, -f1)" > "$out/import-windows-1252.csv"
+# Ids as spreadsheets write them (a number, E-notation, a date, zero) and a name in UTF-8 read
+# as Windows-1252.
+sed '2s/^[^,]*,/829,/; 3s/^[^,]*,/4.20E+03,/; 4s/^[^,]*,/2026\/12\/04,/; 5s/^[^,]*,/0,/
+     6s/,\([A-Z][a-z]*\),/,Jo\xc3\x83\xc2\xabl,/' "$out/import-export.csv" > "$out/import-spreadsheet-ids.csv"
 
 # Patches for the patch target, against the same database: made by diff --patch after a few
 # edits (a date on several fields, a name, a code), one with a byte no field shows (RawData),
@@ -53,3 +57,18 @@ printf '\x55' | dd of="$work/b_updated.fdi" bs=1 seek=120 conv=notrunc status=no
 { sed 's/$/\r/; s/Speed: [0-9]* ->/Speed: 1 ->/' "$out/patch-edits.patch"
   printf '#1 BC0200:0000 SurName: "a ""b"" " -> x\r\n#3 not a change\r\n'; } \
   > "$out/patch-hand-edited.patch"
+
+# Workbooks for the workbook target, of the same database: the tool's own (inline texts), and,
+# where the spreadsheet programs are installed, Gnumeric's and LibreOffice's saves of it (shared
+# texts, other prefixes and attributes).
+rm -f "$out"/workbook-*.xlsx
+"$cli" export-xlsx "$db" -o "$out/workbook-export.xlsx" 2>/dev/null
+if command -v ssconvert >/dev/null; then
+  ssconvert "$out/workbook-export.xlsx" "$out/workbook-gnumeric.xlsx" 2>/dev/null
+fi
+if command -v soffice >/dev/null; then
+  mkdir -p "$work/lo" "$work/home"
+  HOME=$work/home soffice --headless --convert-to xlsx --outdir "$work/lo" \
+    "$out/workbook-export.xlsx" >/dev/null 2>&1
+  cp "$work/lo/workbook-export.xlsx" "$out/workbook-libreoffice.xlsx"
+fi

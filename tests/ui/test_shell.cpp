@@ -156,7 +156,8 @@ TEST_F(ShellTest, RebuildKeepsTheLoadedListSearchAndOpenPlayer) {
   EXPECT_EQ(Get<QTableView>("playerList")->currentIndex().row(), 1);
   // The export buttons follow the loaded list, also in a rebuilt tab.
   EXPECT_TRUE(Get<QPushButton>("downloadButton")->isEnabled());
-  EXPECT_TRUE(Get<QPushButton>("folderButton")->isEnabled());
+  // Nothing was saved yet, so there is no saved file to show.
+  EXPECT_FALSE(Get<QPushButton>("folderButton")->isEnabled());
   EXPECT_TRUE(TakeDialogs().empty());
 
   // The rebuilt widgets follow the session's later loads: a failed one, then a good one.
@@ -256,15 +257,15 @@ TEST_F(ShellTest, ButtonsMenusAndKeysAreOneActionPerCommand) {
     const char* action;
   };
   const Button buttons[] = {
-      {"openFileButton", "openFileAction"},         {"downloadButton", "exportCsvAction"},
-      {"listedCsvButton", "exportListedCsvAction"}, {"importCsvButton", "importCsvAction"},
-      {"folderButton", "showSavedFileAction"},
+      {"openFileButton", "openFileAction"},   {"downloadButton", "exportCsvAction"},
+      {"xlsxButton", "exportXlsxAction"},     {"listedCsvButton", "exportListedCsvAction"},
+      {"importCsvButton", "importCsvAction"}, {"folderButton", "showSavedFileAction"},
   };
   for (const Button& b : buttons) {
     SCOPED_TRACE(b.button);
     auto* action = Get<QAction>(b.action);
     auto* button = Get<QPushButton>(b.button);
-    EXPECT_EQ(button->text(), action->text());
+    EXPECT_EQ(button->text(), action->iconText());
     action->setEnabled(false);
     EXPECT_FALSE(button->isEnabled());
     action->setEnabled(true);

@@ -114,7 +114,30 @@ constexpr TextRow kTexts[] = {
     {"csv_saved#one", "Saved %1 player to %2", "Salvato %1 giocatore in %2"},
     {"folder_not_shown", "No file browser could be started. The file is here:\n%1",
      "Non è stato possibile avviare un gestore di file. Il file si trova qui:\n%1"},
+    {"folder_browser_failed",
+     "The file browser could not show the folder (%1). The file is here:\n%2",
+     "Il gestore di file non ha potuto mostrare la cartella (%1). Il file si trova qui:\n%2"},
+    {"err_browser_ended", "%1 ended with status %2", "%1 è terminato con lo stato %2"},
+    {"show_saved_nothing_tip", "Nothing saved yet: save a player or a CSV file first",
+     "Ancora niente di salvato: salva prima un giocatore o un file CSV"},
     {"copy_path", "Copy path", "Copia percorso"},
+    // The working copy that cannot be written, and the window's save command.
+    {"read_only_bar",
+     "This file can be read but not saved: %1 (%2). The commands that write it stay off; the "
+     "CSV exports still work.",
+     "Questo file può essere letto ma non salvato: %1 (%2). I comandi che lo scrivono restano "
+     "disattivati; le esportazioni CSV funzionano."},
+    {"read_only_tip", "This file can be read but not saved: %1",
+     "Questo file può essere letto ma non salvato: %1"},
+    {"folder_read_only_bar",
+     "The folder of %1 cannot be written (%2): saves write into the file in place, without a "
+     "copy to fall back on, so a save cut short can leave it incomplete.",
+     "La cartella di %1 non è scrivibile (%2): i salvataggi scrivono direttamente nel file, "
+     "senza una copia di riserva, quindi un salvataggio interrotto può lasciarlo incompleto."},
+    {"save_player_label", "Save Player", "Salva giocatore"},
+    {"save_no_player_tip", "Open a player to save it", "Apri un giocatore per salvarlo"},
+    {"save_nothing_tip", "Nothing to save: the form holds no edits",
+     "Niente da salvare: il modulo non contiene modifiche"},
     {"path_copied", "Path copied to the clipboard: %1", "Percorso copiato negli appunti: %1"},
     {"err_reading_file", "Error reading file: %1", "Errore nella lettura del file: %1"},
     {"err_invalid_header", "Invalid file format - expected DMFIv1.0 header",
@@ -255,6 +278,71 @@ constexpr TextRow kTexts[] = {
      "%1 contiene %2 giocatori ma %3 ne contiene %4; le due liste non si corrispondono"},
     {"err_lists_player", "player #%1 is %2 in %3 but %4 in %5; the two lists do not pair up",
      "il giocatore #%1 è %2 in %3 ma %4 in %5; le due liste non si corrispondono"},
+    // The workbook (.xlsx).
+    {"err_workbook_too_many",
+     "a workbook holds at most 1,048,576 rows, the header and 1,048,575 players; this database "
+     "has %1 players: export it as CSV instead",
+     "una cartella di lavoro contiene al massimo 1.048.576 righe, l'intestazione e 1.048.575 "
+     "giocatori; questo database ha %1 giocatori: esportalo come CSV"},
+    {"err_workbook_database", "refusing to write the workbook over the database %1",
+     "la cartella di lavoro non viene scritta sopra il database %1"},
+    {"err_workbook_working_copy", "refusing to write the workbook over the working copy %1",
+     "la cartella di lavoro non viene scritta sopra la copia di lavoro %1"},
+    {"err_workbook_holds_database",
+     "refusing to write the workbook over %1, which holds a player database",
+     "la cartella di lavoro non viene scritta sopra %1, che contiene un database di giocatori"},
+    {"err_workbook_write_failed", "the workbook could not be written: %1",
+     "impossibile scrivere la cartella di lavoro: %1"},
+    {"err_writing_workbook", "Error writing workbook: %1",
+     "Errore nella scrittura della cartella di lavoro: %1"},
+    {"workbook_pick_from_list", "choose one of the names of the list",
+     "scegli uno dei nomi dell'elenco"},
+    {"workbook_value_refused", "Value refused", "Valore rifiutato"},
+    {"err_reading_import", "Error reading file: %1", "Errore nella lettura del file: %1"},
+    {"err_workbook_not_zip", "the workbook cannot be read as a zip archive",
+     "la cartella di lavoro non si legge come archivio zip"},
+    {"err_workbook_damaged", "the workbook is damaged: its part %1 cannot be unpacked",
+     "la cartella di lavoro è danneggiata: la sua parte %1 non si può estrarre"},
+    {"err_workbook_part_missing", "the workbook has no part %1",
+     "la cartella di lavoro non ha la parte %1"},
+    {"err_workbook_too_many_parts", "the workbook holds more than %1 parts",
+     "la cartella di lavoro contiene più di %1 parti"},
+    {"err_workbook_too_large", "the workbook unpacks to more than %1 megabytes; nothing was read",
+     "la cartella di lavoro estratta supera %1 megabyte; non è stato letto nulla"},
+    {"err_workbook_bomb",
+     "the workbook unpacks to over %1 times its size, as no real workbook does; nothing was read",
+     "la cartella di lavoro estratta supera di %1 volte la sua dimensione, come nessuna cartella "
+     "vera; non è stato letto nulla"},
+    {"err_workbook_xml", "the workbook's part %1 is not well-formed XML: %2 (line %3)",
+     "la parte %1 della cartella di lavoro non è XML ben formato: %2 (riga %3)"},
+    {"err_workbook_doctype",
+     "the workbook's part %1 declares a document type, which a workbook never does; nothing was "
+     "read",
+     "la parte %1 della cartella di lavoro dichiara un tipo di documento, cosa che una cartella "
+     "di lavoro non fa mai; non è stato letto nulla"},
+    {"err_workbook_no_sheet", "the workbook has no visible sheet",
+     "la cartella di lavoro non ha un foglio visibile"},
+    {"err_workbook_cell_too_long",
+     "cell %1 holds more than 32,767 characters, the most a spreadsheet cell holds",
+     "la cella %1 contiene più di 32.767 caratteri, il massimo di una cella di un foglio di "
+     "calcolo"},
+    {"err_workbook_bad_cell", "the sheet names a cell %1 that no spreadsheet has",
+     "il foglio nomina una cella %1 che nessun foglio di calcolo ha"},
+    {"err_workbook_rows_order", "row %1 of the sheet comes after row %2",
+     "la riga %1 del foglio viene dopo la riga %2"},
+    {"err_workbook_shared_string", "cell %1 names shared text %2, which the workbook lacks",
+     "la cella %1 nomina il testo condiviso %2, che la cartella di lavoro non ha"},
+    {"err_workbook_sheet_too_large", "the sheet holds more than %1 megabytes of cells",
+     "il foglio contiene più di %1 megabyte di celle"},
+    {"save_xlsx_label", "Save for spreadsheet (.xlsx)", "Salva per foglio di calcolo (.xlsx)"},
+    {"save_xlsx_short", "Save .xlsx", "Salva .xlsx"},
+    {"xlsx_file_filter", "Workbooks", "Cartelle di lavoro"},
+    {"import_file_filter", "CSV files and workbooks", "File CSV e cartelle di lavoro"},
+    {"xlsx_replace_question",
+     "%1 has changed since Save for spreadsheet wrote it (it may hold edits made in a "
+     "spreadsheet). Replace it?",
+     "%1 è cambiato da quando Salva per foglio di calcolo lo ha scritto (potrebbe contenere "
+     "modifiche fatte in un foglio di calcolo). Sostituirlo?"},
     {"err_reading_csv", "Error reading CSV file: %1", "Errore nella lettura del file CSV: %1"},
     {"err_cannot_read_csv", "cannot read the CSV file: %1", "impossibile leggere il file CSV: %1"},
     {"err_quote_not_closed", "line %1: a quoted field is not closed before the end of the file",
@@ -291,6 +379,20 @@ constexpr TextRow kTexts[] = {
      "so none of them is applied",
      "%1 righe hanno questo ID; un file che non elenca tutti i giocatori nell'ordine dell'elenco "
      "si abbina per ID, quindi nessuna viene applicata"},
+    {"warn_read_as_windows1252", "the file is not valid UTF-8, so it was read as Windows-1252",
+     "il file non è UTF-8 valido, quindi è stato letto come Windows-1252"},
+    {"rule_id_changed_by_spreadsheet",
+     "%1; the spreadsheet may have changed this Id; open the Id column as text, or use the .xlsx "
+     "workbook",
+     "%1; il foglio di calcolo potrebbe aver cambiato questo ID; apri la colonna Id come testo, "
+     "oppure usa la cartella di lavoro .xlsx"},
+    {"rule_id_of_another_player", "a spreadsheet writes the Id %1 of another player this way",
+     "un foglio di calcolo scrive così l'ID %1 di un altro giocatore"},
+    {"rule_utf8_read_as_windows1252",
+     "\"%1\" is \"%2\" in UTF-8 read as Windows-1252: the spreadsheet opened the file as "
+     "Windows-1252; export it with --bom, or use the .xlsx workbook",
+     "\"%1\" è \"%2\" in UTF-8 letto come Windows-1252: il foglio di calcolo ha aperto il file "
+     "come Windows-1252; esportalo con --bom, oppure usa la cartella di lavoro .xlsx"},
     {"err_no_database", "no database is open", "nessun database è aperto"},
     {"err_work_running", "the database is busy with other work; try again when it has finished",
      "il database è occupato da un altro lavoro; riprova quando è terminato"},
@@ -377,7 +479,7 @@ constexpr TextRow kTexts[] = {
     {"open_file_label", "Open File", "Apri File"},
     {"save_csv_label", "Save CSV", "Salva CSV"},
     {"show_saved_file_label", "Show saved file", "Mostra file salvato"},
-    {"import_csv_label", "Import CSV", "Importa CSV"},
+    {"import_csv_label", "Import CSV or workbook", "Importa CSV o cartella di lavoro"},
     {"save_listed_csv_label", "Save CSV of listed players", "Salva CSV dei giocatori elencati"},
     {"csv_file_filter", "CSV files", "File CSV"},
     {"csv_replace_question",
@@ -504,13 +606,15 @@ constexpr TextRow kTexts[] = {
      "write\nCtrl+Shift+Z, Ctrl+Y\tRedo\nCtrl+Shift+C\tCopy player values\nCtrl+Shift+V\tPaste "
      "values\nCtrl+Page Up, Ctrl+Page Down\tPrevious, next player\nCtrl+F\tSearch by name, Id or "
      "#position\nDown, "
-     "Enter\tFrom the search to its first match\nEscape\tClear the search\nCtrl+Q\tQuit\nF1\t"
+     "Enter\tFrom the search to its first match\nEscape\tClear the search\nCtrl+Shift+D\tShow or "
+     "hide the changes\nCtrl+Q\tQuit\nF1\t"
      "This list",
      "Ctrl+O\tApri un database\nCtrl+S\tSalva il giocatore del modulo\nCtrl+Z\tAnnulla l'ultima "
      "scrittura\nCtrl+Maiusc+Z, Ctrl+Y\tRipeti\nCtrl+Maiusc+C\tCopia valori del "
      "giocatore\nCtrl+Maiusc+V\tIncolla valori\nCtrl+Pag su, Ctrl+Pag giù\tGiocatore "
      "precedente, successivo\nCtrl+F\tCerca per nome, ID o #posizione\nGiù, "
-     "Invio\tDalla ricerca al primo risultato\nEsc\tSvuota la ricerca\nCtrl+Q\tEsci\nF1\t"
+     "Invio\tDalla ricerca al primo risultato\nEsc\tSvuota la ricerca\nCtrl+Maiusc+D\tMostra o "
+     "nasconde le modifiche\nCtrl+Q\tEsci\nF1\t"
      "Questo elenco"},
     {"about_label", "&About Golvara Player Editor", "&Informazioni su Golvara Player Editor"},
     {"about_title", "About", "Informazioni"},
@@ -526,6 +630,30 @@ constexpr TextRow kTexts[] = {
     {"redone_step", "Redone: %1", "Ripetuto: %1"},
     {"history_label", "History", "Cronologia"},
     {"history_opened", "File as opened", "File come aperto"},
+    {"history_close", "Close", "Chiudi"},
+    {"view_menu", "&View", "&Visualizza"},
+    {"changes_label", "Changes", "Modifiche"},
+    {"changes_field_label", "Field:", "Campo:"},
+    {"changes_all_fields", "All fields", "Tutti i campi"},
+    {"changes_column_position", "#", "#"},
+    {"changes_column_player", "Player", "Giocatore"},
+    {"changes_column_id", "Id", "Id"},
+    {"changes_column_field", "Field", "Campo"},
+    {"changes_column_original", "Original", "Originale"},
+    {"changes_column_current", "Now", "Attuale"},
+    {"changes_summary", "%1 of %2", "%1 di %2"},
+    {"changes_fields", "%1 changed fields", "%1 campi modificati"},
+    {"changes_fields#one", "%1 changed field", "%1 campo modificato"},
+    {"changes_shown", "%1 shown", "%1 mostrati"},
+    {"changes_shown#one", "%1 shown", "%1 mostrato"},
+    {"changes_none", "No player differs from the original file.",
+     "Nessun giocatore differisce dal file originale."},
+    {"changes_unknown", "The changes are not known: the original file could not be compared.",
+     "Le modifiche non sono note: il file originale non è stato confrontato."},
+    {"changes_failed", "The changes could not be listed: %1",
+     "Impossibile elencare le modifiche: %1"},
+    {"changes_no_file", "No database is open.", "Nessun database aperto."},
+    {"work_listing_changes", "Listing the changes…", "Elenco delle modifiche…"},
     {"filter_changed_only", "Changed only", "Solo modificati"},
     {"table_count_changed", ", %1 changed", ", %1 modificati"},
     {"table_count_changed#one", ", %1 changed", ", %1 modificato"},

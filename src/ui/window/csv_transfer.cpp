@@ -11,6 +11,7 @@
 
 #include "csv/csv_import.h"
 #include "csv/csv_listed.h"
+#include "sheets/workbook_import.h"
 #include "sys/files.h"
 #include "ui/dialogs/csv_dialogs.h"
 #include "ui/dialogs/dialogs.h"
@@ -104,7 +105,8 @@ void ImportCsv(QWidget* window, EditorSession& session,
           planned->readError = bytes.error();
           return;
         }
-        planned->plan = functions::PlanCsvImport(
+        // A CSV file or a workbook, told apart by what the file holds.
+        planned->plan = golvara::sheets::PlanImport(
             *players, *bytes, [&progress](std::uint64_t done, std::uint64_t total) {
               return progress.Report(done, total);
             });
@@ -132,7 +134,8 @@ void ImportCsv(QWidget* window, EditorSession& session,
 }
 
 void ExportListedCsv(QWidget* window, EditorSession& session,
-                     const std::vector<std::uint32_t>& positions) {
+                     const std::vector<std::uint32_t>& positions,
+                     const std::function<void(const std::string&)>& saved) {
   if (!session.ListIsCurrent()) return;
   const QFileInfo database(ToQString(session.currentFilename()));
   const QString suggested =
@@ -154,13 +157,14 @@ void ExportListedCsv(QWidget* window, EditorSession& session,
       [players, positions, path, error](WorkProgress&) {
         *error = functions::ExportCsvOf(*players, positions, path);
       },
-      [guard, error, count, path] {
+      [guard, error, count, path, saved] {
         if (!guard) return;
         if (*error) {
           CurrentDialogs().ShowError(guard, ShownMessage(**error));
           return;
         }
         ShowStatus(guard, PluralText("listed_saved", count, {CountNumber(count), ToQString(path)}));
+        if (saved) saved(path);
       },
       !IsLarge(count));
 }

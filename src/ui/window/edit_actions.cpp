@@ -39,7 +39,10 @@ void InstallMenuBar(QMainWindow* mainWindow, const EditorCommands& commands,
   }
   recent->setEnabled(!recentFiles.isEmpty());
   file->addSeparator();
+  file->addAction(commands.save);
+  file->addSeparator();
   file->addAction(commands.exportCsv);
+  file->addAction(commands.exportXlsx);
   file->addAction(commands.exportListedCsv);
   file->addAction(commands.importCsv);
   file->addAction(commands.showSavedFile);
@@ -65,6 +68,9 @@ void InstallMenuBar(QMainWindow* mainWindow, const EditorCommands& commands,
   edit->addSeparator();
   edit->addAction(commands.previousPlayer);
   edit->addAction(commands.nextPlayer);
+  QMenu* view = bar->addMenu(LabelText("view_menu"));
+  view->setObjectName(QStringLiteral("viewMenu"));
+  view->addAction(commands.changes);
   QMenu* tools = bar->addMenu(LabelText("tools_menu"));
   tools->setObjectName(QStringLiteral("toolsMenu"));
   tools->addAction(commands.checkDatabase);

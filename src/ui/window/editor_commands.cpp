@@ -9,6 +9,7 @@
 #include "ui/text/messages.h"
 #include "ui/text/step_names.h"
 #include "ui/window/editor_session.h"
+#include "ui/window/write_access.h"
 
 namespace ui {
 
@@ -35,6 +36,9 @@ EditorCommands::EditorCommands(const EditorSession& session, QObject* parent)
                       ThemeIcon("document-open", "folder-open", QStyle::SP_DialogOpenButton))),
       exportCsv(MakeAction(this, "exportCsvAction", "save_csv_label",
                            ThemeIcon("download", "document-save", QStyle::SP_DialogSaveButton))),
+      exportXlsx(MakeAction(
+          this, "exportXlsxAction", "save_xlsx_label",
+          ThemeIcon("x-office-spreadsheet", "document-save", QStyle::SP_DialogSaveButton))),
       exportListedCsv(
           MakeAction(this, "exportListedCsvAction", "save_listed_csv_label",
                      ThemeIcon("document-save-as", "document-save", QStyle::SP_DialogSaveButton))),
@@ -46,6 +50,8 @@ EditorCommands::EditorCommands(const EditorSession& session, QObject* parent)
       compareOriginal(MakeAction(this, "compareOriginalAction", "compare_original_label")),
       showSavedFile(MakeAction(this, "showSavedFileAction", "show_saved_file_label",
                                ThemeIcon("folder-open", "folder", QStyle::SP_DirOpenIcon))),
+      save(MakeAction(this, "saveAction", "save_player_label",
+                      ThemeIcon("document-save", "media-floppy", QStyle::SP_DialogSaveButton))),
       undo(MakeAction(this, "undoAction", "undo_label")),
       redo(MakeAction(this, "redoAction", "redo_label")),
       history(MakeAction(this, "historyAction", "history_label")),
@@ -55,18 +61,26 @@ EditorCommands::EditorCommands(const EditorSession& session, QObject* parent)
       pasteValues(MakeAction(this, "pasteValuesAction", "paste_values_label")),
       previousPlayer(MakeAction(this, "previousPlayerAction", "previous_player_label")),
       nextPlayer(MakeAction(this, "nextPlayerAction", "next_player_label")),
+      changes(MakeAction(this, "changesAction", "changes_label")),
       checkDatabase(MakeAction(this, "checkDatabaseAction", "check_database_label")),
       quit(MakeAction(this, "quitAction", "quit_label")),
       shortcuts(MakeAction(this, "shortcutsAction", "shortcuts_label")),
       about(MakeAction(this, "aboutAction", "about_label")),
       session_(session) {
   setObjectName(QStringLiteral("editorCommands"));
+  // The toolbar has room for a short name only; the menu and the tooltip give the whole one.
+  exportXlsx->setIconText(LabelText("save_xlsx_short"));
   open->setShortcut(QKeySequence::Open);
+  save->setShortcut(QKeySequence::Save);
+  save->setEnabled(false);
+  showSavedFile->setEnabled(false);
   quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
   quit->setMenuRole(QAction::QuitRole);
   about->setMenuRole(QAction::AboutRole);
   shortcuts->setShortcut(QKeySequence::HelpContents);
   undo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+  changes->setCheckable(true);
+  changes->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D));
   redo->setShortcuts(
       {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
   // With Shift: Ctrl+C and Ctrl+V stay the text entries' own.
@@ -96,8 +110,8 @@ void EditorCommands::UpdateEnabled() {
   // would are disabled, not queued.
   const bool idle = !session_.work().Busy();
   const QString busyTip = idle ? QString() : LabelText("work_busy_tip");
-  for (QAction* action : {exportCsv, exportListedCsv, importCsv, revertSelection, bulkEdit,
-                          exportPatch, applyPatch, compareOther}) {
+  for (QAction* action : {exportCsv, exportXlsx, exportListedCsv, importCsv, revertSelection,
+                          bulkEdit, exportPatch, applyPatch, compareOther}) {
     action->setEnabled(current && idle);
     action->setToolTip(busyTip.isEmpty() ? action->text() : busyTip);
   }
@@ -110,7 +124,6 @@ void EditorCommands::UpdateEnabled() {
     revertSelection->setEnabled(false);
     revertSelection->setToolTip(LabelText("revert_compare_tip"));
   }
-  showSavedFile->setEnabled(current);
   // Copying asks about unsaved edits, whose save writes.
   copyValues->setEnabled(current && idle);
   copyValues->setToolTip(busyTip.isEmpty() ? LabelText("copy_values_tip") : busyTip);
@@ -124,16 +137,27 @@ void EditorCommands::UpdateEnabled() {
   // The check only reads, but not while other work may be about to change the document.
   checkDatabase->setEnabled(session_.PlayerCount() > 0 && idle);
   checkDatabase->setToolTip(busyTip.isEmpty() ? checkDatabase->text() : busyTip);
+  // A working copy that cannot be written takes nothing in; the CSV exports write elsewhere.
+  const QString readOnly = WriteRefusalText(session_);
+  if (!readOnly.isEmpty()) {
+    for (QAction* action : {importCsv, revertSelection, bulkEdit, applyPatch, pasteValues}) {
+      action->setEnabled(false);
+      action->setToolTip(readOnly);
+    }
+  }
   open->setEnabled(idle);
   open->setToolTip(busyTip.isEmpty() ? open->text() : busyTip);
   // Undo and Redo name the step they would take back or do again.
   const WriteHistory& steps = session_.history();
-  undo->setEnabled(steps.CanUndo() && idle);
+  const bool writable = readOnly.isEmpty();
+  undo->setEnabled(steps.CanUndo() && idle && writable);
   undo->setText(steps.CanUndo() ? LabelWith("undo_step", {StepText(steps.ToUndo().name)})
                                 : LabelText("undo_label"));
-  redo->setEnabled(steps.CanRedo() && idle);
+  redo->setEnabled(steps.CanRedo() && idle && writable);
   redo->setText(steps.CanRedo() ? LabelWith("redo_step", {StepText(steps.ToRedo().name)})
                                 : LabelText("redo_label"));
+  undo->setToolTip(readOnly);
+  redo->setToolTip(readOnly);
 }
 
 }  // namespace ui

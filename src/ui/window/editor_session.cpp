@@ -50,6 +50,7 @@ EditorSession::LoadOutcome EditorSession::TakeOpened(const std::string& path,
   }
   currentFilename_ = path;
   toModifyFilename_ = outcome.toModifyFilename;
+  writeAccess_ = functions::CheckWriteAccess(toModifyFilename_);
   // Forms built for the previous list must not save into whatever comes next.
   ++loadGeneration_;
   history_.Clear();
