@@ -31,11 +31,17 @@ for n in "$small" "$large"; do
   bash "$here/tool_ratios.sh" "$build/src/cli/golvara-cli" "$build/tools/gen/golvara-gen" "$n" \
     "$work/$n" | tee "$work/tool-$n.txt"
   cp "$work/$n/results.tsv" "$work/results-$n.tsv"
+  db="$work/$n.fdi"
+  mv "$work/$n/players.fdi" "$db"
   rm -rf "${work:?}/$n"
-  TMPDIR=$work "$build/bench/golvara-bench-memory" --players "$n" 2>&1 | tee "$work/memory-$n.txt"
-  TMPDIR=$work "$build/bench/ui/golvara-bench-gaps" --players "$n" 2>&1 | tee "$work/gaps-$n.txt"
+  TMPDIR=$work "$build/bench/golvara-bench-memory" --file "$db" --document-only 2>&1 |
+    tee "$work/memory-$n.txt"
+  TMPDIR=$work "$build/bench/ui/golvara-bench-gaps" --file "$db" 2>&1 |
+    grep -v 'propagateSizeHints\|Bottoni\|File caricato' | tee "$work/gaps-$n.txt"
+  rm -f "$db"
   TMPDIR=$work "$build/bench/ui/golvara-bench-ui" --players "$n" \
-    --benchmark_filter='Million' 2>&1 | tee "$work/ui-$n.txt"
+    --benchmark_filter='Million' 2>&1 | grep -v 'propagateSizeHints\|Bottoni\|File caricato' |
+    tee "$work/ui-$n.txt"
 done
 
 echo "== the tool, $small and $large players (CPU s, user + system; peak MB)"

@@ -122,6 +122,16 @@ void ShowRows(QTableView* list) {
   list->viewport()->repaint();
 }
 
+// Runs events until the window's long work (the names indexed for a search, a sort) is done:
+// a document replaced under it would be read after it was freed, which the window's own open
+// command prevents by refusing while work runs.
+void FinishWork(QMainWindow& window) {
+  while (ui::SessionOf(&window).work().Busy()) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  QCoreApplication::processEvents();
+}
+
 // The editor window with `file` loaded.
 std::unique_ptr<QMainWindow> EditorWith(const std::string& file) {
   auto window = EmptyEditor();
@@ -194,10 +204,12 @@ void BM_FirstKeystrokeAfterLoad100k(benchmark::State& state) {
   QTableView* list = PlayerList(*window);
   for (auto _ : state) {
     state.PauseTiming();
+    FinishWork(*window);
     search->clear();
     ui::SessionOf(window.get()).Load(file.path());
     state.ResumeTiming();
     search->setText(QStringLiteral("m"));
+    FinishWork(*window);
     list->viewport()->repaint();
   }
   state.counters["listed"] = static_cast<double>(list->model()->rowCount());
@@ -324,10 +336,12 @@ void BM_FirstKeystrokeMillion(benchmark::State& state) {
   QTableView* list = PlayerList(*window);
   for (auto _ : state) {
     state.PauseTiming();
+    FinishWork(*window);
     search->clear();
     ui::SessionOf(window.get()).Load(file.path());
     state.ResumeTiming();
     search->setText(QStringLiteral("m"));
+    FinishWork(*window);
     list->viewport()->repaint();
   }
 }
@@ -341,9 +355,11 @@ void BM_SortMillion(benchmark::State& state) {
   QTableView* table = PlayerList(*window);
   const auto column = static_cast<int>(state.range(0));
   ui::SessionOf(window.get()).players()->Names();
+  FinishWork(*window);
   bool ascending = true;
   for (auto _ : state) {
     table->sortByColumn(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    FinishWork(*window);
     table->viewport()->repaint();
     ascending = !ascending;
   }
@@ -358,11 +374,13 @@ void BM_FilterChangeMillion(benchmark::State& state) {
   auto window = EditorWith(MillionPlayerFile().path());
   QTableView* table = PlayerList(*window);
   table->sortByColumn(14, Qt::DescendingOrder);
+  FinishWork(*window);
   auto* nationality = window->findChild<QComboBox*>(QStringLiteral("nationalityFilter"));
   const int choices[] = {nationality->findData(36), nationality->findData(31)};
   std::size_t next = 0;
   for (auto _ : state) {
     nationality->setCurrentIndex(choices[next]);
+    FinishWork(*window);
     table->viewport()->repaint();
     next = 1 - next;
   }
@@ -380,18 +398,22 @@ int MemoryChild(const std::string& file) {
   const Memory empty = ReadMemory();
   ui::EditorSession& session = ui::SessionOf(window.get());
   session.Load(file);
+  FinishWork(*window);
   QTableView* table = PlayerList(*window);
   ShowRows(table);
   const Memory loaded = ReadMemory();
   if (session.PlayerCount() == 0 || !session.players()->ChangesKnown()) return 1;
   SearchEntry(*window)->setText(QStringLiteral("ma"));
+  FinishWork(*window);
   ShowRows(table);
   const Memory searched = ReadMemory();
   table->sortByColumn(0, Qt::AscendingOrder);
+  FinishWork(*window);
   ShowRows(table);
   const Memory sorted = ReadMemory();
   auto* nationality = window->findChild<QComboBox*>(QStringLiteral("nationalityFilter"));
   nationality->setCurrentIndex(nationality->findData(36));
+  FinishWork(*window);
   ShowRows(table);
   const Memory filtered = ReadMemory();
   const functions::PlayerNames& names = session.players()->Names();
