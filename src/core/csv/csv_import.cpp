@@ -669,7 +669,18 @@ Result<ImportPlan> PlanById(const PlanRecords& records, CsvReader& reader, const
     if (!report.Step(reader.Size() + reader.Offset())) return Cancelled();
   }
   if (keeps == ImportKeeps::kChangedBytes) {
-    // The changed players in list order.
+    // The changed players in list order. Rows mostly come in that order already (the export's):
+    // then sorting ten million entries and copying the plan beside itself costs more than the
+    // rest of the plan and twice its memory.
+    bool inOrder = true;
+    std::uint64_t last = 0;
+    for (std::size_t at = 0; at < plan.changedBytes.size() && inOrder;) {
+      const PackedChange change = UnpackChange(plan.changedBytes, at);
+      inOrder = at == 0 || change.position >= last;
+      last = change.position;
+      at += change.size;
+    }
+    if (inOrder) return plan;
     std::vector<std::pair<std::uint64_t, std::size_t>> entries;
     for (std::size_t at = 0; at < plan.changedBytes.size();) {
       const PackedChange change = UnpackChange(plan.changedBytes, at);
