@@ -5,7 +5,9 @@
 #
 # Generates a database of PLAYERS players (default 1,000,000; seed 2026), its export, the
 # export with one rating changed in every row, and a working copy with one field changed in
-# every player; then runs each command (the five reading commands and the bulk edit's dry run) and md5sum of what that command reads, one after the
+# every player, and the patch of that working copy's changes without its "# player" lines (a
+# million lines); then runs each command (the five reading commands, the patch's and the bulk
+# edit's dry runs) and md5sum of what that command reads, one after the
 # other, RUNS times (environment, default 5), and prints for each command its least CPU time
 # (user + system), the wall time of that run, its largest peak resident set, md5sum's least CPU
 # time, their ratio against the goal, and the memory limit (what the command reads plus 64 MB).
@@ -33,6 +35,7 @@ db="$work/players.fdi"
 csv="$work/players.csv"
 edited="$work/edited.csv"
 diffdb="$work/diff/players.fdi"
+patch="$work/speed.patch"
 
 if [[ ! -f "$db" ]]; then
   "$gen" --seed 2026 --players "$players" -o "$db" >/dev/null
@@ -55,6 +58,10 @@ if [[ ! -f "$work/diff/players_updated.fdi" ]]; then
   "$cli" import-csv "$diffdb" "$edited" >/dev/null 2>&1
 fi
 
+if [[ ! -f "$patch" ]]; then
+  "$cli" diff "$diffdb" --patch | grep -v '^# player ' >"$patch"
+fi
+
 size() { stat -c %s "$1"; }
 
 # name|goal ratio|files md5sum reads (and the limit counts)|files the command reads|command
@@ -64,6 +71,7 @@ commands=(
   "diff|2.0|$diffdb $work/diff/players_updated.fdi|$diffdb $work/diff/players_updated.fdi|$cli diff $diffdb"
   "import-csv unchanged|2.5|$csv|$db $csv|$cli import-csv $db $csv --dry-run"
   "import-csv changed|4.0|$edited|$db $edited|$cli import-csv $db $edited --dry-run"
+  "apply --dry-run|4.0|$db $patch|$db $patch|$cli apply $db $patch --dry-run"
   "bulk Speed+=1|2.0|$db|$db|$cli bulk $db Speed+=1 --dry-run"
 )
 

@@ -35,6 +35,10 @@ sed '2s/,[0-9]*,\([0-9]*\)$/,7,\1/; 3s/,\([A-Z][A-Za-z ]*\),/,"Rossi, ""il Bello
   > "$out/import-sorted-partial.csv"
 printf 'Id;Speed;SurName;Shoe size\r\n%s;99;Mo\xe8;44\r\n' \
   "$(sed -n 2p "$out/import-export.csv" | cut -d, -f1)" > "$out/import-windows-1252.csv"
+# Ids as spreadsheets write them (a number, E-notation, a date, zero) and a name in UTF-8 read
+# as Windows-1252.
+sed '2s/^[^,]*,/829,/; 3s/^[^,]*,/4.20E+03,/; 4s/^[^,]*,/2026\/12\/04,/; 5s/^[^,]*,/0,/
+     6s/,\([A-Z][a-z]*\),/,Jo\xc3\x83\xc2\xabl,/' "$out/import-export.csv" > "$out/import-spreadsheet-ids.csv"
 
 # Patches for the patch target, against the same database: made by diff --patch after a few
 # edits (a date on several fields, a name, a code), one with a byte no field shows (RawData),

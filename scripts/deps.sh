@@ -11,7 +11,12 @@ editor=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools qt6-translations-l
 everything=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev
             libbenchmark-dev qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev
             # the windows preset: MinGW-w64, GoogleTest's sources, wine to run the tests
-            g++-mingw-w64-x86-64-posix googletest wine64 wine)
+            g++-mingw-w64-x86-64-posix googletest wine64 wine
+            # the trips of the export through real spreadsheets (tests/sheets)
+            libreoffice-calc-nogui gnumeric
+            # the real file browser launcher, whose failure on a machine without a desktop the
+            # tests meet
+            xdg-utils)
 case "${1:-}" in
   "") want=("${everything[@]}") ;;
   --gui) want=("${everything[@]}" xvfb xauth imagemagick) ;;

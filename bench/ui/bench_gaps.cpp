@@ -207,6 +207,50 @@ int main(int argc, char** argv) {
         [&] { return !session.history().CanUndo(); });
   }
 
+  // The changes panel while every player differs from the original: listing them all, a save
+  // and an undo followed while it shows them, and its filter.
+  {
+    measure(
+        "redo Speed +1 (for the changes panel)", [&] { editor->controller().Redo(); },
+        [&] { return session.history().CanUndo(); });
+    const auto panelRows = [&window] {
+      auto* list = window->findChild<QTableView*>(QStringLiteral("changesList"));
+      return list != nullptr ? list->model()->rowCount() : -1;
+    };
+    const auto changedCount = [&session] {
+      return static_cast<int>(session.players()->ChangedCount());
+    };
+    // The same save without the panel, to set it against.
+    models::Player saved = session.players()->PlayerAt(1);
+    saved.Stamina = saved.Stamina == 1 ? 2 : 1;
+    const std::uint64_t revision = session.players()->Revision();
+    measure(
+        "save one player (no changes panel)", [&] { (void)session.SavePlayer(1, saved); },
+        [&] { return session.players()->Revision() != revision; });
+    measure(
+        "show the changes of every player",
+        [&] { window->findChild<QAction*>(QStringLiteral("changesAction"))->trigger(); },
+        [&] { return panelRows() > 0; });
+    std::fprintf(stderr, "  %d changed fields listed of %d players\n", panelRows(), changedCount());
+    // Each of these changes the number of rows listed.
+    const auto rowsChange = [&](const char* name, const std::function<void()>& start) {
+      const int before = panelRows();
+      measure(name, start, [&] { return panelRows() != before; });
+    };
+    models::Player first = session.players()->PlayerAt(0);
+    first.Stamina = first.Stamina == 1 ? 2 : 1;
+    rowsChange("save one player with the changes shown",
+               [&] { (void)session.SavePlayer(0, first); });
+    if (auto* filter = window->findChild<QComboBox*>(QStringLiteral("changesFieldFilter"))) {
+      rowsChange("filter the changes by a field", [&] { filter->setCurrentIndex(2); });
+      rowsChange("show every field again", [&] { filter->setCurrentIndex(0); });
+    }
+    rowsChange("undo the save with the changes shown", [&] { editor->controller().Undo(); });
+    rowsChange("undo the other save with the changes shown", [&] { editor->controller().Undo(); });
+    rowsChange("undo Speed +1 with the changes shown", [&] { editor->controller().Undo(); });
+    std::fprintf(stderr, "  %d changed fields listed after it\n", panelRows());
+  }
+
   bool ok = true;
   std::printf("| operation | until done (ms) | longest gap (ms) |\n|---|---|---|\n");
   for (const Row& r : rows) {

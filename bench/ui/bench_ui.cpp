@@ -126,9 +126,7 @@ void ShowRows(QTableView* list) {
 // a document replaced under it would be read after it was freed, which the window's own open
 // command prevents by refusing while work runs.
 void FinishWork(QMainWindow& window) {
-  while (ui::SessionOf(&window).work().Busy()) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
+  ui::SessionOf(&window).work().WaitIdle();
   QCoreApplication::processEvents();
 }
 
@@ -397,24 +395,26 @@ int MemoryChild(const std::string& file) {
   auto window = EmptyEditor();
   const Memory empty = ReadMemory();
   ui::EditorSession& session = ui::SessionOf(window.get());
+  // Each step counts once the work it started on other threads (the search's names, the
+  // sort) has ended and its rows are shown.
+  const auto settle = [&session](QTableView* table) {
+    session.work().WaitIdle();
+    ShowRows(table);
+  };
   session.Load(file);
-  FinishWork(*window);
   QTableView* table = PlayerList(*window);
-  ShowRows(table);
+  settle(table);
   const Memory loaded = ReadMemory();
   if (session.PlayerCount() == 0 || !session.players()->ChangesKnown()) return 1;
   SearchEntry(*window)->setText(QStringLiteral("ma"));
-  FinishWork(*window);
-  ShowRows(table);
+  settle(table);
   const Memory searched = ReadMemory();
   table->sortByColumn(0, Qt::AscendingOrder);
-  FinishWork(*window);
-  ShowRows(table);
+  settle(table);
   const Memory sorted = ReadMemory();
   auto* nationality = window->findChild<QComboBox*>(QStringLiteral("nationalityFilter"));
   nationality->setCurrentIndex(nationality->findData(36));
-  FinishWork(*window);
-  ShowRows(table);
+  settle(table);
   const Memory filtered = ReadMemory();
   const functions::PlayerNames& names = session.players()->Names();
   const std::size_t namesBytes = names.Text().size() + names.Ends().size_bytes();

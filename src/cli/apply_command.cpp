@@ -1,9 +1,12 @@
 // The apply subcommand: patches that diff --patch wrote, checked against the players and
 // written into the working copy in one save.
 
+#include <optional>
 #include <ostream>
+#include <span>
 
 #include "cli/commands.h"
+#include "document/record_diff.h"
 #include "patch/patch_apply.h"
 #include "sys/files.h"
 #include "sys/paths.h"
@@ -57,6 +60,71 @@ void ReportProblems(const functions::PatchPlan& plan,
   }
 }
 
+void Summary(const functions::PatchPlan& counts, bool apply, const std::string& savedIn,
+             std::ostream& err) {
+  err << "golvara-cli: " << (apply ? counts.applied : 0) << " changes applied, "
+      << counts.alreadyApplied << " already applied, " << counts.conflicts << " in conflict, "
+      << counts.refused << " refused";
+  if (savedIn.empty()) {
+    err << "; nothing was written";
+  } else {
+    err << "; saved in " << savedIn;
+  }
+  err << "\n";
+}
+
+// --dry-run: the patches are mapped and planned as they are read, the plan keeps a few changed
+// bytes a player, and a database without a working copy yet is read without the editor's
+// index, so a million changes take little memory beside the files.
+int Preview(const std::string& db, std::span<const std::string> paths, bool allOrNothing,
+            std::ostream& out, std::ostream& err) {
+  std::vector<functions::ReadOnlyFile> files;
+  std::vector<functions::PatchText> patches;
+  for (const std::string& path : paths) {
+    functions::Result<functions::ReadOnlyFile> file = functions::MapPatchFile(path);
+    functions::Result<functions::PatchHeader> header =
+        file ? functions::ReadPatchHeader(file->Bytes())
+             : functions::Result<functions::PatchHeader>(file.error());
+    if (!header) {
+      err << "golvara-cli: " << path << ": " << header.error().message << "\n";
+      return kExitFailure;
+    }
+    patches.push_back({path, file->Bytes(), std::move(*header)});
+    files.push_back(std::move(*file));
+  }
+  std::optional<functions::ListedRecords> listed;
+  std::unique_ptr<functions::PlayerDatabase> database;
+  if (!functions::PathExists(functions::WorkingCopyPath(db))) {
+    auto read = functions::ReadListedRecords(db);
+    if (!read) {
+      err << read.error().message << "\n";
+      return kExitFailure;
+    }
+    listed = std::move(*read);
+  } else {
+    database = OpenForWriting(db, err);
+    if (!database) return kExitFailure;
+  }
+  const functions::PatchPreview preview = listed ? functions::PreviewPatches(*listed, patches)
+                                                 : functions::PreviewPatches(*database, patches);
+  const functions::PatchPlan& counts = preview.Counts();
+  const bool refused = counts.conflicts + counts.refused > 0;
+  const bool apply = !(refused && allOrNothing) && preview.HasChanges();
+  for (const functions::Error& warning : counts.warnings) {
+    err << "golvara-cli: warning: " << warning.message << "\n";
+  }
+  for (const functions::PatchRefusal& refusal : counts.refusals) {
+    err << functions::RefusalText(refusal, patches[refusal.patch].name) << "\n";
+  }
+  if (apply) {
+    preview.ForEachLinePiece([&out](std::string_view piece) {
+      out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+    });
+  }
+  Summary(counts, apply, {}, err);
+  return refused ? kExitUsage : kExitOk;
+}
+
 }  // namespace
 
 int RunApply(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -67,6 +135,10 @@ int RunApply(const std::vector<std::string>& args, std::ostream& out, std::ostre
   }
   if (!parsed.error.empty()) return UsageError(err, parsed.error, kApplyUsage);
   const std::string& db = parsed.positional[0];
+  if (parsed.dryRun) {
+    return Preview(db, std::span<const std::string>(parsed.positional).subspan(1),
+                   parsed.allOrNothing, out, err);
+  }
 
   std::vector<functions::NamedPatch> patches;
   for (std::size_t i = 1; i < parsed.positional.size(); ++i) {
@@ -108,15 +180,7 @@ int RunApply(const std::vector<std::string>& args, std::ostream& out, std::ostre
     functions::ForEachPatchedLine(*database, plan,
                                   [&out](const std::string& line) { out << line << '\n'; });
   }
-  err << "golvara-cli: " << (apply ? plan.applied : 0) << " changes applied, "
-      << plan.alreadyApplied << " already applied, " << plan.conflicts << " in conflict, "
-      << plan.refused << " refused";
-  if (parsed.dryRun || !apply) {
-    err << "; nothing was written";
-  } else {
-    err << "; saved in " << database->WorkingPath();
-  }
-  err << "\n";
+  Summary(plan, apply, apply ? database->WorkingPath() : std::string(), err);
   return refused ? kExitUsage : kExitOk;
 }
 

@@ -31,6 +31,13 @@ player and its Ids are the players' in list order (an unsorted export), row k is
 otherwise each row goes to the one player with its Id, and a row whose Id no player or
 several players have, or that several rows share, is refused.
 
+An Id a spreadsheet read as a number or a date (829 for 0829, 9.70E+05 for 97E4, 2026/12/04
+for 4DEC) still pairs its row by order, unless another player's Id would have come out the
+same: then the row may not change its player. Matched by Id, a row whose Id is not four hex
+digits, or may be another player's as a spreadsheet writes it (4200 when 42E2 exists), is
+refused: open the Id column as text to sort or trim a sheet. A changed name that looks like
+UTF-8 read as Windows-1252 (JoÃ«l) is refused: export with --bom for such spreadsheets.
+
 A cell equal to what the export writes for the stored value changes nothing and is not
 checked (a rating above 99 or an unknown code exported as "Sconosciuto" stays). Every other
 cell is checked as set checks it: Number 0-255, ratings 0-99, the birth date's ranges, exact

@@ -288,6 +288,20 @@ TEST_F(PatchTest, ApplyChecksEachPlayersLinesAgainstWhatItFinds) {
         "conflict",
         "#2 BC0200:12CD Stamina: expected 1, found 61",
         "golvara-cli: 1 changes applied, 0 already applied, 1 in conflict, 1 refused; saved in"}},
+      {"one player's lines apart, a field named twice, numbers on two players",
+       "#2 BC0200:12CD Speed: 60 -> 70\n#3 BC0201:00AB Number: 5 -> 7\n"
+       "#2 BC0200:12CD Speed: 70 -> 71\n#2 BC0200:12CD YearOfBirth: 1985 -> 1990\n"
+       "#1 BC0200:00AB Number: 2 -> 4\n",
+       2,
+       "#1 BC0200:00AB Number: 2 -> 4\n#2 BC0200:12CD YearOfBirth: 1985 -> 1990\n"
+       "#2 BC0200:12CD Speed: 60 -> 71\n",
+       {"#3 BC0201:00AB Number: expected 5, found 1"}},
+      {"numbers after the full name of a \"# player\" line that names another player",
+       "# player #2 BC0200:12CD Mario Rossi\n#2 BC0200:12CD Speed: 60 -> 70\n"
+       "# player #3 BC0201:00AB Ugo Neri\n#3 BC0201:00AB Number: 1 -> 7\n",
+       2,
+       "#2 BC0200:12CD Speed: 60 -> 70\n",
+       {"#3 BC0201:00AB: another player now holds this Id: the patch was made for Ugo Neri"}},
       {"a repeated Begin:Id found by its list position",
        "#1 BC0200:00AB Number: 2 -> 9\n",
        0,
@@ -360,7 +374,19 @@ TEST_F(PatchTest, ApplyChecksEachPlayersLinesAgainstWhatItFinds) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove(workingCopy_);
-    const CliRun run = Cli({"apply", db_, WritePatch("mod.patch", c.patch)});
+    const std::string patch = WritePatch("mod.patch", c.patch);
+    // A dry run plans the patch while reading it, on the records' bytes: it must say just
+    // what the run says.
+    const CliRun dry = Cli({"apply", db_, patch, "--dry-run"});
+    const CliRun run = Cli({"apply", db_, patch});
+    EXPECT_EQ(dry.code, run.code);
+    EXPECT_EQ(dry.out, run.out);
+    std::string said = run.err;
+    const std::string saved = "; saved in " + workingCopy_;
+    if (const std::size_t at = said.find(saved); at != std::string::npos) {
+      said.replace(at, saved.size(), "; nothing was written");
+    }
+    EXPECT_EQ(dry.err, said);
     EXPECT_EQ(run.code, c.code) << run.err;
     EXPECT_EQ(run.out, c.out);
     for (const std::string& line : c.errs) {

@@ -439,7 +439,9 @@ TEST_F(ImportTest, RowsAreMatchedByOrderOrByAUniqueId) {
                 "row 2 (line 3): Id \"3456\": 2 rows hold this Id; a file that does not list "
                 "every player in list order is matched by Id, so none of them is applied",
                 "row 4 (line 5): Id \"7777\": no player has this Id",
-                "row 5 (line 6): Id \"12C\": must be the four hex digits of a player's Id"}));
+                "row 5 (line 6): Id \"12C\": must be the four hex digits of a player's Id; the "
+                "spreadsheet may have changed this Id; open the Id column as text, or use the "
+                ".xlsx workbook"}));
   EXPECT_EQ(plan.refusedRows, 4u);
   EXPECT_EQ(ChangeLines(*db_, plan), std::vector<std::string>{"#1 BC0200:12CD Speed: 60 -> 3"});
 }

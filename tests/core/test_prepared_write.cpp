@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -77,19 +78,26 @@ TEST_F(PreparedWriteTest, WritesTheFileFirstAndTheLoadedDataOnCommit) {
   EXPECT_EQ(doc_->ChangedCount(), other->ChangedCount());
 }
 
-TEST_F(PreparedWriteTest, AWriteOfMostPlayersKeepsTheNamesRight) {
+TEST_F(PreparedWriteTest, AWriteOfMostPlayersKeepsTheNamesAndTheIndexRight) {
   (void)doc_->Names();
   std::vector<RecordWrite> writes;
   for (std::size_t i = 0; i < doc_->Count(); ++i) {
     Player p = doc_->PlayerAt(i);
     p.SurName = std::string(p.SurName.size(), 'Q');
+    p.Speed = (p.Speed + 1) % 100;
+    p.Nationality = "FRANCIA";
     writes.push_back({i, functions::CreatePlayerBytes(p)});
   }
   auto prepared = doc_->PrepareWrite(writes);
   ASSERT_TRUE(prepared);
   ASSERT_FALSE(doc_->CommitWrite(*prepared));
+  // The entries made beside the write are those of reading the written file afresh.
+  auto fresh = PlayerDatabase::Read(doc_->WorkingPath());
+  ASSERT_TRUE(fresh);
+  ASSERT_EQ((*fresh)->Count(), doc_->Count());
   for (std::size_t i = 0; i < doc_->Count(); ++i) {
     EXPECT_EQ(doc_->Names().SurName(i), doc_->PlayerAt(i).SurName) << i;
+    EXPECT_EQ(std::memcmp(&doc_->Entry(i), &(*fresh)->Entry(i), sizeof(doc_->Entry(i))), 0) << i;
   }
 }
 

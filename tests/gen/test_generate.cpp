@@ -69,6 +69,26 @@ TEST(Generate, PlayerCountAndOrder) {
                           [](const auto& p) { return p.Begin == "BC0200"; }));
 }
 
+TEST(Generate, SheetNamesAndChosenIds) {
+  testgen::Options o;
+  o.players = 200;
+  o.sheetNames = true;
+  o.firstIds = {{0x42, 0xE2}, {0x42, 0x00}};
+  const auto db = testgen::Generate(o);
+  ASSERT_EQ(db.expected.size(), 200u);
+  for (const char* id : {"42E2", "4200"}) {
+    EXPECT_EQ(std::count_if(db.expected.begin(), db.expected.end(),
+                            [id](const auto& p) { return p.Id == id; }),
+              1)
+        << id;
+  }
+  std::set<std::string> surnames;
+  for (const auto& p : db.expected) surnames.insert(p.SurName);
+  for (const char* bait : {"0012", "=1+2", "4DEC", "Rossi; Bianchi", "''Bassi"}) {
+    EXPECT_TRUE(surnames.count(bait)) << bait;
+  }
+}
+
 TEST(Generate, DefaultContentLooksLikeRealPlayers) {
   testgen::Options o;
   o.players = 1000;

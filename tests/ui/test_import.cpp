@@ -245,6 +245,33 @@ TEST_F(ImportTest, AnUnchangedFileOffersNothingToApplyInEnglish) {
   EXPECT_EQ(FileBytes(WorkingCopy()), original);
 }
 
+// What a spreadsheet did to the file is told in the interface's language: a file saved in
+// Windows-1252, and an Id it turned into a number in a sheet it sorted.
+TEST_F(ImportTest, TheSpreadsheetsChangesAreExplainedInItalian) {
+  OpenGenerated(10);
+  std::vector<std::string> lines = ExportedLines();
+  std::vector<std::string> sorted = {lines[0] + ",Note", lines[3] + ",caff\xE8", lines[2] + ",x"};
+  sorted[1] = "1.00E+05" + sorted[1].substr(sorted[1].find(','));
+  Import(WriteCsvFile("sorted.csv", sorted), false);
+  ASSERT_EQ(csv_->previews.size(), 1u);
+  const Preview& shown = csv_->previews[0];
+  const auto holds = [](const std::vector<std::string>& texts, const char* text) {
+    return std::any_of(texts.begin(), texts.end(), [text](const std::string& line) {
+      return line.find(text) != std::string::npos;
+    });
+  };
+  EXPECT_TRUE(
+      holds(shown.warnings, "Il file non è UTF-8 valido, quindi è stato letto come Windows-1252"))
+      << testing::PrintToString(shown.warnings);
+  ASSERT_EQ(shown.refusals.size(), 1u);
+  EXPECT_NE(shown.refusals[0].find("1.00E+05"), std::string::npos) << shown.refusals[0];
+  EXPECT_NE(shown.refusals[0].find("il foglio di calcolo potrebbe aver cambiato questo ID; apri "
+                                   "la colonna Id come testo, oppure usa la cartella di lavoro "
+                                   ".xlsx"),
+            std::string::npos)
+      << shown.refusals[0];
+}
+
 class ListedExportTest : public CsvTest {
  public:
   ui::PlayerTableModel* Model() const {

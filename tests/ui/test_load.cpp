@@ -66,7 +66,8 @@ class LoadTest : public EditorTest {
  protected:
   bool ExportButtonsEnabled() const {
     const bool download = Get<QPushButton>("downloadButton")->isEnabled();
-    EXPECT_EQ(download, Get<QPushButton>("folderButton")->isEnabled());
+    // Nothing was saved in these tests: there is no saved file to show.
+    EXPECT_FALSE(Get<QPushButton>("folderButton")->isEnabled());
     return download;
   }
   std::string Title() const { return Get<QLabel>("titleLabel")->text().toStdString(); }

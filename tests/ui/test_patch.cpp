@@ -527,7 +527,13 @@ class CompareTest : public PatchTest {
   std::string Line() const { return Get<QLabel>("comparedWith")->text().toStdString(); }
   std::string CountLine() const { return Get<QLabel>("playerCount")->text().toStdString(); }
   QString RowTip(int row) const {
-    return Get<QTableView>("playerList")->model()->index(row, 0).data(Qt::ToolTipRole).toString();
+    // The name's cell first gives the whole name, then what marks the row.
+    return Get<QTableView>("playerList")
+        ->model()
+        ->index(row, 0)
+        .data(Qt::ToolTipRole)
+        .toString()
+        .section(QLatin1Char('\n'), -1);
   }
 };
 

@@ -156,7 +156,8 @@ TEST_F(ShellTest, RebuildKeepsTheLoadedListSearchAndOpenPlayer) {
   EXPECT_EQ(Get<QTableView>("playerList")->currentIndex().row(), 1);
   // The export buttons follow the loaded list, also in a rebuilt tab.
   EXPECT_TRUE(Get<QPushButton>("downloadButton")->isEnabled());
-  EXPECT_TRUE(Get<QPushButton>("folderButton")->isEnabled());
+  // Nothing was saved yet, so there is no saved file to show.
+  EXPECT_FALSE(Get<QPushButton>("folderButton")->isEnabled());
   EXPECT_TRUE(TakeDialogs().empty());
 
   // The rebuilt widgets follow the session's later loads: a failed one, then a good one.

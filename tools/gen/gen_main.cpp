@@ -1,11 +1,13 @@
 // golvara-gen: writes a synthetic player database made by the test generator.
 
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "gen/generator.h"
 
@@ -31,12 +33,30 @@ constexpr std::string_view kUsage =
     "  --overlapping      some 50..60 byte records whose first and end parts overlap\n"
     "  --duplicate-ids    some records repeating an earlier record's marker and Id\n"
     "  --marker-inside    some records with a marker sequence in their middle part\n"
+    "  --sheet-names      some names a spreadsheet would read as a number, a date or a\n"
+    "                     formula, or that hold a separator (not part of --awkward)\n"
+    "  --ids ID,ID,...    the Ids (four hex digits) of the first records, in order\n"
     "  -h, --help         this text\n";
 
 bool ParseCount(std::string_view text, std::uint64_t& out) {
   const char* end = text.data() + text.size();
   const auto [ptr, ec] = std::from_chars(text.data(), end, out);
   return ec == std::errc() && ptr == end && !text.empty();
+}
+
+// "42E2,4200" as Ids.
+bool ParseIds(std::string_view text, std::vector<std::array<std::uint8_t, 2>>& ids) {
+  for (;;) {
+    const std::size_t comma = text.find(',');
+    const std::string_view one = text.substr(0, comma);
+    if (one.size() != 4) return false;
+    unsigned value = 0;
+    const auto [ptr, ec] = std::from_chars(one.data(), one.data() + 4, value, 16);
+    if (ec != std::errc() || ptr != one.data() + 4) return false;
+    ids.push_back({static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)});
+    if (comma == std::string_view::npos) return true;
+    text.remove_prefix(comma + 1);
+  }
 }
 
 int UsageError(const std::string& message) {
@@ -66,6 +86,8 @@ bool SetFlag(std::string_view arg, testgen::Options& options) {
     options.duplicateIds = true;
   } else if (arg == "--marker-inside") {
     options.markerInsideRecord = true;
+  } else if (arg == "--sheet-names") {
+    options.sheetNames = true;
   } else {
     return false;
   }
@@ -94,6 +116,11 @@ int main(int argc, char** argv) {
         options.seed = n;
       } else {
         options.players = static_cast<std::size_t>(n);
+      }
+    } else if (arg == "--ids") {
+      const char* v = value();
+      if (!v || !ParseIds(v, options.firstIds)) {
+        return UsageError("--ids needs Ids of four hex digits separated by commas");
       }
     } else if (arg == "-o" || arg == "--output") {
       const char* v = value();

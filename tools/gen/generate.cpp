@@ -126,8 +126,14 @@ class Builder final {
 
  private:
   std::array<std::uint8_t, 2> NextId() {
-    const std::uint64_t v = (idBase_ + idCounter_++ * idStep_) & 0xFFFF;
-    return {U8(v >> 8), U8(v)};
+    if (firstIdsUsed_ < opt_.firstIds.size()) return opt_.firstIds[firstIdsUsed_++];
+    for (;;) {
+      const std::uint64_t v = (idBase_ + idCounter_++ * idStep_) & 0xFFFF;
+      const std::array<std::uint8_t, 2> id{U8(v >> 8), U8(v)};
+      if (std::find(opt_.firstIds.begin(), opt_.firstIds.end(), id) == opt_.firstIds.end()) {
+        return id;
+      }
+    }
   }
 
   bool NextAlternate() { return opt_.alternateMarkers && rng_.Percent(10); }
@@ -197,8 +203,19 @@ class Builder final {
       alt = earlier.alternate;
       inner = earlier.offset;
     }
-    const Bytes b = kind == Kind::kMarkerInside ? MarkerInside(id, alt, innerAt)
-                                                : Clean([&] { return DrawRecord(kind, id, alt); });
+    // Every fourth plain record gets names a spreadsheet would read as something else.
+    const bool bait = opt_.sheetNames && kind == Kind::kNormal && plainRecords_++ % 4 == 0;
+    const std::size_t baitIndex = bait ? baitsUsed_++ : 0;
+    const Bytes b = kind == Kind::kMarkerInside ? MarkerInside(id, alt, innerAt) : Clean([&] {
+      RecordSpec s = DrawRecord(kind, id, alt);
+      if (bait) {
+        const std::string_view name = detail::SheetBaitName(baitIndex);
+        s.surname = Encode(name);
+        // Alternately the bait alone and after a first name, so both name columns carry it.
+        s.fullName = baitIndex % 2 == 0 ? Encode(name) : Encode("Luca " + std::string(name));
+      }
+      return s;
+    });
     const std::size_t at = kind == Kind::kMarkerInside ? Append(b, {0, innerAt}) : Append(b, {0});
     if (kind == Kind::kNormal) records_.push_back({at, alt, id});
     if (kind == Kind::kMarkerInside) inner = at + innerAt;
@@ -293,6 +310,9 @@ class Builder final {
   std::uint64_t idBase_ = 0;
   std::uint64_t idStep_ = 1;
   std::uint64_t idCounter_ = 0;
+  std::size_t firstIdsUsed_ = 0;
+  std::size_t plainRecords_ = 0;
+  std::size_t baitsUsed_ = 0;
   std::uint64_t markerInsideCount_ = 0;
 };
 

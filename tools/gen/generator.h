@@ -105,7 +105,12 @@ struct Options {
   bool overlappingShortRecords = false;  // 50..60 bytes, long names: first and end part overlap
   bool duplicateIds = false;             // records repeating an earlier record's marker and Id
   bool markerInsideRecord = false;       // a marker sequence in a record's middle part
-  bool computeExpected = true;           // false leaves `expected` empty (large benchmarks)
+  // Some names that a spreadsheet would read as a number, a date, a truth value or a formula,
+  // or that hold a separator (`0012`, `3/4`, `=1+2`, `Rossi; Bianchi`).
+  bool sheetNames = false;
+  // The Ids of the first records, in order; the others are drawn as usual, never one of these.
+  std::vector<std::array<std::uint8_t, 2>> firstIds{};
+  bool computeExpected = true;  // false leaves `expected` empty (large benchmarks)
 
   // Every awkward option on.
   static Options Awkward(std::uint64_t seed, std::size_t players);

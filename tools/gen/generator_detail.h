@@ -30,6 +30,8 @@ std::string_view RandomFirstName(Rng& rng);
 
 // An invented surname: mostly Italian, some English, a few German.
 std::string MakeSurname(Rng& rng);
+// The `k`th of the names a spreadsheet would read as something else (they repeat).
+std::string_view SheetBaitName(std::size_t k);
 
 // EncodeName for a text the generator made itself; a character outside CharMap is a bug.
 models::Bytes Encode(std::string_view text);

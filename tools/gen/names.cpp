@@ -88,6 +88,44 @@ std::string_view RandomFirstName(Rng& rng) {
   return Pick(rng, kFirstNames);
 }
 
+std::string_view SheetBaitName(std::size_t k) {
+  // Numbers, dates, times, percentages, currencies, truth values in English and Italian,
+  // formulas, names a spreadsheet's quote handling may change, and separators.
+  static constexpr std::string_view kBaits[] = {"0012",
+                                                "1E05",
+                                                "1,5",
+                                                "3/4",
+                                                "12:30",
+                                                "50%",
+                                                "TRUE",
+                                                "'Rossi",
+                                                "12-05",
+                                                "1.000",
+                                                "Vero",
+                                                "falso",
+                                                "=1+2",
+                                                "+39",
+                                                "-5",
+                                                "@Somma",
+                                                "€5",
+                                                "5 €",
+                                                "$3",
+                                                "4DEC",
+                                                "0829",
+                                                "1e3",
+                                                "3-4-2026",
+                                                "12.05.2026",
+                                                "=A1*2",
+                                                "1/2",
+                                                "-Rossi",
+                                                "''Bassi",
+                                                "Rossi; Bianchi",
+                                                "Rossi,Bianchi",
+                                                "1 000",
+                                                "12:30:15"};
+  return kBaits[k % std::size(kBaits)];
+}
+
 std::string MakeSurname(Rng& rng) {
   std::string s;
   const auto style = rng.Between(0, 99);

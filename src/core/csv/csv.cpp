@@ -2,6 +2,7 @@
 
 #include "csv/messages.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstring>
@@ -98,6 +99,94 @@ bool IsDateOrTime(std::string_view text) {
   }
   if (colons > 0) return groups == colons + 1 && groups <= 3;
   return groups == 2 || groups == 3;
+}
+
+bool IsLetter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool EqualsIgnoringCase(std::string_view text, std::string_view word);
+
+// Whether `word` names a month in English or Italian, in full or by its first three letters.
+bool IsMonthName(std::string_view word) {
+  static constexpr std::string_view kMonths[] = {
+      "JANUARY",   "FEBRUARY",  "MARCH",    "APRIL",    "MAY",      "JUNE",   "JULY",
+      "AUGUST",    "SEPTEMBER", "OCTOBER",  "NOVEMBER", "DECEMBER", "SEPT",   "GENNAIO",
+      "FEBBRAIO",  "MARZO",     "APRILE",   "MAGGIO",   "GIUGNO",   "LUGLIO", "AGOSTO",
+      "SETTEMBRE", "OTTOBRE",   "NOVEMBRE", "DICEMBRE"};
+  for (const std::string_view month : kMonths) {
+    if (EqualsIgnoringCase(word, month)) return true;
+    if (word.size() == 3 && EqualsIgnoringCase(word, month.substr(0, 3))) return true;
+  }
+  return false;
+}
+
+// Whether `text` is a date written with a month name and one or two groups of digits, such as
+// `4DEC`, `4 Dec`, `Dec 4`, `May 2020` or `1-Jan-20`: spreadsheets read those as dates.
+bool IsNamedDate(std::string_view text) {
+  std::size_t months = 0;
+  std::size_t numbers = 0;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const std::size_t start = i;
+    if (IsDigit(text[i])) {
+      while (i < text.size() && IsDigit(text[i])) ++i;
+      if (i - start > 4) return false;
+      ++numbers;
+    } else if (IsLetter(text[i])) {
+      while (i < text.size() && IsLetter(text[i])) ++i;
+      if (!IsMonthName(text.substr(start, i - start))) return false;
+      ++months;
+    } else if (text[i] == ' ' || text[i] == '-' || text[i] == '/' || text[i] == '.' ||
+               text[i] == ',') {
+      if (start == 0) return false;
+      while (i < text.size() && (text[i] == ' ' || text[i] == ',')) ++i;
+      if (i == start) ++i;
+      while (i < text.size() && text[i] == ' ') ++i;
+      if (i == text.size()) return false;
+    } else {
+      return false;
+    }
+  }
+  return months == 1 && (numbers == 1 || numbers == 2);
+}
+
+// Whether `text` is a time of a clock: `1:2`, `12:30:15`, or an hour with AM or PM (`3PM`,
+// `12:30 am`).
+bool IsClockTime(std::string_view text) {
+  std::size_t i = 0;
+  std::size_t groups = 0;
+  while (i < text.size() && groups < 3) {
+    const std::size_t start = i;
+    while (i < text.size() && IsDigit(text[i])) ++i;
+    if (i == start || i - start > 2) return false;
+    ++groups;
+    if (i == text.size() || text[i] != ':') break;
+    ++i;
+  }
+  if (groups == 0) return false;
+  std::string_view rest = text.substr(i);
+  if (rest.empty()) return groups > 1;
+  while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+  return EqualsIgnoringCase(rest, "AM") || EqualsIgnoringCase(rest, "PM");
+}
+
+// Whether `text` is a whole number and a fraction (`3 1/2`), or a number in brackets (`(5)`),
+// which spreadsheets read as numbers.
+bool IsFractionOrBracketed(std::string_view text) {
+  if (text.size() > 2 && text.front() == '(' && text.back() == ')') {
+    return IsNumber(text.substr(1, text.size() - 2));
+  }
+  const std::size_t space = text.find(' ');
+  const std::size_t slash = text.find('/');
+  if (space == std::string_view::npos || slash == std::string_view::npos || slash < space) {
+    return false;
+  }
+  const auto digits = [](std::string_view part) {
+    return !part.empty() && std::all_of(part.begin(), part.end(), IsDigit);
+  };
+  return digits(text.substr(0, space)) && digits(text.substr(space + 1, slash - space - 1)) &&
+         digits(text.substr(slash + 1));
 }
 
 bool EqualsIgnoringCase(std::string_view text, std::string_view word) {
@@ -259,7 +348,10 @@ bool LooksLikeValue(std::string_view text) {
   std::string_view number = text;
   if (number.ends_with('%')) number = Trimmed(number.substr(0, number.size() - 1));
   if (const auto amount = WithoutCurrency(number)) number = *amount;
-  return IsNumber(number) || IsDateOrTime(text);
+  if (IsNumber(number) || IsDateOrTime(text)) return true;
+  // The rest all hold a digit; most names hold none.
+  if (std::none_of(text.begin(), text.end(), IsDigit)) return false;
+  return IsNamedDate(text) || IsClockTime(text) || IsFractionOrBracketed(text);
 }
 
 bool NeedsGuard(const PlayerField& field, std::string_view text) {

@@ -66,8 +66,9 @@ bool LooksLikeFormula(std::string_view field);
 // Whether a spreadsheet would read `text` as a value rather than a text: a number (an optional
 // sign, digits with "." or "," as decimal or group separators, an optional exponent: "0012",
 // "1E05", "1,5"), one followed by "%" or with a currency sign before or after it, two or three
-// groups of digits joined by "/", "-" or "." (a date), h:mm[:ss] (a time), or TRUE, FALSE,
-// VERO or FALSO in any case.
+// groups of digits joined by "/", "-" or "." (a date), a month name in English or Italian with
+// a day or a year ("4DEC", "Dec 4", "May 2020"), a time ("12:30", "1:2", "1PM"), a fraction
+// ("3 1/2"), a number in brackets ("(5)"), or TRUE, FALSE, VERO or FALSO in any case.
 bool LooksLikeValue(std::string_view text);
 // Whether the export writes `text` of `field` with one more leading "'", inside double quotes:
 // any text a spreadsheet would take for a formula, and a name it would read as a value or that

@@ -12,6 +12,7 @@
 
 #include "csv/csv.h"
 #include "csv/csv_reader.h"
+#include "csv/spreadsheet_forms.h"
 #include "document/edit_check.h"
 #include "format/hex.h"
 #include "format/player_fields.h"
@@ -116,6 +117,32 @@ std::int32_t ParseId(std::string_view cell) {
 // An Id as an index into the tables of 65536 Ids.
 std::size_t Slot(std::int32_t id) {
   return static_cast<std::size_t>(id);
+}
+
+// An Id of the database other than `id` that a spreadsheet may have written as `cell`, or
+// kNoId. `held(id)` says whether a player of the database has that Id.
+template <typename Held>
+std::int32_t OtherIdWrittenAs(std::string_view cell, std::int32_t id, const Held& held) {
+  if (!MayBeSpreadsheetForm(cell)) return kNoId;
+  for (const std::int32_t other : IdsSpreadsheetMayHaveWritten(cell)) {
+    if (other != id && held(other)) return other;
+  }
+  return kNoId;
+}
+
+// Whether a spreadsheet may have written `id` as `cell`.
+bool IsFormOf(std::string_view cell, std::int32_t id) {
+  if (!MayBeSpreadsheetForm(cell)) return false;
+  const std::vector<std::int32_t> ids = IdsSpreadsheetMayHaveWritten(cell);
+  return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+// Why a row whose Id cell a spreadsheet may have made of `other` too is not taken for a player.
+Error AnotherPlayersId(std::int32_t other) {
+  const std::array<std::uint8_t, 2> bytes{static_cast<std::uint8_t>(other >> 8),
+                                          static_cast<std::uint8_t>(other & 0xFF)};
+  return Errorf(msg::IdChangedBySpreadsheet,
+                {Errorf(msg::IdOfAnotherPlayer, {std::string_view(HexUpper(bytes))})});
 }
 
 // The records an import is planned against, in list order: a document's, or those of a file
@@ -271,6 +298,15 @@ class Planner final {
     DecodedRow(record, position, bytes);
   }
 
+  // Row, except that a row that would change the player is refused with `why` instead.
+  void RowIfUnchanged(const CsvRecord& record, std::size_t position, Error why) {
+    heldBack_ = &why;
+    heldRecord_ = &record;
+    Row(record, position);
+    heldBack_ = nullptr;
+    heldRecord_ = nullptr;
+  }
+
   // Row for a player decoded from `bytes`.
   void DecodedRow(const CsvRecord& record, std::size_t position,
                   std::span<const std::uint8_t> bytes) {
@@ -378,6 +414,14 @@ class Planner final {
     const EditableField& field = *column.editable;
     const std::string_view value =
         field.field->text != nullptr ? Unguarded(*field.field, cell) : cell;
+    if (field.field->text != nullptr) {
+      if (const std::optional<MisreadPiece> misread = FindUtf8ReadAsWindows1252(value)) {
+        Refuse(record, column, cell,
+               Errorf(msg::Utf8ReadAsWindows1252,
+                      {std::string_view(misread->seen), std::string_view(misread->meant)}));
+        return;
+      }
+    }
     Status rule = ValueRule(field, value);
     if (!rule) rule = ValueRuleForPlayer(field, value, stored_);
     if (rule) {
@@ -420,6 +464,13 @@ class Planner final {
   // Keeps the new record `bytes` of the player at `position` (stored as `old`).
   void Keep(std::size_t position, std::size_t row, std::span<const std::uint8_t> old,
             const Bytes& bytes) {
+    if (heldBack_ != nullptr) {
+      const std::string_view id = header_.id < heldRecord_->fields.size()
+                                      ? heldRecord_->fields[header_.id]
+                                      : std::string_view();
+      refusals_.push_back({row, heldRecord_->line, "Id", std::string(id), *heldBack_});
+      return;
+    }
     ++plan_.changedPlayers;
     if (keeps_ == ImportKeeps::kChangedBytes) {
       PackChange(plan_.changedBytes, position, old, bytes);
@@ -457,6 +508,9 @@ class Planner final {
   std::vector<const Column*> changed_;
   Bytes updated_;
   std::vector<ImportRefusal> refusals_;
+  // Set while a row may only confirm its player (RowIfUnchanged).
+  const Error* heldBack_ = nullptr;
+  const CsvRecord* heldRecord_ = nullptr;
 };
 
 // Reports progress every few thousand rows; false when the caller cancelled.
@@ -504,10 +558,17 @@ void MatchRows(const PlanRecords& records, Matching& m) {
   }
 }
 
-// The player of data row `k` matched by Id, or the reason there is none.
-std::variant<std::size_t, Error> PlayerById(const Matching& m, std::size_t k) {
+// The player of data row `k`, whose Id cell is `cell`, matched by Id, or the reason there is
+// none. A cell a spreadsheet may have made of an Id (`829` of `0829`, or `4200` of `42E2` when
+// both are in the database) is never taken for a player: sorted or trimmed, the row may be
+// another one's.
+std::variant<std::size_t, Error> PlayerById(const Matching& m, std::size_t k,
+                                            std::string_view cell) {
   const std::int32_t id = m.rowIds[k];
-  if (id == kNoId) return Errorf(msg::IdNotHex);
+  if (id == kNoId) return Errorf(msg::IdChangedBySpreadsheet, {Errorf(msg::IdNotHex)});
+  const std::int32_t other = OtherIdWrittenAs(
+      cell, id, [&m](std::int32_t held) { return m.playersWithId[Slot(held)] != 0; });
+  if (other != kNoId) return AnotherPlayersId(other);
   if (m.playersWithId[Slot(id)] == 0) return Errorf(msg::NoPlayerWithId);
   if (m.playersWithId[Slot(id)] > 1) {
     return Errorf(msg::PlayersShareId, {std::int64_t{m.playersWithId[Slot(id)]}});
@@ -603,19 +664,34 @@ bool IsExportHeader(const CsvRecord& header, const CsvReader& reader) {
 constexpr std::size_t kExportLineMisses = 16;
 constexpr std::size_t kExportLineProbe = 64;
 
+// `numbers` says whether a spreadsheet read the file's Ids as numbers or dates; when the file
+// shows it only after a row it concerns, the plan stops with `numbers` and `again` set, to be
+// made once more from the start.
 std::optional<Result<ImportPlan>> PlanInOrder(const PlanRecords& records, CsvReader& reader,
                                               const Header& header, bool exportHeader,
-                                              Progress& report, ImportKeeps keeps) {
+                                              Progress& report, ImportKeeps keeps, bool& numbers,
+                                              bool& again) {
   ImportPlan plan;
   plan.matchedByOrder = true;
   plan.warnings = header.warnings;
   Planner planner(records, header, plan, keeps);
   const std::size_t count = records.Count();
+  // Which Ids the database holds, gathered at the first Id cell that is not exact.
+  std::vector<bool> held;
+  const auto holds = [&held, &records](std::int32_t id) {
+    if (held.empty()) {
+      held.assign(std::size_t{1} << 16, false);
+      for (std::size_t i = 0; i < records.Count(); ++i) held[Slot(records.Id(i))] = true;
+    }
+    return static_cast<bool>(held[Slot(id)]);
+  };
   CsvRecord record;
   // Under the export's header, a row that is exactly the line the export writes for its player
   // changes nothing and is passed over unsplit.
   std::string line(exportHeader ? kMaxCsvRow : 0, '\0');
   std::size_t misses = 0;
+  // Whether a row with an exact Id that another Id could have become was taken.
+  bool exactTwins = false;
   for (;; ++plan.rows) {
     const std::size_t k = plan.rows;
     if (exportHeader && k < count && (misses < kExportLineMisses || k % kExportLineProbe == 0)) {
@@ -629,8 +705,32 @@ std::optional<Result<ImportPlan>> PlanInOrder(const PlanRecords& records, CsvRea
       ++misses;
     }
     if (!reader.Next(record)) break;
-    if (k >= count || RowId(record, header) != records.Id(k)) return std::nullopt;
-    planner.Row(record, k);
+    if (k >= count) return std::nullopt;
+    // A spreadsheet that read the Id as a number or a date still pairs the row with its player.
+    // When another Id of the database would have come out the same (`4200` of `42E2` beside
+    // `4200`, or `0` of `00E1` beside `0E12`), this row and that player's may have traded
+    // places, so it may only confirm what the player holds. An exact Id is such a cell only
+    // in a file whose Ids were read as numbers: in a column kept as text, `4200` is `4200`.
+    const std::string_view cell =
+        header.id < record.fields.size() ? record.fields[header.id] : std::string_view();
+    const bool exact = RowId(record, header) == records.Id(k);
+    if (!exact) {
+      if (!IsFormOf(cell, records.Id(k))) return std::nullopt;
+      if (!numbers && exactTwins) {
+        numbers = again = true;
+        return std::nullopt;
+      }
+      numbers = true;
+    }
+    const std::int32_t other = OtherIdWrittenAs(cell, records.Id(k), holds);
+    if (exact && other != kNoId && !numbers) {
+      exactTwins = true;
+      planner.Row(record, k);
+    } else if (other == kNoId) {
+      planner.Row(record, k);
+    } else {
+      planner.RowIfUnchanged(record, k, AnotherPlayersId(other));
+    }
     if (!report.Step(reader.Offset())) return Cancelled();
   }
   if (reader.Failure()) return ReadFailure(reader);
@@ -660,7 +760,9 @@ Result<ImportPlan> PlanById(const PlanRecords& records, CsvReader& reader, const
   reader.Rewind();
   reader.Next(record);
   for (std::size_t k = 0; reader.Next(record); ++k) {
-    auto player = PlayerById(matching, k);
+    const std::string_view cell =
+        header.id < record.fields.size() ? record.fields[header.id] : std::string_view();
+    auto player = PlayerById(matching, k, cell);
     if (const auto* position = std::get_if<std::size_t>(&player)) {
       planner.Row(record, *position);
     } else {
@@ -729,11 +831,21 @@ Result<ImportPlan> Plan(const PlanRecords& records, std::span<const std::uint8_t
   if (!header) return header.error();
   Progress report(progress, 2 * std::uint64_t{reader.Size()});
   const bool exportHeader = IsExportHeader(record, reader);
+  bool numbers = false;
+  bool again = false;
   std::optional<Result<ImportPlan>> inOrder =
-      PlanInOrder(records, reader, *header, exportHeader, report, keeps);
+      PlanInOrder(records, reader, *header, exportHeader, report, keeps, numbers, again);
+  if (again) {
+    reader.Rewind();
+    reader.Next(record);  // the header
+    inOrder = PlanInOrder(records, reader, *header, exportHeader, report, keeps, numbers, again);
+  }
   Result<ImportPlan> plan =
       inOrder ? std::move(*inOrder) : PlanById(records, reader, *header, report, keeps);
   if (plan && !report.Done()) return Cancelled();
+  if (plan && reader.WasWindows1252()) {
+    plan->warnings.insert(plan->warnings.begin(), Errorf(msg::ReadAsWindows1252));
+  }
   return plan;
 }
 

@@ -113,6 +113,15 @@ inline bool IsCancelled(const Error& error) {
 // goes to the one player with its Id, and a row whose Id no player or several players have,
 // or that several rows share, is refused.
 //
+// Spreadsheets read Ids as numbers and dates (IdsSpreadsheetMayHaveWritten). In list order
+// such a cell still pairs its row with the player; when another Id of the database would have
+// come out the same, the row may only confirm what the player holds (a change is refused), and
+// so may an exact Id another could have become, once a cell shows the file's Ids were read as
+// numbers. Matched by Id, a cell that is not four hex digits, or that a spreadsheet makes of
+// another player's Id, is refused with a hint to keep the Id column as text. A changed text
+// that looks like UTF-8 read as Windows-1252 is refused naming the cause; a file read as
+// Windows-1252 gets a warning.
+//
 // A cell equal to what the export writes for the stored value changes nothing and is not
 // checked. Any other cell is checked by the rules `set` uses (ValueRule, ValueRuleForPlayer);
 // SurNameDigits, FullNameDigits and Position cannot change. A text cell that the export would

@@ -303,7 +303,7 @@ Result<PlayerDatabase::PreparedWrite> PlayerDatabase::PrepareWrite(
       last.push_back(std::move(w));
     }
   }
-  PreparedWrite prepared{std::move(last), std::nullopt, false, revision_};
+  PreparedWrite prepared{std::move(last), std::nullopt, false, revision_, {}};
 
   auto lock = FileLock::Acquire(workingPath_);
   if (!lock) return Errorf(msg::ErrorWritingUpdated, {lock.error()});
@@ -354,6 +354,20 @@ Result<PlayerDatabase::PreparedWrite> PlayerDatabase::PrepareWrite(
   if (!failed && !buffer.empty()) failed = file.Write(buffer);
   if (!failed) failed = file.Commit();
   if (failed) return Errorf(msg::ErrorWritingUpdated, {*failed});
+  // Each entry is made from the new bytes alone, as Reindex makes it from the image once they
+  // are copied in, where those bytes are the whole record.
+  prepared.entries.reserve(prepared.writes.size());
+  for (const RecordWrite& w : prepared.writes) {
+    const RecordIndexEntry& e = entries_[w.position];
+    if (w.bytes.size() != e.length || e.Start() + e.length > image.size()) {
+      prepared.entries.clear();
+      break;
+    }
+    RecordIndexEntry entry = IndexRecord(w.bytes, 0, e.length);
+    entry.startLow = e.startLow;
+    entry.startHigh = e.startHigh;
+    prepared.entries.push_back(entry);
+  }
   // The marks of the written records, against the other database the marks compare with, or
   // the original as it was compared (which then fixed what the original is, so reading it
   // changes nothing here).
@@ -388,9 +402,16 @@ Status PlayerDatabase::CommitWrite(const PreparedWrite& written) {
   // Renewing the names of most players one by one costs more than decoding them again when
   // they are next needed.
   if (written.writes.size() > entries_.size() / 8) DropNames();
-  for (const RecordWrite& w : written.writes) {
+  const bool indexed = written.entries.size() == written.writes.size();
+  for (std::size_t k = 0; k < written.writes.size(); ++k) {
+    const RecordWrite& w = written.writes[k];
     CopyIntoImage(w.position, w.bytes);
-    Reindex(w.position);
+    if (!indexed) {
+      Reindex(w.position);
+      continue;
+    }
+    entries_[w.position] = written.entries[k];
+    if (names_) names_->Update(w.position, *image_, entries_[w.position]);
   }
   if (changesKnown_ && written.marks) {
     for (std::size_t k = 0; k < written.writes.size(); ++k) {

@@ -174,6 +174,9 @@ class PlayerDatabase final {
     // loaded: WriteRecords, which takes those changes in first, has to do this write.
     bool changedOnDisk = false;
     std::uint64_t revision = 0;
+    // The written records' index entries, one per write, made beside the write so that the
+    // commit only puts them in place; empty when the commit has to make them.
+    std::vector<RecordIndexEntry> entries;
   };
   // The file half of WriteRecords: the same checks, the writers' lock and one safe write of the
   // working copy with the records replaced, leaving the loaded data as it is, and the written

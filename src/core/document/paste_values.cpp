@@ -34,9 +34,10 @@ std::vector<const PlayerField*> PasteGroupFields(PasteGroup group) {
 }
 
 bool RecordHoldsGroup(std::span<const std::uint8_t> record, PasteGroup group) {
-  const auto [n, a] = NameLengths(record.data(), record.size());
+  // Not a structured binding: the lambda below captures the lengths, which clang 14 refuses.
+  const std::pair<std::size_t, std::size_t> lengths = NameLengths(record.data(), record.size());
   return std::ranges::all_of(PasteGroupFields(group), [&](const PlayerField* field) {
-    return RecordHolds(*field, n, a, record.size());
+    return RecordHolds(*field, lengths.first, lengths.second, record.size());
   });
 }
 

@@ -4,6 +4,8 @@
 // player's lines together, all of it worked out before anything is written.
 
 #include <cstddef>
+#include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -35,6 +37,8 @@ struct PatchRefusal {
 
 // "WHERE: RULE", or "NAME: RULE" for a line that could not be read.
 std::string RefusalText(const PatchRefusal& refusal, std::span<const NamedPatch> patches);
+// The same, naming the refusal's patch `patchName`.
+std::string RefusalText(const PatchRefusal& refusal, std::string_view patchName);
 
 // One player the patches change: its list position and its changes, from the stored record to
 // the one written.
@@ -74,5 +78,49 @@ void ForEachPatchedLine(const PlayerDatabase& database, const PatchPlan& plan,
 // only when it is exactly the old one. A player's lines go in together or not at all, through
 // the one edit check (CheckEdit, CheckRecordEdit for RawData).
 PatchPlan PlanPatches(const PlayerDatabase& database, std::span<const NamedPatch> patches);
+
+// A patch to preview, not read into a Patch: its name, its text (which must outlive the
+// preview) and what ReadPatchHeader read of it.
+struct PatchText {
+  std::string name;
+  std::span<const std::uint8_t> text;
+  PatchHeader header;
+};
+
+class PlanRecords;
+class PatchPlanner;
+
+// What PlanPatches works out, for showing it without writing it: the counts, refusals and
+// warnings, and the changed players kept as the few bytes they change, so that a million of
+// them take little memory beside the database and the patches.
+class PatchPreview final {
+ public:
+  PatchPreview(PatchPreview&&) noexcept;
+  PatchPreview& operator=(PatchPreview&&) noexcept;
+  ~PatchPreview();
+
+  // PatchPlan's refusals, warnings and counts; its writes and players are empty.
+  const PatchPlan& Counts() const;
+  // Whether any record changes (PatchPlan::writes would not be empty).
+  bool HasChanges() const;
+  // ForEachPatchedLine's lines, each ended by "\n", in pieces of about a megabyte.
+  void ForEachLinePiece(const std::function<void(std::string_view piece)>& visit) const;
+
+ private:
+  explicit PatchPreview(std::unique_ptr<PlanRecords> records);
+  friend PatchPreview PreviewPatches(const ListedRecords& records,
+                                     std::span<const PatchText> patches);
+  friend PatchPreview PreviewPatches(const PlayerDatabase& database,
+                                     std::span<const PatchText> patches);
+
+  std::unique_ptr<PlanRecords> records_;
+  std::unique_ptr<PatchPlanner> planner_;
+};
+
+// PlanPatches of patch texts, against a file read only to show the plan (which must outlive
+// the preview) or a database. A patch whose players' lines follow one another (as diff writes
+// them) is planned while it is read, holding one player's lines at a time.
+PatchPreview PreviewPatches(const ListedRecords& records, std::span<const PatchText> patches);
+PatchPreview PreviewPatches(const PlayerDatabase& database, std::span<const PatchText> patches);
 
 }  // namespace golvara::patch

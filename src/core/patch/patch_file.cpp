@@ -1,6 +1,7 @@
 #include "patch/patch_file.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "format/hex.h"
 #include "format/player_fields.h"
@@ -21,6 +22,15 @@ bool IsBlank(char c) {
 // form, no surrogate, nothing past U+10FFFF.
 bool IsUtf8(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
+    // A patch is nearly all ASCII: eight bytes of it at a time.
+    if (i + 8 <= text.size()) {
+      std::uint64_t eight = 0;
+      std::memcpy(&eight, text.data() + i, sizeof eight);
+      if ((eight & 0x8080808080808080ULL) == 0) {
+        i += 8;
+        continue;
+      }
+    }
     const auto lead = static_cast<unsigned char>(text[i]);
     std::size_t length = 1;
     char32_t cp = lead;
@@ -57,14 +67,6 @@ std::string_view Trimmed(std::string_view text) {
   return text;
 }
 
-std::string Upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
-
 // Reads a quoted value at the start of `text` (which starts with '"') into `value`; what
 // follows the closing quote stays in `text`. False when the quote is not closed.
 bool TakeQuoted(std::string_view& text, std::string& value) {
@@ -94,11 +96,17 @@ bool TakeKey(std::string_view& text, std::size_t& index, std::string& key) {
     ++i;
   }
   if (i == 1 || i + 13 > text.size() || text[i] != ' ') return false;
-  const std::string_view begin = text.substr(i + 1, 6);
-  const std::string_view id = text.substr(i + 8, 4);
-  if (!IsHexText(begin, 6) || text[i + 7] != ':' || !IsHexText(id, 4)) return false;
-  if (i + 13 < text.size() && text[i + 12] != ' ') return false;
-  key = Upper(begin) + ":" + Upper(id);
+  if (text[i + 7] != ':' || (i + 13 < text.size() && text[i + 12] != ' ')) return false;
+  key.assign(text.data() + i + 1, 11);
+  for (std::size_t k = 0; k < key.size(); ++k) {
+    if (k == 6) continue;
+    const char c = key[k];
+    if (c >= 'a' && c <= 'f') {
+      key[k] = static_cast<char>(c - 'a' + 'A');
+    } else if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) {
+      return false;
+    }
+  }
   text.remove_prefix(std::min(text.size(), i + 13));
   return true;
 }
@@ -112,55 +120,58 @@ std::optional<std::string_view> KnownField(std::string_view name) {
   return std::nullopt;
 }
 
+// Reads lines into a visitor: a change line into one PatchChange whose storage is reused from
+// line to line, so that a patch need not be held whole.
 class LineReader final {
  public:
-  explicit LineReader(Patch& patch) : patch_(patch) {}
+  explicit LineReader(PatchVisitor& visitor) : visitor_(visitor) {}
 
-  void Line(std::size_t number, std::string_view line) {
-    if (Trimmed(line).empty()) return;
+  // False when the visitor asks to stop.
+  bool Line(std::size_t number, std::string_view line) {
+    if (Trimmed(line).empty()) return true;
     if (line == "#" || line.starts_with("# ")) {
       Comment(line);
-      return;
+      return true;
     }
-    PatchChange change;
+    PatchChange& change = change_;
     change.line = number;
+    change.player.reset();
     std::string_view rest = line;
     if (!TakeKey(rest, change.index, change.key)) {
-      Unreadable(number, Errorf(msg::PatchLineUnreadable, {Number(number)}));
-      return;
+      return Unreadable(number, Errorf(msg::PatchLineUnreadable, {Number(number)}));
     }
     // diff A B's lines for players in one file only carry no change.
-    if (rest == "only in A" || rest == "only in B") return;
+    if (rest == "only in A" || rest == "only in B") return true;
     const std::size_t colon = rest.find(": ");
     if (colon == std::string_view::npos) {
-      Unreadable(number, Errorf(msg::PatchLineUnreadable, {Number(number)}));
-      return;
+      return Unreadable(number, Errorf(msg::PatchLineUnreadable, {Number(number)}));
     }
-    const std::optional<std::string_view> field = KnownField(rest.substr(0, colon));
-    if (!field) {
-      Unreadable(number, Errorf(msg::PatchFieldUnknown, {Number(number), rest.substr(0, colon)}));
-      return;
+    const std::string_view name = rest.substr(0, colon);
+    // Lines of one field follow one another in a patch.
+    if (field_.empty() || name != field_) {
+      const std::optional<std::string_view> field = KnownField(name);
+      if (!field) {
+        return Unreadable(number, Errorf(msg::PatchFieldUnknown, {Number(number), name}));
+      }
+      field_ = *field;
     }
-    change.field = *field;
+    change.field = field_;
     rest.remove_prefix(colon + 2);
-    if (!Values(number, rest, change)) return;
+    if (!Values(number, rest, change)) return true;
     if (change.field == "RawData" &&
         (!DecodeHex(change.oldValue).ok() || !DecodeHex(change.newValue).ok())) {
-      Unreadable(number, Errorf(msg::PatchRawDataNotHex, {Number(number)}));
-      return;
+      return Unreadable(number, Errorf(msg::PatchRawDataNotHex, {Number(number)}));
     }
-    if (!patch_.players.empty() && patch_.players.back().index == change.index &&
-        patch_.players.back().key == change.key) {
-      change.player = patch_.players.size() - 1;
-    }
-    patch_.changes.push_back(std::move(change));
+    const bool headed = hasPlayer_ && player_.index == change.index && player_.key == change.key;
+    return visitor_.Change(change, headed ? &player_ : nullptr);
   }
 
  private:
   static std::int64_t Number(std::size_t n) { return static_cast<std::int64_t>(n); }
 
-  void Unreadable(std::size_t number, Error rule) {
-    patch_.unreadable.push_back({number, std::move(rule)});
+  bool Unreadable(std::size_t number, Error rule) {
+    visitor_.Unreadable({number, std::move(rule)});
+    return true;
   }
 
   // "OLD -> NEW" into the change; false (and the line refused) when a quote is not closed.
@@ -178,7 +189,7 @@ class LineReader final {
         Unreadable(number, Errorf(msg::PatchLineUnreadable, {Number(number)}));
         return false;
       }
-      change.oldValue = Trimmed(rest.substr(0, arrow));
+      change.oldValue.assign(Trimmed(rest.substr(0, arrow)));
       rest.remove_prefix(arrow + kArrow.size());
     }
     rest = Trimmed(rest);
@@ -188,66 +199,143 @@ class LineReader final {
         return false;
       }
     } else {
-      change.newValue = rest;
+      change.newValue.assign(rest);
     }
     return true;
   }
 
   void Comment(std::string_view line) {
-    constexpr std::string_view kFrom = "# from: ";
-    constexpr std::string_view kSha = "# sha256: ";
     constexpr std::string_view kPlayer = "# player ";
-    if (line.starts_with(kFrom)) {
-      patch_.from = Trimmed(line.substr(kFrom.size()));
-    } else if (line.starts_with(kSha)) {
-      patch_.sha256 = Trimmed(line.substr(kSha.size()));
-      for (char& c : patch_.sha256) {
-        if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');
-      }
-    } else if (line.starts_with(kPlayer)) {
-      std::string_view rest = line.substr(kPlayer.size());
-      PatchPlayer player;
-      if (!TakeKey(rest, player.index, player.key)) return;  // a comment like any other
-      rest = Trimmed(rest);
-      if (rest.starts_with('"')) {
-        if (!TakeQuoted(rest, player.fullName)) return;
-      } else {
-        player.fullName = rest;
-      }
-      patch_.players.push_back(std::move(player));
+    if (!line.starts_with(kPlayer)) return;
+    std::string_view rest = line.substr(kPlayer.size());
+    PatchPlayer player;
+    if (!TakeKey(rest, player.index, player.key)) return;  // a comment like any other
+    rest = Trimmed(rest);
+    if (rest.starts_with('"')) {
+      if (!TakeQuoted(rest, player.fullName)) return;
+    } else {
+      player.fullName = rest;
     }
+    player_ = std::move(player);
+    hasPlayer_ = true;
+    visitor_.Player(player_);
   }
 
-  Patch& patch_;
+  PatchVisitor& visitor_;
+  PatchChange change_;
+  std::string_view field_;
+  // The last "# player" line read.
+  PatchPlayer player_;
+  bool hasPlayer_ = false;
 };
 
-}  // namespace
-
-Result<Patch> ReadPatch(std::span<const std::uint8_t> text) {
-  Patch patch;
-  LineReader reader(patch);
-  const std::string_view all(reinterpret_cast<const char*>(text.data()), text.size());
-  // Room for a change per line up front: a patch may hold a million.
-  patch.changes.reserve(static_cast<std::size_t>(std::count(all.begin(), all.end(), '\n')) + 1);
+// Calls `line(number, text)` for each line of `all` that passes the checks of the whole text
+// (length, UTF-8 when `checkText`, the version on the first line, CR LF ends taken off), and
+// stops at the first that fails or when `line` returns false.
+template <typename Visit>
+Status ForEachLine(std::string_view all, bool checkText, Visit&& line) {
   std::size_t number = 0;
   for (std::size_t at = 0; at < all.size();) {
     ++number;
-    std::size_t end = all.find('\n', at);
-    if (end == std::string_view::npos) end = all.size();
-    std::string_view line = all.substr(at, end - at);
+    const void* found = std::memchr(all.data() + at, '\n', all.size() - at);
+    const std::size_t end =
+        found == nullptr ? all.size()
+                         : static_cast<std::size_t>(static_cast<const char*>(found) - all.data());
+    std::string_view text = all.substr(at, end - at);
     at = end + 1;
-    if (line.size() > kMaxPatchLineLength) {
+    if (text.size() > kMaxPatchLineLength) {
       return Errorf(msg::PatchLineTooLong, {static_cast<std::int64_t>(number),
                                             static_cast<std::int64_t>(kMaxPatchLineLength)});
     }
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    if (!IsUtf8(line)) return Errorf(msg::PatchNotText, {static_cast<std::int64_t>(number)});
-    if (number == 1 && line.starts_with(kVersionPrefix) &&
-        Trimmed(line.substr(kVersionPrefix.size())) != "1") {
-      return Errorf(msg::PatchVersionUnknown, {Trimmed(line.substr(kVersionPrefix.size()))});
+    if (text.ends_with('\r')) text.remove_suffix(1);
+    if (checkText && !IsUtf8(text)) {
+      return Errorf(msg::PatchNotText, {static_cast<std::int64_t>(number)});
     }
-    reader.Line(number, line);
+    if (number == 1 && text.starts_with(kVersionPrefix) &&
+        Trimmed(text.substr(kVersionPrefix.size())) != "1") {
+      return Errorf(msg::PatchVersionUnknown, {Trimmed(text.substr(kVersionPrefix.size()))});
+    }
+    if (!line(number, text)) break;
   }
+  return std::nullopt;
+}
+
+// Keeps every line in a Patch.
+class PatchKeeper final : public PatchVisitor {
+ public:
+  explicit PatchKeeper(Patch& patch) : patch_(patch) {}
+
+  bool Change(const PatchChange& change, const PatchPlayer* player) override {
+    PatchChange& kept = patch_.changes.emplace_back(change);
+    if (player != nullptr) kept.player = patch_.players.size() - 1;
+    return true;
+  }
+  void Player(const PatchPlayer& player) override { patch_.players.push_back(player); }
+  void Unreadable(UnreadableLine line) override { patch_.unreadable.push_back(std::move(line)); }
+
+ private:
+  Patch& patch_;
+};
+
+std::string_view AsText(std::span<const std::uint8_t> text) {
+  return {reinterpret_cast<const char*>(text.data()), text.size()};
+}
+
+}  // namespace
+
+Result<PatchHeader> ReadPatchHeader(std::span<const std::uint8_t> text) {
+  PatchHeader header;
+  // The #INDEX of the last change line's player, and whether a line named another player
+  // under an #INDEX already passed.
+  std::optional<std::size_t> last;
+  std::string lastKey;
+  std::size_t index = 0;
+  std::string key;
+  const Status status = ForEachLine(AsText(text), true, [&](std::size_t, std::string_view line) {
+    constexpr std::string_view kFrom = "# from: ";
+    constexpr std::string_view kSha = "# sha256: ";
+    if (line.starts_with(kFrom)) {
+      header.from = Trimmed(line.substr(kFrom.size()));
+    } else if (line.starts_with(kSha)) {
+      header.sha256 = Trimmed(line.substr(kSha.size()));
+      for (char& c : header.sha256) {
+        if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');
+      }
+    } else if (header.playersInOrder && line.starts_with('#') && !line.starts_with("# ")) {
+      std::string_view rest = line;
+      if (TakeKey(rest, index, key)) {
+        if (last && (index < *last || (index == *last && key != lastKey))) {
+          header.playersInOrder = false;
+        }
+        last = index;
+        lastKey = key;
+      }
+    }
+    return true;
+  });
+  if (status) return *status;
+  return header;
+}
+
+void VisitPatch(std::span<const std::uint8_t> text, PatchVisitor& visitor) {
+  LineReader reader(visitor);
+  // The text passed ReadPatchHeader's checks already.
+  (void)ForEachLine(AsText(text), false, [&reader](std::size_t number, std::string_view line) {
+    return reader.Line(number, line);
+  });
+}
+
+Result<Patch> ReadPatch(std::span<const std::uint8_t> text) {
+  Result<PatchHeader> header = ReadPatchHeader(text);
+  if (!header) return header.error();
+  Patch patch;
+  patch.from = std::move(header->from);
+  patch.sha256 = std::move(header->sha256);
+  // Room for a change per line up front: a patch may hold a million.
+  const std::string_view all = AsText(text);
+  patch.changes.reserve(static_cast<std::size_t>(std::count(all.begin(), all.end(), '\n')) + 1);
+  PatchKeeper keeper(patch);
+  VisitPatch(text, keeper);
   return patch;
 }
 
@@ -255,6 +343,12 @@ Result<Patch> ReadPatchFile(const std::string& path) {
   const Result<models::Bytes> text = ReadWholeFile(path);
   if (!text) return Errorf(msg::ErrorReadingPatch, {text.error()});
   return ReadPatch(*text);
+}
+
+Result<ReadOnlyFile> MapPatchFile(const std::string& path) {
+  Result<ReadOnlyFile> file = ReadOnlyFile::Open(path);
+  if (!file) return Errorf(msg::ErrorReadingPatch, {file.error()});
+  return file;
 }
 
 }  // namespace golvara::patch

@@ -13,6 +13,7 @@
 #include "patch/messages.h"
 #include "patch/namespace.h"
 #include "sys/error.h"
+#include "sys/files.h"
 
 namespace golvara::patch {
 
@@ -52,6 +53,34 @@ struct Patch {
   std::vector<UnreadableLine> unreadable;
 };
 
+// What a patch says of itself, read without keeping its lines.
+struct PatchHeader {
+  std::string from;    // as Patch::from
+  std::string sha256;  // as Patch::sha256
+  // Whether its change lines name their players under ever larger #INDEXes, as diff writes
+  // them, so that each player's lines follow one another.
+  bool playersInOrder = true;
+};
+
+// The checks ReadPatch makes of the text as a whole (UTF-8, line lengths, the version), and
+// the header.
+Result<PatchHeader> ReadPatchHeader(std::span<const std::uint8_t> text);
+
+// Takes the lines of a patch one at a time, in file order.
+class PatchVisitor {
+ public:
+  virtual ~PatchVisitor() = default;
+  // A change line, and the "# player" line before it when that names the same #INDEX and
+  // Begin:Id (Patch::changes' `player`). The change lives only for the call. False stops.
+  virtual bool Change(const PatchChange& change, const PatchPlayer* player) = 0;
+  virtual void Player(const PatchPlayer& player) = 0;
+  virtual void Unreadable(UnreadableLine line) = 0;
+};
+
+// The lines of a text ReadPatchHeader accepted, read as ReadPatch reads them, handed to
+// `visitor` without being kept.
+void VisitPatch(std::span<const std::uint8_t> text, PatchVisitor& visitor);
+
 // Reads a patch: UTF-8 text, "\n" or "\r\n" line ends. Lines starting with "# " (or a lone
 // "#") are comments, among them the header and the "# player" lines; empty lines and diff's
 // "#INDEX BEGIN:ID only in A" (or B) lines are skipped.
@@ -63,5 +92,8 @@ Result<Patch> ReadPatch(std::span<const std::uint8_t> text);
 // ReadPatch of the file at `path`; a file that cannot be read fails with "Error reading patch
 // file: %v".
 Result<Patch> ReadPatchFile(const std::string& path);
+
+// The file at `path` mapped to be read only (ReadOnlyFile), failing as ReadPatchFile does.
+Result<ReadOnlyFile> MapPatchFile(const std::string& path);
 
 }  // namespace golvara::patch

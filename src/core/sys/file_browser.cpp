@@ -1,5 +1,10 @@
 #include "sys/file_browser.h"
 
+#include <cstdint>
+#include <string_view>
+#include <utility>
+
+#include "sys/messages.h"
 #include "sys/platform.h"
 
 namespace golvara::sys {
@@ -19,9 +24,18 @@ std::string& BrowserProgram() {
   return program;
 }
 
+int& BrowserWatchMs() {
+  static int ms = kBrowserWatchMs;
+  return ms;
+}
+
 }  // namespace
 
 namespace detail {
+
+void SetBrowserWatchMs(int ms) {
+  BrowserWatchMs() = ms;
+}
 
 Result<std::string> FolderToOpen(const std::string& filePath) {
   const std::size_t sep = filePath.find_last_of("/\\");
@@ -38,13 +52,20 @@ const std::string& FileBrowserProgram() {
 
 }  // namespace detail
 
-Status OpenFileLocation(const std::string& filePath) {
+Status OpenFileLocation(const std::string& filePath, BrowserFailed failedLater) {
   auto folder = detail::FolderToOpen(filePath);
   if (!folder) return folder.error();
   auto program = platform::FindProgram(detail::FileBrowserProgram());
   if (!program) return program.error();
   // The folder is the program's only argument.
-  return platform::StartDetached(*program, *folder);
+  if (!failedLater) return platform::StartDetached(*program, *folder);
+  return platform::StartDetached(
+      *program, *folder,
+      [name = *program, failed = std::move(failedLater)](int status) {
+        failed(Errorf(msg::BrowserEndedBadly,
+                      {std::string_view(name), static_cast<std::int64_t>(status)}));
+      },
+      BrowserWatchMs());
 }
 
 }  // namespace golvara::sys

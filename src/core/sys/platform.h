@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -104,8 +105,16 @@ int LockExclusive(Handle file);
 Result<std::string> AbsoluteFolder(const std::string& folder);
 // The executable `program` names, looked up in PATH unless it names a path.
 Result<std::string> FindProgram(const std::string& program);
-// Starts `program folder` without a shell and without waiting; nothing is left to reap.
-Status StartDetached(const std::string& program, const std::string& folder);
+// Called at most once, on a thread of its own, when a program StartDetached watches ends with a
+// failure within the watch: with its exit status, or 128 plus the signal that ended it.
+using EarlyFailure = std::function<void(int status)>;
+// Starts `program folder` without a shell and without waiting; nothing is left to reap. A
+// failure to start is returned. With `failed`, the program is watched for `watchMs` from
+// another process and thread, never from the caller's: on POSIX an exit with a status other
+// than 0 in that time calls it; on Windows nothing does (what a program such as Explorer
+// returns says nothing about its success).
+Status StartDetached(const std::string& program, const std::string& folder,
+                     EarlyFailure failed = {}, int watchMs = 0);
 
 // --- the command line
 

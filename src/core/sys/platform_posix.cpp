@@ -8,11 +8,14 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
+#include <thread>
 
 #include "sys/messages.h"
 #include "sys/paths.h"
@@ -194,11 +197,12 @@ bool PathExists(const std::string& path) {
 }
 
 int CheckWritable(const std::string& path) {
-  return ::access(path.c_str(), W_OK) == 0 ? 0 : errno;
+  // The effective user's permissions, which opening the file meets.
+  return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
 }
 
 int CheckFolderWritable(const std::string& folder) {
-  return ::access(folder.c_str(), W_OK | X_OK) == 0 ? 0 : errno;
+  return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
 }
 
 int FollowLinks(const std::string& path, std::string& target) {
@@ -313,10 +317,116 @@ Result<std::string> FindProgram(const std::string& program) {
 
 // The intermediate child exits at once and is reaped here, so the program is adopted by init
 // and never becomes our zombie. A failed exec is reported back through a close-on-exec pipe.
-Status StartDetached(const std::string& program, const std::string& folder) {
+namespace {
+
+// What the process between the caller and the program it starts tells the caller: first
+// whether the program started, then (when watched) how it ended, if it ended in the watch
+// with a failure.
+struct StartReport {
+  int kind = 0;
+  int value = 0;  // an errno value, or an exit status
+};
+constexpr int kStarted = 1;
+constexpr int kStartFailed = 2;
+constexpr int kEndedBadly = 3;
+
+// Both only use calls a child forked from a process with threads may make.
+void SendReport(int fd, int kind, int value) {
+  const StartReport report{kind, value};
+  while (::write(fd, &report, sizeof report) < 0 && errno == EINTR) {
+  }
+}
+
+bool TakeReport(int fd, StartReport& report) {
+  ssize_t n = 0;
+  do {
+    n = ::read(fd, &report, sizeof report);
+  } while (n < 0 && errno == EINTR);
+  return n == static_cast<ssize_t>(sizeof report);
+}
+
+std::int64_t MillisecondsSince(const struct timespec& start) {
+  struct timespec now {};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+}
+
+// In the process between: polls the program for `watchMs` and reports a failed end. A program
+// still running then is left to the system, which reaps it once this process is gone.
+[[noreturn]] void WatchProgram(pid_t program, int fd, int watchMs) {
+  struct timespec start {};
+  ::clock_gettime(CLOCK_MONOTONIC, &start);
+  while (MillisecondsSince(start) < watchMs) {
+    int status = 0;
+    const pid_t done = ::waitpid(program, &status, WNOHANG);
+    if (done == program) {
+      const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      if (code != 0) SendReport(fd, kEndedBadly, code);
+      ::_exit(0);
+    }
+    if (done < 0 && errno != EINTR) ::_exit(0);
+    struct timespec pause {
+      0, 20 * 1000 * 1000
+    };
+    ::nanosleep(&pause, nullptr);
+  }
+  ::_exit(0);
+}
+
+// In the process between: starts the program in a session of its own and tells the caller
+// whether it started, then watches it.
+[[noreturn]] void StartProgram(char* const argv[], int report, int watchMs) {
+  ::setsid();
+  int exec[2];
+  if (::pipe(exec) != 0) {
+    SendReport(report, kStartFailed, errno);
+    ::_exit(1);
+  }
+  ::fcntl(exec[0], F_SETFD, FD_CLOEXEC);
+  ::fcntl(exec[1], F_SETFD, FD_CLOEXEC);
+  const pid_t program = ::fork();
+  if (program < 0) {
+    SendReport(report, kStartFailed, errno);
+    ::_exit(1);
+  }
+  if (program == 0) {
+    ::execv(argv[0], argv);
+    const int err = errno;
+    (void)!::write(exec[1], &err, sizeof err);
+    ::_exit(127);
+  }
+  ::close(exec[1]);
+  // The pipe closes without a word once the program is running.
+  int err = 0;
+  ssize_t n = 0;
+  do {
+    n = ::read(exec[0], &err, sizeof err);
+  } while (n < 0 && errno == EINTR);
+  ::close(exec[0]);
+  if (n == static_cast<ssize_t>(sizeof err)) {
+    while (::waitpid(program, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    SendReport(report, kStartFailed, err);
+    ::_exit(1);
+  }
+  SendReport(report, kStarted, 0);
+  if (watchMs <= 0) ::_exit(0);
+  WatchProgram(program, report, watchMs);
+}
+
+void Reap(pid_t child) {
+  while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+  }
+}
+
+}  // namespace
+
+Status StartDetached(const std::string& program, const std::string& folder, EarlyFailure failed,
+                     int watchMs) {
   auto failure = [&program](int err) {
     return Errorf(msg::OpForkExec, {std::string_view(program), ErrnoError(err, false)});
   };
+  if (!failed) watchMs = 0;
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return failure(errno);
   std::string argv0 = program;
@@ -331,32 +441,32 @@ Status StartDetached(const std::string& program, const std::string& folder) {
   }
   if (child == 0) {
     ::close(fds[0]);
-    ::setsid();
-    const pid_t grandchild = ::fork();
-    if (grandchild < 0) {
-      const int err = errno;
-      (void)!::write(fds[1], &err, sizeof err);
-      ::_exit(1);
-    }
-    if (grandchild == 0) {
-      ::execv(argv[0], argv);
-      const int err = errno;
-      (void)!::write(fds[1], &err, sizeof err);
-      ::_exit(127);
-    }
-    ::_exit(0);
+    StartProgram(argv, fds[1], watchMs);
   }
   ::close(fds[1]);
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  StartReport started;
+  const bool told = TakeReport(fds[0], started);
+  if (!told || started.kind != kStarted || watchMs <= 0) {
+    ::close(fds[0]);
+    Reap(child);
+    if (!told) return failure(ECHILD);
+    if (started.kind != kStarted) return failure(started.value);
+    return std::nullopt;
   }
-  int childErr = 0;
-  ssize_t n = 0;
-  do {
-    n = ::read(fds[0], &childErr, sizeof childErr);
-  } while (n < 0 && errno == EINTR);
-  ::close(fds[0]);
-  if (n == static_cast<ssize_t>(sizeof childErr)) return failure(childErr);
+  // The rest of the watch goes on beside the caller, which does not wait for it.
+  try {
+    std::thread([fd = fds[0], child, failed = std::move(failed)] {
+      StartReport ended;
+      const bool endedBadly = TakeReport(fd, ended) && ended.kind == kEndedBadly;
+      ::close(fd);
+      Reap(child);
+      if (endedBadly) failed(ended.value);
+    }).detach();
+  } catch (const std::system_error&) {
+    // No thread to watch with: the program runs unwatched, and the process between stays
+    // unreaped until this one ends.
+    ::close(fds[0]);
+  }
   return std::nullopt;
 }
 

@@ -108,7 +108,7 @@ Result<std::string> FindProgram(const std::string& program) {
   return Narrow(found);
 }
 
-Status StartDetached(const std::string& program, const std::string& folder) {
+Status StartDetached(const std::string& program, const std::string& folder, EarlyFailure, int) {
   const std::wstring application = Wide(program);
   std::wstring commandLine = Quoted(application) + L" " + Quoted(Wide(folder));
   STARTUPINFOW startup{};

@@ -55,6 +55,21 @@ Result<std::string> FollowLinks(const std::string& path) {
 
 }  // namespace
 
+WriteAccess CheckWriteAccess(const std::string& path) {
+  WriteAccess access;
+  Result<std::string> target = FollowLinks(path);
+  if (!target) {
+    access.file = target.error();
+    return access;
+  }
+  if (const int err = platform::CheckWritable(*target); err != 0) access.file = ErrnoError(err);
+  const std::string folder = SplitFolderAndName(*target).first;
+  if (const int err = platform::CheckFolderWritable(folder); err != 0) {
+    access.folder = ErrnoError(err);
+  }
+  return access;
+}
+
 std::string TempFilePrefix(const std::string& path) {
   const auto [folder, name] = SplitFolderAndName(path);
   return JoinPath(folder, TempNamePrefix(name));

@@ -23,6 +23,16 @@ namespace golvara::sys {
 // Leftover temporary files of dead processes next to the file are removed first.
 Status WriteFileAtomic(const std::string& path, std::span<const std::uint8_t> data);
 
+// What a save into the existing file `path` would meet, judged as WriteFileAtomic judges it
+// (symbolic links followed, the process's own permissions): why the file cannot be written (a
+// read-only file, a read-only file system), and why its folder cannot take the temporary file
+// a replacement needs, in which case the file is written in place. Each is the system's reason.
+struct WriteAccess {
+  Status file;
+  Status folder;
+};
+WriteAccess CheckWriteAccess(const std::string& path);
+
 // Writes a file the way WriteFileAtomic does, in pieces: Open, any number of Writes, Commit.
 // Until Commit succeeds a file that is replaced is untouched; the temporary file goes on any
 // failure and when the writer is destroyed uncommitted. After a failure the writer is spent.

@@ -1,5 +1,11 @@
 #include "sys/sha256.h"
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <cpuid.h>
+#include <immintrin.h>
+#define GOLVARA_SHA_NI 1
+#endif
+
 namespace golvara::sys {
 
 namespace {
@@ -17,6 +23,62 @@ constexpr std::array<std::uint32_t, 64> kRound = {
 constexpr std::uint32_t Rotr(std::uint32_t x, int n) {
   return (x >> n) | (x << (32 - n));
 }
+
+#ifdef GOLVARA_SHA_NI
+// Whether the processor has the SHA extensions (and the SSSE3 and SSE4.1 they are used with):
+// a database is hashed at every apply, and they do it several times faster.
+bool HasShaInstructions() {
+  static const bool has = [] {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (__get_cpuid(1, &a, &b, &c, &d) == 0) return false;
+    const bool ssse3 = (c & bit_SSSE3) != 0;
+    const bool sse41 = (c & bit_SSE4_1) != 0;
+    if (__get_cpuid_count(7, 0, &a, &b, &c, &d) == 0) return false;
+    return ssse3 && sse41 && (b & bit_SHA) != 0;
+  }();
+  return has;
+}
+
+// The same compression as Sha256::Block, of `count` blocks, with the SHA instructions.
+__attribute__((target("sha,ssse3,sse4.1"))) void ShaBlocks(std::uint32_t* state,
+                                                           const std::uint8_t* data,
+                                                           std::size_t count) {
+  const __m128i order = _mm_set_epi64x(0x0c0d0e0f08090a0bLL, 0x0405060700010203LL);
+  __m128i cdab = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(state)), 0xB1);
+  __m128i cdgh =
+      _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(state + 4)), 0x1B);
+  __m128i abef = _mm_alignr_epi8(cdab, cdgh, 8);
+  cdgh = _mm_blend_epi16(cdgh, cdab, 0xF0);
+  for (; count > 0; --count, data += 64) {
+    const __m128i abefBefore = abef;
+    const __m128i cdghBefore = cdgh;
+    __m128i w[4];
+    for (int group = 0; group < 16; ++group) {
+      __m128i& words = w[group % 4];
+      if (group < 4) {
+        words = _mm_shuffle_epi8(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * group)), order);
+      } else {
+        // w[group % 4] still holds the words of group - 4.
+        const __m128i early = _mm_sha256msg1_epu32(words, w[(group + 1) % 4]);
+        const __m128i seventh = _mm_alignr_epi8(w[(group + 3) % 4], w[(group + 2) % 4], 4);
+        words = _mm_sha256msg2_epu32(_mm_add_epi32(early, seventh), w[(group + 3) % 4]);
+      }
+      __m128i k = _mm_add_epi32(
+          words, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kRound.data() + 4 * group)));
+      cdgh = _mm_sha256rnds2_epu32(cdgh, abef, k);
+      k = _mm_shuffle_epi32(k, 0x0E);
+      abef = _mm_sha256rnds2_epu32(abef, cdgh, k);
+    }
+    abef = _mm_add_epi32(abef, abefBefore);
+    cdgh = _mm_add_epi32(cdgh, cdghBefore);
+  }
+  const __m128i feba = _mm_shuffle_epi32(abef, 0x1B);
+  const __m128i dchg = _mm_shuffle_epi32(cdgh, 0xB1);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(state), _mm_blend_epi16(feba, dchg, 0xF0));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(state + 4), _mm_alignr_epi8(dchg, feba, 8));
+}
+#endif
 
 }  // namespace
 
@@ -70,6 +132,13 @@ void Sha256::Update(std::span<const std::uint8_t> bytes) {
     Block(buffer_.data());
     buffered_ = 0;
   }
+#ifdef GOLVARA_SHA_NI
+  if (HasShaInstructions() && bytes.size() - at >= 64) {
+    const std::size_t blocks = (bytes.size() - at) / 64;
+    ShaBlocks(state_.data(), bytes.data() + at, blocks);
+    at += blocks * 64;
+  }
+#endif
   for (; bytes.size() - at >= 64; at += 64) Block(bytes.data() + at);
   while (at < bytes.size()) buffer_[buffered_++] = bytes[at++];
 }

@@ -103,6 +103,10 @@ void BulkEditDialog::Build() {
   preview_->setObjectName(QStringLiteral("bulkPreview"));
   preview_->setWordWrap(true);
   preview_->setMinimumWidth(360);
+  // Room for a refusal of a few lines from the start, the text at its top, so that the value
+  // field above stays where it is as the message changes.
+  preview_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  preview_->setMinimumHeight(preview_->fontMetrics().lineSpacing() * 4);
 
   auto* buttons = new QDialogButtonBox;
   apply_ = buttons->addButton(LabelText("bulk_apply"), QDialogButtonBox::AcceptRole);
@@ -123,6 +127,7 @@ void BulkEditDialog::Build() {
   auto* column = new QVBoxLayout(this);
   column->addLayout(form);
   column->addWidget(preview_);
+  column->addStretch(1);
   column->addWidget(buttons);
 
   connect(scope_, &QComboBox::currentIndexChanged, this, &BulkEditDialog::Replan);

@@ -2,7 +2,9 @@
 
 #include <QAction>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QListWidget>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "ui/form/widgets.h"
@@ -42,8 +44,19 @@ QDialog* MakeHistoryDialog(QWidget* window, const EditorSession& session,
   dialog->resize(420, 360);
   auto* list = new QListWidget;
   list->setObjectName(QStringLiteral("historyList"));
+  // A long step wraps onto more lines instead of hiding behind a sideways scroll bar; the
+  // lines are laid out again as the dialog's width changes.
+  list->setWordWrap(true);
+  list->setTextElideMode(Qt::ElideNone);
+  list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  list->setResizeMode(QListView::Adjust);
+  auto* buttons = new QDialogButtonBox;
+  QPushButton* close = buttons->addButton(LabelText("history_close"), QDialogButtonBox::RejectRole);
+  close->setObjectName(QStringLiteral("historyCloseButton"));
+  QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::close);
   auto* column = new QVBoxLayout(dialog);
   column->addWidget(list);
+  column->addWidget(buttons);
   Fill(list, session);
   dialog->addActions(keys);
   QObject::connect(&session, &EditorSession::historyChanged, list,

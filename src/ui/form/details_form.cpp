@@ -6,11 +6,14 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSettings>
+#include <QShortcut>
 #include <QSlider>
 #include <QStatusBar>
 #include <QStyle>
 
+#include <algorithm>
 #include <string>
 
 #include "document/function.h"
@@ -21,16 +24,32 @@
 #include "ui/form/widgets.h"
 #include "ui/text/messages.h"
 #include "ui/window/editor_session.h"
+#include "ui/window/write_access.h"
+
+// The form's pictures are in the library's resources, which a static library must name for
+// the linker to keep them.
+static void LoadFormResources() {
+  Q_INIT_RESOURCE(form);
+}
 
 namespace ui {
 
 namespace {
 
 constexpr const char* kFormStyle =
+    // Every entry and select has the same frame, tinted or not, so that a tint inside it
+    // neither hides the frame nor changes the size: nothing moves between players.
+    "QLineEdit, QComboBox { border: 1px solid #a0a0a0; border-radius: 3px; padding: 2px 4px;"
+    " background-color: palette(base); }"
+    "QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: center right;"
+    " width: 16px; border: none; }"
+    "QComboBox::down-arrow { image: url(:/form/down_arrow.png); }"
+    "QComboBox::down-arrow:disabled { image: url(:/form/down_arrow_disabled.png); }"
+    "QLineEdit:focus, QComboBox:focus { border-color: #1f6fd1; }"
     "QLabel[changed=\"true\"], QLineEdit[changed=\"true\"], QComboBox[changed=\"true\"]"
     " { background-color: #ffe7a3; border-radius: 3px; }"
     "QLabel#changedBytesNote { color: #8a5a00; }"
-    "QLineEdit[invalid=\"true\"] { border: 2px solid #d32f2f; border-radius: 3px;"
+    "QLineEdit[invalid=\"true\"] { border: 1px solid #d32f2f; border-radius: 3px;"
     " background-color: #fff3f3; }"
     "QPushButton#saveButton { background-color: #1f6fd1; color: white; font-weight: bold;"
     " padding: 7px 22px; border: 1px solid #18589f; border-radius: 4px; }"
@@ -73,6 +92,7 @@ PlayerDetailsForm::PlayerDetailsForm(EditorSession& session, std::size_t positio
   setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setFrameShape(QFrame::NoFrame);
+  LoadFormResources();
   setStyleSheet(QString::fromLatin1(kFormStyle));
   BuildTopFields();
   BuildSelects();
@@ -168,7 +188,8 @@ void PlayerDetailsForm::updatMaxAverage() {
 // Disables the save for good and says why on the button.
 void PlayerDetailsForm::Retire(std::string_view why) {
   saveButton_->setEnabled(false);
-  saveButton_->setToolTip(LabelText(why));
+  saveButton_->setToolTip(RefusalText(why));
+  UpdateOwnSaveKey();
 }
 
 std::optional<std::string_view> PlayerDetailsForm::Refusal() const {
@@ -176,7 +197,33 @@ std::optional<std::string_view> PlayerDetailsForm::Refusal() const {
     return kStaleFormKey;
   }
   if (!session_.ListIsCurrent()) return kListNotCurrentKey;
+  if (!WriteRefusalText(session_).isEmpty()) return kReadOnlyKey;
   return std::nullopt;
+}
+
+QString PlayerDetailsForm::RefusalText(std::string_view key) const {
+  return key == kReadOnlyKey ? WriteRefusalText(session_) : LabelText(key);
+}
+
+std::optional<QString> PlayerDetailsForm::SaveRefusal() const {
+  if (const auto refusal = Refusal()) return RefusalText(*refusal);
+  if (session_.work().Busy()) return LabelText("work_busy_tip");
+  return std::nullopt;
+}
+
+void PlayerDetailsForm::UpdateOwnSaveKey() {
+  // A form taken out of the pane and not deleted yet must not answer the key either.
+  if (saveKey_ != nullptr) saveKey_->setEnabled(isVisible() && SaveRefusal().has_value());
+}
+
+void PlayerDetailsForm::showEvent(QShowEvent* event) {
+  QScrollArea::showEvent(event);
+  UpdateOwnSaveKey();
+}
+
+void PlayerDetailsForm::hideEvent(QHideEvent* event) {
+  QScrollArea::hideEvent(event);
+  UpdateOwnSaveKey();
 }
 
 models::Player PlayerDetailsForm::EditedPlayer() const {
@@ -209,7 +256,7 @@ bool PlayerDetailsForm::Save() {
   Dialogs& dialogs = CurrentDialogs();
   if (const auto refusal = Refusal()) {
     Retire(*refusal);
-    dialogs.ShowError(mainWindow_, LabelText(*refusal));
+    dialogs.ShowError(mainWindow_, RefusalText(*refusal));
     return false;
   }
   if (session_.work().Busy()) {
@@ -264,8 +311,18 @@ void PlayerDetailsForm::PlaceBar() {
   bar_->raise();
 }
 
+QSize PlayerDetailsForm::minimumSizeHint() const {
+  QSize least = QScrollArea::minimumSizeHint();
+  if (bar_ != nullptr) {
+    const int frame = 2 * frameWidth() + verticalScrollBar()->sizeHint().width();
+    least.setWidth(std::max(least.width(), bar_->minimumSizeHint().width() + frame));
+  }
+  return least;
+}
+
 void PlayerDetailsForm::resizeEvent(QResizeEvent* event) {
   QScrollArea::resizeEvent(event);
+  Reflow(width());
   PlaceBar();
 }
 

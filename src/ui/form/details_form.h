@@ -18,10 +18,13 @@
 #include "format/player_fields.h"
 #include "sys/error.h"
 
+class QBoxLayout;
 class QComboBox;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QShortcut;
 class QSlider;
 class QVBoxLayout;
 
@@ -37,11 +40,15 @@ inline constexpr const char* kQuietSavesKey = "confirmations/quietSaves";
 
 // The widest the form's content grows, in pixels: wider windows leave room at the sides.
 inline constexpr int kMaxFormWidth = 1180;
+// Below this width of the form's pane the roles and the ratings chart are laid out narrower.
+inline constexpr int kNarrowFormWidth = 800;
 // The save refuses with this text once another file has been chosen after the form was built.
 inline constexpr std::string_view kStaleFormKey = "stale_form";
 // The save refuses with this text while the listed players do not come from the last chosen
 // file (its load failed, so saves would go to the wrong working copy).
 inline constexpr std::string_view kListNotCurrentKey = "list_not_current";
+// The save refuses while the working copy cannot be written; the text names the reason.
+inline constexpr std::string_view kReadOnlyKey = "read_only_tip";
 
 // One of the fifteen rating sliders: what it shows and which Player field it edits.
 struct RatingSlider {
@@ -70,11 +77,18 @@ class PlayerDetailsForm final : public QScrollArea {
   bool Save();
   // Whether the widgets hold edits not saved yet.
   bool HasUnsavedEdits() const;
+  // Why Save would refuse now (another file chosen, a working copy that cannot be written,
+  // long work running), in the interface language; nothing when it would save.
+  std::optional<QString> SaveRefusal() const;
   // True while the form's own save is being written.
   bool Saving() const { return saving_; }
   // What the "Revert to original" button runs: the original record back into the working
   // copy, as one step of the history.
   void RevertToOriginal();
+
+  // As narrow as the scrolling part allows, and never narrower than the bar under it, which
+  // the layout does not see.
+  QSize minimumSizeHint() const override;
 
   // Draws `listed`, the average ratings of the players the table shows, over the chart.
   void ShowListedAverage(const ListedRatings& listed);
@@ -85,6 +99,8 @@ class PlayerDetailsForm final : public QScrollArea {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
   bool viewportEvent(QEvent* event) override;
 
  private:
@@ -113,10 +129,13 @@ class PlayerDetailsForm final : public QScrollArea {
   void BuildSaveButton();
   // Laying the widgets out (details_form_layout.cpp).
   void Assemble();
-  void AddNamesSection(QVBoxLayout* column) const;
-  QWidget* RolesSection() const;
+  void AddNamesSection(QVBoxLayout* column);
+  QWidget* RolesSection();
   void AddPhysicalSection(QVBoxLayout* column) const;
-  QWidget* SkillsSection() const;
+  QWidget* SkillsSection();
+  // On a narrow form the names take one column, the roles two and the chart goes under the
+  // sliders, so that no select, slider or legend is cut.
+  void Reflow(int width);
   QWidget* SaveRow() const;
   // Puts the bar of figures and the save button under the scrolling part.
   void PlaceBar();
@@ -152,6 +171,11 @@ class PlayerDetailsForm final : public QScrollArea {
   void Retire(std::string_view why);
   // Why the form may not save now, if it may not: the key of the text that says so.
   std::optional<std::string_view> Refusal() const;
+  // The text of a Refusal.
+  QString RefusalText(std::string_view key) const;
+  // Ctrl+S belongs to the window's save command, which is disabled while the form refuses;
+  // the form's own key then takes it, so that Ctrl+S still says why.
+  void UpdateOwnSaveKey();
   // The shown player with the values of the widgets.
   models::Player EditedPlayer() const;
 
@@ -188,8 +212,15 @@ class PlayerDetailsForm final : public QScrollArea {
   QLabel* averageRating_ = nullptr;
   QLabel* maxAverage_ = nullptr;
   QPushButton* saveButton_ = nullptr;
+  QShortcut* saveKey_ = nullptr;
   RatingsChart* chart_ = nullptr;
   QWidget* bar_ = nullptr;  // under the scrolling part, always in sight
+  QGridLayout* roleGrid_ = nullptr;
+  std::array<QWidget*, 3> roleCells_{};
+  QGridLayout* nameGrid_ = nullptr;
+  std::array<QWidget*, 2> nameCells_{};
+  QBoxLayout* skillsRow_ = nullptr;
+  bool narrow_ = false;
   QPushButton* revertButton_ = nullptr;
   QLabel* changedBytesNote_ = nullptr;
   std::vector<Validated> validated_;

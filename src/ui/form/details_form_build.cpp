@@ -226,15 +226,17 @@ void PlayerDetailsForm::BuildSaveButton() {
   saveButton_->setDefault(true);
   saveButton_->setCursor(Qt::PointingHandCursor);
   connect(saveButton_, &QPushButton::clicked, this, &PlayerDetailsForm::Save);
-  auto* saveShortcut = new QShortcut(QKeySequence::Save, this);
-  connect(saveShortcut, &QShortcut::activated, this, &PlayerDetailsForm::Save);
+  saveKey_ = new QShortcut(QKeySequence::Save, this);
+  connect(saveKey_, &QShortcut::activated, this, &PlayerDetailsForm::Save);
   revertButton_ = new QPushButton(LabelText("revert_to_original_label"));
   revertButton_->setObjectName(QStringLiteral("revertButton"));
   revertButton_->setEnabled(false);
   connect(revertButton_, &QPushButton::clicked, this, &PlayerDetailsForm::RevertToOriginal);
   changedBytesNote_ =
       MakeLabel(QStringLiteral("changedBytesNote"), LabelText("changed_bytes_note"), false);
-  changedBytesNote_->setWordWrap(true);
+  // One line beside the title, however long its text; the whole text is in the tooltip.
+  changedBytesNote_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  changedBytesNote_->setToolTip(LabelText("changed_bytes_note"));
   changedBytesNote_->setVisible(false);
   // Once another file is chosen this form's player may be gone or elsewhere.
   connect(&session_, &EditorSession::fileChosen, this, [this] {
@@ -242,8 +244,10 @@ void PlayerDetailsForm::BuildSaveButton() {
     revertButton_->setEnabled(false);
   });
   connect(&session_, &EditorSession::changesFound, this, &PlayerDetailsForm::ShowChanges);
+  connect(&session_, &EditorSession::loadFailed, this, &PlayerDetailsForm::UpdateOwnSaveKey);
   // Nothing is saved while long work reads or writes the database.
   connect(&session_.work(), &LongWork::busyChanged, this, [this](bool busy) {
+    UpdateOwnSaveKey();
     if (Refusal()) return;
     saveButton_->setEnabled(!busy);
     saveButton_->setToolTip(busy ? LabelText("work_busy_tip") : QString());
@@ -253,7 +257,8 @@ void PlayerDetailsForm::BuildSaveButton() {
       ShowChanges();
     }
   });
-  if (!session_.ListIsCurrent()) Retire(kListNotCurrentKey);
+  if (const auto refusal = Refusal()) Retire(*refusal);
+  UpdateOwnSaveKey();
 }
 
 }  // namespace ui

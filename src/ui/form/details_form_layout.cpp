@@ -126,8 +126,13 @@ void PlayerDetailsForm::Assemble() {
   formLayout->setContentsMargins(12, 12, 12, 12);
   formLayout->setSpacing(8);
 
-  formLayout->addWidget(SectionTitle("detailsHeader", "player_details_label"));
-  formLayout->addWidget(changedBytesNote_);
+  // The note on bytes no field shows sits beside the title, so that nothing under it moves
+  // between players that have it and players that do not.
+  auto* titleRow = new QHBoxLayout;
+  titleRow->setSpacing(12);
+  titleRow->addWidget(SectionTitle("detailsHeader", "player_details_label"));
+  titleRow->addWidget(changedBytesNote_, 1);
+  formLayout->addWidget(Cell(titleRow));
   AddNamesSection(formLayout);
   formLayout->addWidget(RedDivider("dividerContainer", "redLine"));
   formLayout->addWidget(SectionTitle("roleHeader", "player_roles_label"));
@@ -145,35 +150,66 @@ void PlayerDetailsForm::Assemble() {
   bar_->setObjectName(QStringLiteral("saveBar"));
   bar_->setAttribute(Qt::WA_StyledBackground);
   auto* barLayout = new QVBoxLayout(bar_);
-  barLayout->setContentsMargins(12, 6, 12, 6);
+  barLayout->setContentsMargins(8, 6, 8, 6);
   barLayout->addWidget(Centred(SaveRow()));
   PlaceBar();
 }
 
-void PlayerDetailsForm::AddNamesSection(QVBoxLayout* column) const {
+void PlayerDetailsForm::AddNamesSection(QVBoxLayout* column) {
   column->addWidget(EqualGrid(
       "topFieldsContainer", 4,
       {TopCell("begin_label", beginLabel_), TopCell("id_label", idLabel_),
        TopCell("number_label", numberEntry_), TopCell("position_label", positionLabel_)}));
-  column->addWidget(
-      EqualGrid("nameGrid", 2,
-                {FormCell("nameDetails1", {{"surname_digits_label", surNameDigitsLabel_},
-                                           {"full_name_digits_label", fullNameDigitsLabel_},
-                                           {"nationality_label", nationalitySelect_}}),
-                 FormCell("nameDetails2", {{"surname_label", surNameEntry_},
-                                           {"full_name_label", fullNameEntry_},
-                                           {"nation_of_birth_label", nationOfBirthSelect_}})}));
+  nameCells_ = {FormCell("nameDetails1", {{"surname_digits_label", surNameDigitsLabel_},
+                                          {"full_name_digits_label", fullNameDigitsLabel_},
+                                          {"nationality_label", nationalitySelect_}}),
+                FormCell("nameDetails2", {{"surname_label", surNameEntry_},
+                                          {"full_name_label", fullNameEntry_},
+                                          {"nation_of_birth_label", nationOfBirthSelect_}})};
+  QWidget* grid = EqualGrid("nameGrid", 2, {nameCells_.begin(), nameCells_.end()});
+  nameGrid_ = qobject_cast<QGridLayout*>(grid->layout());
+  column->addWidget(grid);
 }
 
-QWidget* PlayerDetailsForm::RolesSection() const {
-  return EqualGrid(
-      "roleGrid", 3,
-      {FormCell("roleDetails",
-                {{"role_1_label", roleSelects_[0]}, {"role_2_label", roleSelects_[1]}}),
-       FormCell("roleDetails2",
-                {{"role_3_label", roleSelects_[2]}, {"role_4_label", roleSelects_[3]}}),
-       FormCell("roleDetails3",
-                {{"role_5_label", roleSelects_[4]}, {"role_6_label", roleSelects_[5]}})});
+QWidget* PlayerDetailsForm::RolesSection() {
+  roleCells_ = {FormCell("roleDetails",
+                         {{"role_1_label", roleSelects_[0]}, {"role_2_label", roleSelects_[1]}}),
+                FormCell("roleDetails2",
+                         {{"role_3_label", roleSelects_[2]}, {"role_4_label", roleSelects_[3]}}),
+                FormCell("roleDetails3",
+                         {{"role_5_label", roleSelects_[4]}, {"role_6_label", roleSelects_[5]}})};
+  QWidget* grid = EqualGrid("roleGrid", 3, {roleCells_.begin(), roleCells_.end()});
+  roleGrid_ = qobject_cast<QGridLayout*>(grid->layout());
+  return grid;
+}
+
+void PlayerDetailsForm::Reflow(int width) {
+  const bool narrow = width < kNarrowFormWidth;
+  if (roleGrid_ == nullptr || nameGrid_ == nullptr || skillsRow_ == nullptr || narrow == narrow_) {
+    return;
+  }
+  narrow_ = narrow;
+  const int columns = narrow ? 2 : 3;
+  for (QWidget* cell : roleCells_) roleGrid_->removeWidget(cell);
+  for (int c = 0; c < 3; ++c) roleGrid_->setColumnStretch(c, c < columns ? 1 : 0);
+  for (int i = 0; i < 3; ++i) {
+    roleGrid_->addWidget(roleCells_[static_cast<std::size_t>(i)], i / columns, i % columns,
+                         Qt::AlignTop);
+  }
+  for (QWidget* cell : nameCells_) nameGrid_->removeWidget(cell);
+  nameGrid_->setColumnStretch(1, narrow ? 0 : 1);
+  for (int i = 0; i < 2; ++i) {
+    nameGrid_->addWidget(nameCells_[static_cast<std::size_t>(i)], narrow ? i : 0, narrow ? 0 : i,
+                         Qt::AlignTop);
+  }
+  skillsRow_->setDirection(narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+  // The content's least height changed; the scroll area sizes it anew once the layout has.
+  if (QWidget* content = widget()) {
+    content->layout()->activate();
+    content->adjustSize();
+    content->resize(viewport()->width(),
+                    std::max(content->minimumSizeHint().height(), viewport()->height()));
+  }
 }
 
 void PlayerDetailsForm::AddPhysicalSection(QVBoxLayout* column) const {
@@ -209,7 +245,7 @@ void PlayerDetailsForm::AddPhysicalSection(QVBoxLayout* column) const {
                 {{"skin_label", skinColorEntry_}, {"hair_label", hairColorEntry_}})}));
 }
 
-QWidget* PlayerDetailsForm::SkillsSection() const {
+QWidget* PlayerDetailsForm::SkillsSection() {
   std::vector<QWidget*> skillCells;
   for (std::size_t column = 0; column < 3; ++column) {
     auto* box = new QVBoxLayout;
@@ -227,10 +263,11 @@ QWidget* PlayerDetailsForm::SkillsSection() const {
     skillCells.push_back(Cell(box));
   }
   // The chart of the fifteen ratings beside the sliders.
-  auto* row = new QHBoxLayout;
+  auto* row = new QBoxLayout(QBoxLayout::LeftToRight);
   row->setSpacing(14);
   row->addWidget(EqualGrid("skillsGrid", 3, skillCells), 5);
   row->addWidget(chart_, 2);
+  skillsRow_ = row;
   QWidget* section = Cell(row);
   section->setObjectName(QStringLiteral("skillsSection"));
   return section;

@@ -207,7 +207,7 @@ void PlayerDetailsForm::ShowChanges() {
 
 void PlayerDetailsForm::RevertToOriginal() {
   if (const auto refusal = Refusal()) {
-    CurrentDialogs().ShowError(mainWindow_, LabelText(*refusal));
+    CurrentDialogs().ShowError(mainWindow_, RefusalText(*refusal));
     return;
   }
   if (session_.work().Busy()) return;

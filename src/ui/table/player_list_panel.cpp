@@ -36,10 +36,11 @@ PlayerTableView* MakeTableView(PlayerTableModel* model) {
   table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
   table->setModel(model);
-  // The last column takes what is left of the pane's width; names get room of their own.
-  table->horizontalHeader()->setStretchLastSection(true);
+  // The header fits the columns to the pane's width (SetUpTableHeader); these widths serve
+  // until it first does.
   table->horizontalHeader()->setDefaultSectionSize(table->fontMetrics().averageCharWidth() * 9);
   table->setColumnWidth(0, table->fontMetrics().averageCharWidth() * 22);
+  table->setTextElideMode(Qt::ElideRight);
   return table;
 }
 

@@ -75,23 +75,32 @@ QVariant PlayerTableModel::data(const QModelIndex& index, int role) const {
       // Players changed from the original file stand out in every column.
       if (players.IsChanged(*position)) return QColor(255, 236, 179);
       return {};
-    case Qt::ToolTipRole:
-      if (!players.IsChanged(*position)) return {};
-      if (const functions::ComparisonBase* base = players.ComparedWith()) {
-        const QString name = QFileInfo(ToQString(base->path)).fileName();
-        return LabelText(base->RecordFor(*position) ? "changed_row_tip_other"
-                                                    : "changed_row_tip_missing")
-            .arg(name);
+    case Qt::ToolTipRole: {
+      // A text cut to its column's width is read whole in the tooltip.
+      QString tip = IsTextColumn(index.column())
+                        ? CellValue(players, *position, index.column()).toString()
+                        : QString();
+      if (players.IsChanged(*position)) {
+        QString changed = LabelText("changed_row_tip");
+        if (const functions::ComparisonBase* base = players.ComparedWith()) {
+          const QString name = QFileInfo(ToQString(base->path)).fileName();
+          changed = LabelText(base->RecordFor(*position) ? "changed_row_tip_other"
+                                                         : "changed_row_tip_missing")
+                        .arg(name);
+        }
+        tip += (tip.isEmpty() ? QString() : QStringLiteral("\n")) + changed;
       }
-      return LabelText("changed_row_tip");
+      if (tip.isEmpty()) return {};
+      return tip;
+    }
     default:
       return {};
   }
 }
 
 QVariant PlayerTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
-      section >= TableColumnCount()) {
+  if (orientation != Qt::Horizontal || (role != Qt::DisplayRole && role != Qt::ToolTipRole) ||
+      section < 0 || section >= TableColumnCount()) {
     return QAbstractTableModel::headerData(section, orientation, role);
   }
   return ColumnCaption(section);
@@ -194,7 +203,10 @@ bool PlayerTableModel::WaitForWork() {
       if (busy || !waitingForWork_) return;
       waitingForWork_ = false;
       disconnect(&session_.work(), &LongWork::busyChanged, this, nullptr);
-      Refresh();
+      // The work's ending runs after this signal and may still change the database (a write's
+      // commit): the refresh, which may start a worker reading it, waits until that is done.
+      QMetaObject::invokeMethod(
+          this, [this] { Refresh(); }, Qt::QueuedConnection);
     });
   }
   return true;

@@ -11,6 +11,8 @@ namespace ui {
 struct TableState {
   // QHeaderView::saveState of the table's header; empty until the table was first built.
   QByteArray header;
+  // Whether the user set a column's width; until then the columns are fitted to the table.
+  bool userWidths = false;
   PlayerFilter filter;
 };
 

@@ -114,7 +114,30 @@ constexpr TextRow kTexts[] = {
     {"csv_saved#one", "Saved %1 player to %2", "Salvato %1 giocatore in %2"},
     {"folder_not_shown", "No file browser could be started. The file is here:\n%1",
      "Non è stato possibile avviare un gestore di file. Il file si trova qui:\n%1"},
+    {"folder_browser_failed",
+     "The file browser could not show the folder (%1). The file is here:\n%2",
+     "Il gestore di file non ha potuto mostrare la cartella (%1). Il file si trova qui:\n%2"},
+    {"err_browser_ended", "%1 ended with status %2", "%1 è terminato con lo stato %2"},
+    {"show_saved_nothing_tip", "Nothing saved yet: save a player or a CSV file first",
+     "Ancora niente di salvato: salva prima un giocatore o un file CSV"},
     {"copy_path", "Copy path", "Copia percorso"},
+    // The working copy that cannot be written, and the window's save command.
+    {"read_only_bar",
+     "This file can be read but not saved: %1 (%2). The commands that write it stay off; the "
+     "CSV exports still work.",
+     "Questo file può essere letto ma non salvato: %1 (%2). I comandi che lo scrivono restano "
+     "disattivati; le esportazioni CSV funzionano."},
+    {"read_only_tip", "This file can be read but not saved: %1",
+     "Questo file può essere letto ma non salvato: %1"},
+    {"folder_read_only_bar",
+     "The folder of %1 cannot be written (%2): saves write into the file in place, without a "
+     "copy to fall back on, so a save cut short can leave it incomplete.",
+     "La cartella di %1 non è scrivibile (%2): i salvataggi scrivono direttamente nel file, "
+     "senza una copia di riserva, quindi un salvataggio interrotto può lasciarlo incompleto."},
+    {"save_player_label", "Save Player", "Salva giocatore"},
+    {"save_no_player_tip", "Open a player to save it", "Apri un giocatore per salvarlo"},
+    {"save_nothing_tip", "Nothing to save: the form holds no edits",
+     "Niente da salvare: il modulo non contiene modifiche"},
     {"path_copied", "Path copied to the clipboard: %1", "Percorso copiato negli appunti: %1"},
     {"err_reading_file", "Error reading file: %1", "Errore nella lettura del file: %1"},
     {"err_invalid_header", "Invalid file format - expected DMFIv1.0 header",
@@ -291,6 +314,20 @@ constexpr TextRow kTexts[] = {
      "so none of them is applied",
      "%1 righe hanno questo ID; un file che non elenca tutti i giocatori nell'ordine dell'elenco "
      "si abbina per ID, quindi nessuna viene applicata"},
+    {"warn_read_as_windows1252", "the file is not valid UTF-8, so it was read as Windows-1252",
+     "il file non è UTF-8 valido, quindi è stato letto come Windows-1252"},
+    {"rule_id_changed_by_spreadsheet",
+     "%1; the spreadsheet may have changed this Id; open the Id column as text, or use the .xlsx "
+     "workbook",
+     "%1; il foglio di calcolo potrebbe aver cambiato questo ID; apri la colonna Id come testo, "
+     "oppure usa la cartella di lavoro .xlsx"},
+    {"rule_id_of_another_player", "a spreadsheet writes the Id %1 of another player this way",
+     "un foglio di calcolo scrive così l'ID %1 di un altro giocatore"},
+    {"rule_utf8_read_as_windows1252",
+     "\"%1\" is \"%2\" in UTF-8 read as Windows-1252: the spreadsheet opened the file as "
+     "Windows-1252; export it with --bom, or use the .xlsx workbook",
+     "\"%1\" è \"%2\" in UTF-8 letto come Windows-1252: il foglio di calcolo ha aperto il file "
+     "come Windows-1252; esportalo con --bom, oppure usa la cartella di lavoro .xlsx"},
     {"err_no_database", "no database is open", "nessun database è aperto"},
     {"err_work_running", "the database is busy with other work; try again when it has finished",
      "il database è occupato da un altro lavoro; riprova quando è terminato"},
@@ -504,13 +541,15 @@ constexpr TextRow kTexts[] = {
      "write\nCtrl+Shift+Z, Ctrl+Y\tRedo\nCtrl+Shift+C\tCopy player values\nCtrl+Shift+V\tPaste "
      "values\nCtrl+Page Up, Ctrl+Page Down\tPrevious, next player\nCtrl+F\tSearch by name, Id or "
      "#position\nDown, "
-     "Enter\tFrom the search to its first match\nEscape\tClear the search\nCtrl+Q\tQuit\nF1\t"
+     "Enter\tFrom the search to its first match\nEscape\tClear the search\nCtrl+Shift+D\tShow or "
+     "hide the changes\nCtrl+Q\tQuit\nF1\t"
      "This list",
      "Ctrl+O\tApri un database\nCtrl+S\tSalva il giocatore del modulo\nCtrl+Z\tAnnulla l'ultima "
      "scrittura\nCtrl+Maiusc+Z, Ctrl+Y\tRipeti\nCtrl+Maiusc+C\tCopia valori del "
      "giocatore\nCtrl+Maiusc+V\tIncolla valori\nCtrl+Pag su, Ctrl+Pag giù\tGiocatore "
      "precedente, successivo\nCtrl+F\tCerca per nome, ID o #posizione\nGiù, "
-     "Invio\tDalla ricerca al primo risultato\nEsc\tSvuota la ricerca\nCtrl+Q\tEsci\nF1\t"
+     "Invio\tDalla ricerca al primo risultato\nEsc\tSvuota la ricerca\nCtrl+Maiusc+D\tMostra o "
+     "nasconde le modifiche\nCtrl+Q\tEsci\nF1\t"
      "Questo elenco"},
     {"about_label", "&About Golvara Player Editor", "&Informazioni su Golvara Player Editor"},
     {"about_title", "About", "Informazioni"},
@@ -526,6 +565,30 @@ constexpr TextRow kTexts[] = {
     {"redone_step", "Redone: %1", "Ripetuto: %1"},
     {"history_label", "History", "Cronologia"},
     {"history_opened", "File as opened", "File come aperto"},
+    {"history_close", "Close", "Chiudi"},
+    {"view_menu", "&View", "&Visualizza"},
+    {"changes_label", "Changes", "Modifiche"},
+    {"changes_field_label", "Field:", "Campo:"},
+    {"changes_all_fields", "All fields", "Tutti i campi"},
+    {"changes_column_position", "#", "#"},
+    {"changes_column_player", "Player", "Giocatore"},
+    {"changes_column_id", "Id", "Id"},
+    {"changes_column_field", "Field", "Campo"},
+    {"changes_column_original", "Original", "Originale"},
+    {"changes_column_current", "Now", "Attuale"},
+    {"changes_summary", "%1 of %2", "%1 di %2"},
+    {"changes_fields", "%1 changed fields", "%1 campi modificati"},
+    {"changes_fields#one", "%1 changed field", "%1 campo modificato"},
+    {"changes_shown", "%1 shown", "%1 mostrati"},
+    {"changes_shown#one", "%1 shown", "%1 mostrato"},
+    {"changes_none", "No player differs from the original file.",
+     "Nessun giocatore differisce dal file originale."},
+    {"changes_unknown", "The changes are not known: the original file could not be compared.",
+     "Le modifiche non sono note: il file originale non è stato confrontato."},
+    {"changes_failed", "The changes could not be listed: %1",
+     "Impossibile elencare le modifiche: %1"},
+    {"changes_no_file", "No database is open.", "Nessun database aperto."},
+    {"work_listing_changes", "Listing the changes…", "Elenco delle modifiche…"},
     {"filter_changed_only", "Changed only", "Solo modificati"},
     {"table_count_changed", ", %1 changed", ", %1 modificati"},
     {"table_count_changed#one", ", %1 changed", ", %1 modificato"},

@@ -132,7 +132,8 @@ void ImportCsv(QWidget* window, EditorSession& session,
 }
 
 void ExportListedCsv(QWidget* window, EditorSession& session,
-                     const std::vector<std::uint32_t>& positions) {
+                     const std::vector<std::uint32_t>& positions,
+                     const std::function<void(const std::string&)>& saved) {
   if (!session.ListIsCurrent()) return;
   const QFileInfo database(ToQString(session.currentFilename()));
   const QString suggested =
@@ -154,13 +155,14 @@ void ExportListedCsv(QWidget* window, EditorSession& session,
       [players, positions, path, error](WorkProgress&) {
         *error = functions::ExportCsvOf(*players, positions, path);
       },
-      [guard, error, count, path] {
+      [guard, error, count, path, saved] {
         if (!guard) return;
         if (*error) {
           CurrentDialogs().ShowError(guard, ShownMessage(**error));
           return;
         }
         ShowStatus(guard, PluralText("listed_saved", count, {CountNumber(count), ToQString(path)}));
+        if (saved) saved(path);
       },
       !IsLarge(count));
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 class QWidget;
@@ -22,9 +23,11 @@ void ImportCsv(QWidget* window, EditorSession& session,
                const std::function<bool()>& settleUnsaved = {});
 
 // Asks where to save (starting in the database's folder) and writes the CSV of the players at
-// `positions`, in that order, in the export's format; says in the status bar what was saved.
+// `positions`, in that order, in the export's format; says in the status bar what was saved
+// and gives its path to `saved`.
 void ExportListedCsv(QWidget* window, EditorSession& session,
-                     const std::vector<std::uint32_t>& positions);
+                     const std::vector<std::uint32_t>& positions,
+                     const std::function<void(const std::string&)>& saved = {});
 
 // Shows `text` in the window's status bar, when the window is a main window.
 void ShowStatus(QWidget* window, const QString& text);

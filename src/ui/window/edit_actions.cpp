@@ -39,6 +39,8 @@ void InstallMenuBar(QMainWindow* mainWindow, const EditorCommands& commands,
   }
   recent->setEnabled(!recentFiles.isEmpty());
   file->addSeparator();
+  file->addAction(commands.save);
+  file->addSeparator();
   file->addAction(commands.exportCsv);
   file->addAction(commands.exportListedCsv);
   file->addAction(commands.importCsv);
@@ -65,6 +67,9 @@ void InstallMenuBar(QMainWindow* mainWindow, const EditorCommands& commands,
   edit->addSeparator();
   edit->addAction(commands.previousPlayer);
   edit->addAction(commands.nextPlayer);
+  QMenu* view = bar->addMenu(LabelText("view_menu"));
+  view->setObjectName(QStringLiteral("viewMenu"));
+  view->addAction(commands.changes);
   QMenu* tools = bar->addMenu(LabelText("tools_menu"));
   tools->setObjectName(QStringLiteral("toolsMenu"));
   tools->addAction(commands.checkDatabase);

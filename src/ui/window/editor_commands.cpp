@@ -9,6 +9,7 @@
 #include "ui/text/messages.h"
 #include "ui/text/step_names.h"
 #include "ui/window/editor_session.h"
+#include "ui/window/write_access.h"
 
 namespace ui {
 
@@ -46,6 +47,8 @@ EditorCommands::EditorCommands(const EditorSession& session, QObject* parent)
       compareOriginal(MakeAction(this, "compareOriginalAction", "compare_original_label")),
       showSavedFile(MakeAction(this, "showSavedFileAction", "show_saved_file_label",
                                ThemeIcon("folder-open", "folder", QStyle::SP_DirOpenIcon))),
+      save(MakeAction(this, "saveAction", "save_player_label",
+                      ThemeIcon("document-save", "media-floppy", QStyle::SP_DialogSaveButton))),
       undo(MakeAction(this, "undoAction", "undo_label")),
       redo(MakeAction(this, "redoAction", "redo_label")),
       history(MakeAction(this, "historyAction", "history_label")),
@@ -55,6 +58,7 @@ EditorCommands::EditorCommands(const EditorSession& session, QObject* parent)
       pasteValues(MakeAction(this, "pasteValuesAction", "paste_values_label")),
       previousPlayer(MakeAction(this, "previousPlayerAction", "previous_player_label")),
       nextPlayer(MakeAction(this, "nextPlayerAction", "next_player_label")),
+      changes(MakeAction(this, "changesAction", "changes_label")),
       checkDatabase(MakeAction(this, "checkDatabaseAction", "check_database_label")),
       quit(MakeAction(this, "quitAction", "quit_label")),
       shortcuts(MakeAction(this, "shortcutsAction", "shortcuts_label")),
@@ -62,11 +66,16 @@ EditorCommands::EditorCommands(const EditorSession& session, QObject* parent)
       session_(session) {
   setObjectName(QStringLiteral("editorCommands"));
   open->setShortcut(QKeySequence::Open);
+  save->setShortcut(QKeySequence::Save);
+  save->setEnabled(false);
+  showSavedFile->setEnabled(false);
   quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
   quit->setMenuRole(QAction::QuitRole);
   about->setMenuRole(QAction::AboutRole);
   shortcuts->setShortcut(QKeySequence::HelpContents);
   undo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+  changes->setCheckable(true);
+  changes->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D));
   redo->setShortcuts(
       {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
   // With Shift: Ctrl+C and Ctrl+V stay the text entries' own.
@@ -110,7 +119,6 @@ void EditorCommands::UpdateEnabled() {
     revertSelection->setEnabled(false);
     revertSelection->setToolTip(LabelText("revert_compare_tip"));
   }
-  showSavedFile->setEnabled(current);
   // Copying asks about unsaved edits, whose save writes.
   copyValues->setEnabled(current && idle);
   copyValues->setToolTip(busyTip.isEmpty() ? LabelText("copy_values_tip") : busyTip);
@@ -124,16 +132,27 @@ void EditorCommands::UpdateEnabled() {
   // The check only reads, but not while other work may be about to change the document.
   checkDatabase->setEnabled(session_.PlayerCount() > 0 && idle);
   checkDatabase->setToolTip(busyTip.isEmpty() ? checkDatabase->text() : busyTip);
+  // A working copy that cannot be written takes nothing in; the CSV exports write elsewhere.
+  const QString readOnly = WriteRefusalText(session_);
+  if (!readOnly.isEmpty()) {
+    for (QAction* action : {importCsv, revertSelection, bulkEdit, applyPatch, pasteValues}) {
+      action->setEnabled(false);
+      action->setToolTip(readOnly);
+    }
+  }
   open->setEnabled(idle);
   open->setToolTip(busyTip.isEmpty() ? open->text() : busyTip);
   // Undo and Redo name the step they would take back or do again.
   const WriteHistory& steps = session_.history();
-  undo->setEnabled(steps.CanUndo() && idle);
+  const bool writable = readOnly.isEmpty();
+  undo->setEnabled(steps.CanUndo() && idle && writable);
   undo->setText(steps.CanUndo() ? LabelWith("undo_step", {StepText(steps.ToUndo().name)})
                                 : LabelText("undo_label"));
-  redo->setEnabled(steps.CanRedo() && idle);
+  redo->setEnabled(steps.CanRedo() && idle && writable);
   redo->setText(steps.CanRedo() ? LabelWith("redo_step", {StepText(steps.ToRedo().name)})
                                 : LabelText("redo_label"));
+  undo->setToolTip(readOnly);
+  redo->setToolTip(readOnly);
 }
 
 }  // namespace ui

@@ -19,7 +19,9 @@ class EditorCommands final : public QObject {
 
  public:
   // Follows `session`: the exports, the import and the edits work while the listed players
-  // come from the chosen file, undo and redo while the history has a step to take.
+  // come from the chosen file, undo and redo while the history has a step to take; the
+  // commands that write the working copy never while it cannot be written. Save and Show saved
+  // file are the window's to enable.
   EditorCommands(const EditorSession& session, QObject* parent);
 
   QAction* const open;
@@ -32,6 +34,9 @@ class EditorCommands final : public QObject {
   // Only while the marks compare with another database.
   QAction* const compareOriginal;
   QAction* const showSavedFile;
+  // The open player's save (Ctrl+S); the window keeps it enabled while the form it shows has
+  // edits it may save.
+  QAction* const save;
   QAction* const undo;
   QAction* const redo;
   QAction* const history;
@@ -43,6 +48,8 @@ class EditorCommands final : public QObject {
   // Open the previous or next row of the table, in its current order.
   QAction* const previousPlayer;
   QAction* const nextPlayer;
+  // Checkable: whether the changes panel is shown.
+  QAction* const changes;
   // Tools: lists what a save would refuse of the stored values, and repeated keys.
   QAction* const checkDatabase;
   QAction* const quit;

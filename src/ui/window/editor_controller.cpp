@@ -27,10 +27,12 @@
 #include "ui/text/counts.h"
 #include "ui/text/messages.h"
 #include "ui/text/step_names.h"
+#include "ui/window/changes_panel.h"
 #include "ui/window/csv_transfer.h"
 #include "ui/window/editor_commands.h"
 #include "ui/window/editor_session.h"
 #include "ui/window/editor_tab.h"
+#include "ui/window/file_location.h"
 #include "ui/window/health_check_runner.h"
 #include "ui/window/long_work.h"
 #include "ui/window/patch_commands.h"
@@ -39,6 +41,9 @@
 namespace ui {
 
 namespace {
+
+// The changes panel's height when first shown, in pixels.
+constexpr int kChangesPanelHeight = 210;
 
 void ShowRefusal(QWidget* window, const char* key, const functions::Error& error) {
   CurrentDialogs().ShowError(window, LabelText(key).arg(ShownMessage(error)));
@@ -52,12 +57,70 @@ EditorController::EditorController(QMainWindow* window, EditorSession& session)
       session_(session),
       patches_(new PatchCommands(window, session, [this] { return SettleUnsavedEdits(); })) {
   setObjectName(QStringLiteral("editorController"));
+  // Nothing of a newly opened file was saved yet, unless its working copy holds changes.
+  connect(&session_, &EditorSession::fileChosen, this, [this] {
+    savedFile_.clear();
+    UpdateSaveCommands();
+  });
+  // The changes are known when the file is in, or once it was compared in the background.
+  const auto keptChanges = [this] {
+    if (savedFile_.empty() && session_.players() && session_.players()->ChangedCount() > 0) {
+      Saved(session_.toModifyFilename());
+    }
+  };
+  connect(&session_, &EditorSession::changesFound, this, keptChanges);
+  connect(&session_, &EditorSession::loaded, this, keptChanges);
+  connect(&session_, &EditorSession::recordsWritten, this,
+          [this] { Saved(session_.toModifyFilename()); });
+  connect(&session_, &EditorSession::loaded, this, &EditorController::UpdateSaveCommands);
+  connect(&session_, &EditorSession::loadFailed, this, &EditorController::UpdateSaveCommands);
+  connect(&session_.work(), &LongWork::busyChanged, this, &EditorController::UpdateSaveCommands);
   health_ = new HealthCheckRunner(
       window, session, [this](std::size_t position) { return tab_ && tab_->OpenPlayer(position); });
 }
 
 void EditorController::SetEditorTab(EditorTab* tab) {
   tab_ = tab;
+  if (tab_ == nullptr) return;
+  connect(tab_, &EditorTab::formShown, this, [this] {
+    if (PlayerDetailsForm* form = ShownForm()) {
+      connect(form, &PlayerDetailsForm::unsavedChanged, this, &EditorController::UpdateSaveCommands,
+              Qt::UniqueConnection);
+    }
+    UpdateSaveCommands();
+  });
+  if (PlayerDetailsForm* form = ShownForm()) {
+    connect(form, &PlayerDetailsForm::unsavedChanged, this, &EditorController::UpdateSaveCommands,
+            Qt::UniqueConnection);
+  }
+}
+
+void EditorController::Saved(const std::string& file) {
+  savedFile_ = file;
+  UpdateSaveCommands();
+}
+
+void EditorController::UpdateSaveCommands() {
+  if (!commands_) return;
+  QString why;
+  PlayerDetailsForm* form = ShownForm();
+  if (form == nullptr) {
+    why = LabelText("save_no_player_tip");
+  } else if (const auto refusal = form->SaveRefusal()) {
+    why = *refusal;
+  } else if (!form->HasUnsavedEdits()) {
+    why = LabelText("save_nothing_tip");
+  }
+  commands_->save->setEnabled(why.isEmpty());
+  commands_->save->setToolTip(why.isEmpty() ? commands_->save->text() : why);
+  const bool saved = !savedFile_.empty() && session_.players() != nullptr;
+  commands_->showSavedFile->setEnabled(saved);
+  commands_->showSavedFile->setToolTip(saved ? ToQString(savedFile_)
+                                             : LabelText("show_saved_nothing_tip"));
+}
+
+void EditorController::SaveShownForm() {
+  if (PlayerDetailsForm* form = ShownForm()) form->Save();
 }
 
 void EditorController::Connect(EditorCommands& commands) {
@@ -70,6 +133,7 @@ void EditorController::Connect(EditorCommands& commands) {
   on(commands.exportListedCsv, &EditorController::ExportListedCsv);
   on(commands.importCsv, &EditorController::ImportCsv);
   on(commands.showSavedFile, &EditorController::ShowSavedFile);
+  on(commands.save, &EditorController::SaveShownForm);
   on(commands.undo, &EditorController::Undo);
   on(commands.redo, &EditorController::Redo);
   on(commands.history, &EditorController::ShowHistory);
@@ -86,6 +150,36 @@ void EditorController::Connect(EditorCommands& commands) {
   on(commands.about, &EditorController::ShowAbout);
   connect(commands.quit, &QAction::triggered, window_, &QWidget::close);
   patches_->Connect(commands);
+  connect(commands.changes, &QAction::triggered, this, &EditorController::ShowChanges);
+  if (changes_) {
+    commands.changes->setChecked(!changes_->isHidden());
+    connect(changes_, &ChangesPanel::shownChanged, commands.changes, &QAction::setChecked);
+    changes_->Retranslate();
+  }
+  UpdateSaveCommands();
+}
+
+void EditorController::ShowChanges(bool shown) {
+  if (!changes_) {
+    if (!shown) return;
+    changes_ = new ChangesPanel(window_, session_,
+                                [this](std::size_t position) { return OpenPlayer(position); });
+    window_->addDockWidget(Qt::BottomDockWidgetArea, changes_);
+    if (commands_) {
+      connect(changes_, &ChangesPanel::shownChanged, commands_->changes, &QAction::setChecked);
+    }
+  }
+  const bool first = shown && changes_->isHidden() && !changes_->property("sized").toBool();
+  changes_->SetShown(shown);
+  // The first time, low enough to leave the form most of the window's height.
+  if (first) {
+    changes_->setProperty("sized", true);
+    window_->resizeDocks({changes_}, {kChangesPanelHeight}, Qt::Vertical);
+  }
+}
+
+bool EditorController::OpenPlayer(std::size_t position) {
+  return tab_ && position < session_.PlayerCount() && tab_->OpenPlayer(position);
 }
 
 PlayerDetailsForm* EditorController::ShownForm() const {
@@ -204,7 +298,7 @@ void EditorController::ExportCsv() {
   session_.work().Run(
       LabelText("work_exporting").arg(QFileInfo(ToQString(output)).fileName()), false,
       [players, output, error](WorkProgress&) {
-        *error = functions::ExportToCsvAndOpen(players->Players(), output);
+        *error = functions::ExportToCsv(players->Players(), output);
       },
       [this, output, error, count] {
         if (*error) {
@@ -213,12 +307,17 @@ void EditorController::ExportCsv() {
         }
         RememberWritten(ToQString(output));
         ShowStatus(PluralText("csv_saved", count, {CountNumber(count), ToQString(output)}));
+        Saved(output);
+        ShowFileLocation(window_, output);
       },
       !IsLarge(count));
 }
 
 void EditorController::ExportListedCsv() {
-  if (tab_) ui::ExportListedCsv(window_, session_, tab_->ListedPlayers());
+  if (tab_) {
+    ui::ExportListedCsv(window_, session_, tab_->ListedPlayers(),
+                        [this](const std::string& path) { Saved(path); });
+  }
 }
 
 void EditorController::ImportCsv() {
@@ -226,17 +325,8 @@ void EditorController::ImportCsv() {
 }
 
 void EditorController::ShowSavedFile() {
-  functions::Status error =
-      functions::OpenFileLocation(functions::DirectoryPart(session_.currentFilename()));
-  if (!error) return;
-  // No file browser could be started: say where the file is and offer its path.
-  functions::LogLine(functions::Format("Could not open file location: %v", {*error}));
-  const QString path = ToQString(session_.toModifyFilename().empty() ? session_.currentFilename()
-                                                                     : session_.toModifyFilename());
-  if (CurrentDialogs().OfferPathCopy(window_, LabelWith("folder_not_shown", {path}))) {
-    QGuiApplication::clipboard()->setText(path);
-    ShowStatus(LabelWith("path_copied", {path}));
-  }
+  if (savedFile_.empty()) return;
+  ShowFileLocation(window_, savedFile_);
 }
 
 void EditorController::ShowStatus(const QString& message) {

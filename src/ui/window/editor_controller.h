@@ -14,6 +14,7 @@ class QMainWindow;
 
 namespace ui {
 
+class ChangesPanel;
 class EditorCommands;
 class EditorSession;
 class EditorTab;
@@ -48,9 +49,16 @@ class EditorController final : public QObject {
   // Saves the CSV of the rows of the table as it stands, filtered and sorted.
   void ExportListedCsv();
   void ImportCsv();
-  // Opens the folder of the chosen file; when no file browser can be started, a dialog says
-  // where the working copy is and offers to copy its path to the clipboard.
+  // Opens the folder of the file saved last (see SavedFile); when no file browser can be
+  // started, or it fails soon after, a dialog says where that file is and offers to copy its
+  // path to the clipboard.
   void ShowSavedFile();
+  // Saves the player of the form shown, as its Save button does.
+  void SaveShownForm();
+  // The file "Show saved file" shows: the CSV exported last, else the working copy once a
+  // write went into it since the file was opened or it holds changes from before; empty until
+  // then (the command is disabled).
+  const std::string& SavedFile() const { return savedFile_; }
   // Undoes the last write in effect, or redoes the next undone one, after settling unsaved
   // edits of a player it writes; a refusal is shown in a dialog.
   void Undo();
@@ -79,6 +87,11 @@ class EditorController final : public QObject {
   // Rebuilds an open history dialog, and the health check's, in the active language (after a
   // language switch).
   void RetranslateHistory();
+  // Shows or hides the changes panel beside the window.
+  void ShowChanges(bool shown);
+  // Opens the player at `position` in the form as a click on its row does, after the
+  // unsaved-edits question; false when that was cancelled (nothing changed then).
+  bool OpenPlayer(std::size_t position);
 
   // Settles the unsaved edits of the details form shown, if any (see SettleUnsavedEdits); the
   // second asks only when that form's player is one of `positions`.
@@ -88,6 +101,10 @@ class EditorController final : public QObject {
  private:
   PlayerDetailsForm* ShownForm() const;
   void ShowStatus(const QString& message);
+  // Enables Save for a form that may save edits and Show saved file once something was saved,
+  // each with its reason in the tooltip when disabled.
+  void UpdateSaveCommands();
+  void Saved(const std::string& file);
   void OpenNeighbour(int step);
 
   QMainWindow* window_;
@@ -95,8 +112,10 @@ class EditorController final : public QObject {
   QPointer<EditorTab> tab_;
   QPointer<EditorCommands> commands_;
   QPointer<QDialog> history_;
+  std::string savedFile_;
   std::shared_ptr<const CopiedValues> copied_;
   PatchCommands* patches_;
+  QPointer<ChangesPanel> changes_;
   HealthCheckRunner* health_ = nullptr;
 };
 

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QMetaMethod>
 #include <QPointer>
+#include <QThreadPool>
 
 #include <algorithm>
 
@@ -49,6 +50,7 @@ EditorSession::LoadOutcome EditorSession::TakeOpened(const std::string& path,
   }
   currentFilename_ = path;
   toModifyFilename_ = outcome.toModifyFilename;
+  writeAccess_ = functions::CheckWriteAccess(toModifyFilename_);
   // Forms built for the previous list must not save into whatever comes next.
   ++loadGeneration_;
   history_.Clear();
@@ -189,7 +191,9 @@ constexpr std::int64_t kBytesPerPlayer = 128;
 // What a write in the background carries from this thread to the worker and back.
 struct EditorSession::BackgroundWrite {
   std::vector<functions::RecordWrite> writes;
-  // The records as they were before the write, in the order of the prepared writes.
+  // The records as they were before the write, in the order of the prepared writes; kept only
+  // for a new step (an undo or redo has them in its step already).
+  bool keepBefore = true;
   std::vector<models::Bytes> before;
   std::optional<functions::Result<functions::PlayerDatabase::PreparedWrite>> prepared;
   functions::Status refused;
@@ -268,7 +272,7 @@ void EditorSession::RunWrite(std::shared_ptr<BackgroundWrite> job,
         prepare(*job);
         if (job->refused || job->writes.empty()) return;
         job->prepared = players->PrepareWrite(std::move(job->writes));
-        if (!*job->prepared || (*job->prepared)->changedOnDisk) return;
+        if (!*job->prepared || (*job->prepared)->changedOnDisk || !job->keepBefore) return;
         for (const functions::RecordWrite& w : (*job->prepared)->writes) {
           const std::span<const std::uint8_t> record = players->Record(w.position);
           job->before.emplace_back(record.begin(), record.end());
@@ -284,6 +288,7 @@ void EditorSession::RunWrite(std::shared_ptr<BackgroundWrite> job,
           // first, is done here.
           job->before.clear();
           for (const functions::RecordWrite& w : prepared->writes) {
+            if (!job->keepBefore) break;
             const std::span<const std::uint8_t> record = players_->Record(w.position);
             job->before.emplace_back(record.begin(), record.end());
           }
@@ -295,6 +300,10 @@ void EditorSession::RunWrite(std::shared_ptr<BackgroundWrite> job,
         }
         job->writes = std::move(prepared->writes);
         commit(*job);
+        // What the step did not take (an undo's new records, a million of them) takes longer
+        // to free than a frame lasts: another thread frees it.
+        QThreadPool::globalInstance()->start(
+            [leftovers = std::make_shared<BackgroundWrite>(std::move(*job))] {});
         done(std::nullopt);
       },
       !IsLarge(players_->Count()));
@@ -337,6 +346,8 @@ void EditorSession::PlanStepInBackground(StepName name, StepPlan plan, Done done
       [this, name = std::move(name)](BackgroundWrite& written) mutable {
         HistoryStep step;
         step.name = std::move(name);
+        step.positions.reserve(written.writes.size());
+        step.after.reserve(written.writes.size());
         for (functions::RecordWrite& w : written.writes) {
           step.positions.push_back(w.position);
           step.after.push_back(std::move(w.bytes));
@@ -368,6 +379,7 @@ void EditorSession::MoveInBackground(bool forward, Done done) {
     return;
   }
   auto job = std::make_shared<BackgroundWrite>();
+  job->keepBefore = false;
   const functions::PlayerDatabase* players = players_.get();
   const HistoryStep* step = forward ? &history_.ToRedo() : &history_.ToUndo();
   RunWrite(

@@ -12,6 +12,7 @@
 
 #include "document/document.h"
 #include "format/player.h"
+#include "sys/safe_write.h"
 #include "ui/window/long_work.h"
 #include "ui/window/write_history.h"
 
@@ -49,6 +50,8 @@ class EditorSession final : public QObject {
   const std::string& currentFilename() const { return currentFilename_; }
   // The working copy beside it, which saves write into.
   const std::string& toModifyFilename() const { return toModifyFilename_; }
+  // Whether saves can write the working copy, and how, as found when it was opened.
+  const functions::WriteAccess& writeAccess() const { return writeAccess_; }
   // The chosen file whose players are listed; empty when none are.
   const std::string& loadedFilename() const { return loadedFilename_; }
   // Counts the files chosen so far; a details form refuses to save once it moved on.
@@ -130,6 +133,7 @@ class EditorSession final : public QObject {
   std::string currentFilename_;
   std::string toModifyFilename_;
   std::string loadedFilename_;
+  functions::WriteAccess writeAccess_;
   std::uint64_t loadGeneration_ = 0;
   std::uint64_t documentSerial_ = 0;
   WriteHistory history_;

@@ -4,7 +4,6 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPointer>
-#include <QSplitter>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -20,9 +19,11 @@
 #include "ui/table/player_table_view.h"
 #include "ui/window/edit_actions.h"
 #include "ui/window/editor_session.h"
+#include "ui/window/editor_split.h"
 #include "ui/window/editor_toolbar.h"
 #include "ui/window/unsaved_edits.h"
 #include "ui/window/view_state.h"
+#include "ui/window/write_access.h"
 
 namespace ui {
 
@@ -44,20 +45,6 @@ QStackedWidget* MakeDetailsPane() {
   return rightContent;
 }
 
-QSplitter* MakeSplit(QWidget* left, QWidget* right) {
-  auto* split = new QSplitter(Qt::Horizontal);
-  split->setObjectName(QStringLiteral("split"));
-  split->setChildrenCollapsible(false);
-  split->addWidget(left);
-  split->addWidget(right);
-  // The table and its filter bar take two fifths.
-  // The table starts with a quarter of the width; the divider can be dragged.
-  split->setStretchFactor(0, 1);
-  split->setStretchFactor(1, 3);
-  split->setSizes({1000, 3000});
-  return split;
-}
-
 }  // namespace
 
 // Opens rows of the table in the details pane. A click, Enter, or moving the cursor with the
@@ -66,9 +53,10 @@ QSplitter* MakeSplit(QWidget* left, QWidget* right) {
 // again (then it is scrolled into sight). It watches the widgets of its tab, which outlive it.
 class EditorTab::RowOpener final : public QObject {
  public:
-  RowOpener(QWidget* mainWindow, EditorSession& session, ViewState& view, PlayerTableModel* model,
-            PlayerTableView* table, QStackedWidget* rightContent)
-      : mainWindow_(mainWindow),
+  RowOpener(EditorTab* tab, QWidget* mainWindow, EditorSession& session, ViewState& view,
+            PlayerTableModel* model, PlayerTableView* table, QStackedWidget* rightContent)
+      : tab_(tab),
+        mainWindow_(mainWindow),
         session_(session),
         view_(view),
         model_(model),
@@ -262,8 +250,10 @@ class EditorTab::RowOpener final : public QObject {
                 if (window) window->setWindowModified(unsaved);
               });
     }
+    emit tab_->formShown();
   }
 
+  EditorTab* tab_;
   QPointer<QWidget> mainWindow_;
   EditorSession& session_;
   ViewState& view_;
@@ -284,8 +274,8 @@ EditorTab::EditorTab(QWidget* mainWindow, EditorSession& session, ViewState& vie
   model_ = left.model;
   table_ = left.list;
   QStackedWidget* rightContent = MakeDetailsPane();
-  opener_ =
-      std::make_unique<RowOpener>(mainWindow, session, view, left.model, left.list, rightContent);
+  opener_ = std::make_unique<RowOpener>(this, mainWindow, session, view, left.model, left.list,
+                                        rightContent);
   AddTableActions(left.list, commands);
   // A rebuild of the window (a language switch) opens the player that was open.
   const std::int64_t open = view.openPosition;
@@ -297,7 +287,14 @@ EditorTab::EditorTab(QWidget* mainWindow, EditorSession& session, ViewState& vie
   auto* column = new QVBoxLayout(this);
   column->addWidget(MakeTitleLabel(session));
   column->addWidget(MakeEditorToolbar(commands));
-  column->addWidget(MakeSplit(left.panel, rightContent), 1);
+  // Whether the working copy can be written is said above the form, for the whole opening.
+  auto* right = new QWidget;
+  right->setObjectName(QStringLiteral("detailsColumn"));
+  auto* rightColumn = new QVBoxLayout(right);
+  rightColumn->setContentsMargins(0, 0, 0, 0);
+  rightColumn->addWidget(MakeWriteAccessBar(session));
+  rightColumn->addWidget(rightContent, 1);
+  column->addWidget(new EditorSplit(left.panel, right, view), 1);
 }
 
 EditorTab::~EditorTab() = default;

@@ -51,6 +51,10 @@ class EditorTab final : public QWidget {
   // Builds the open player's form again from the stored record, dropping edits in it.
   void ReloadOpenForm();
 
+ signals:
+  // The details pane shows another form, or the prompt.
+  void formShown();
+
  private:
   class RowOpener;
 

@@ -23,9 +23,11 @@ QPushButton* ActionButton(const char* objectName, QAction* action) {
   auto* button = new QPushButton(action->icon(), action->text());
   button->setObjectName(QString::fromLatin1(objectName));
   button->setEnabled(action->isEnabled());
+  button->setToolTip(action->toolTip());
   QObject::connect(button, &QPushButton::clicked, action, &QAction::trigger);
   QObject::connect(action, &QAction::changed, button, [button, action] {
     button->setEnabled(action->isEnabled());
+    button->setToolTip(action->toolTip());
     button->setText(action->text());
     button->setIcon(action->icon());
   });

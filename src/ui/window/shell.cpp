@@ -117,6 +117,7 @@ void EditorWindow::ShowMultiTabInterface() {
   auto* commands = new EditorCommands(*session_, content);
   // Ctrl+O opens a file from every tab.
   content->addAction(commands->open);
+  content->addAction(commands->save);
   QWidget* languageContainer = MakeLanguageBar();
 
   auto* tabs = new QTabWidget;

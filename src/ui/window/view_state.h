@@ -16,6 +16,8 @@ struct ViewState {
   TableState table;
   // The search text exactly as typed.
   std::string searchText;
+  // The table's width where the user dragged the divider, -1 until then (see EditorSplit).
+  int tableWidth = -1;
 };
 
 }  // namespace ui

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QThreadPool>
+
 #include <cstddef>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,12 +45,12 @@ struct HistoryStep {
 class WriteHistory final {
  public:
   void Push(HistoryStep step) {
-    steps_.resize(applied_);
+    DropFrom(applied_);
     steps_.push_back(std::move(step));
     applied_ = steps_.size();
   }
   void Clear() {
-    steps_.clear();
+    DropFrom(0);
     applied_ = 0;
   }
   bool CanUndo() const { return applied_ > 0; }
@@ -62,6 +66,17 @@ class WriteHistory final {
   std::size_t Applied() const { return applied_; }
 
  private:
+  // Drops the steps from `first` on. A step of a million records takes longer to free than a
+  // frame lasts, so another thread frees them.
+  void DropFrom(std::size_t first) {
+    if (first >= steps_.size()) return;
+    auto dropped = std::make_shared<std::vector<HistoryStep>>(
+        std::make_move_iterator(steps_.begin() + static_cast<std::ptrdiff_t>(first)),
+        std::make_move_iterator(steps_.end()));
+    steps_.resize(first);
+    QThreadPool::globalInstance()->start([dropped = std::move(dropped)] {});
+  }
+
   std::vector<HistoryStep> steps_;
   std::size_t applied_ = 0;
 };
