@@ -156,6 +156,10 @@ void BM_SearchKeystroke100k(benchmark::State& state) {
                            QStringLiteral("zzq")};
   const QString& word = typed[state.range(0)];
   const QString shorter = word.left(word.size() - 1);
+  // The first search decodes the names on another thread: the keystrokes timed search them.
+  search->setText(word);
+  ui::SessionOf(window.get()).work().WaitIdle();
+  ShowRows(list);
   bool longer = true;
   for (auto _ : state) {
     search->setText(longer ? word : shorter);
@@ -178,6 +182,8 @@ void BM_SearchKeystrokeOpenPlayer100k(benchmark::State& state) {
   const QString word = QStringLiteral("ma");
   const QString shorter = word.left(1);
   search->setText(word);
+  ui::SessionOf(window.get()).work().WaitIdle();
+  ShowRows(list);
   list->setCurrentIndex(list->model()->index(list->model()->rowCount() / 2, 0));
   ShowRows(list);
   bool longer = false;
@@ -417,7 +423,7 @@ int MemoryChild(const std::string& file) {
   settle(table);
   const Memory filtered = ReadMemory();
   const functions::PlayerNames& names = session.players()->Names();
-  const std::size_t namesBytes = names.Text().size() + names.Ends().size_bytes();
+  const std::size_t namesBytes = names.MemoryBytes();
   std::printf("%ld %ld %ld %ld %ld %ld %ld %zu\n", empty.rss, loaded.rss, loaded.peak, searched.rss,
               sorted.rss, filtered.rss, filtered.peak, namesBytes);
   return 0;
