@@ -573,7 +573,7 @@ constexpr TextRow kTexts[] = {
     {"changes_all_fields", "All fields", "Tutti i campi"},
     {"changes_column_position", "#", "#"},
     {"changes_column_player", "Player", "Giocatore"},
-    {"changes_column_id", "Id", "Id"},
+    {"changes_column_id", "ID", "ID"},
     {"changes_column_field", "Field", "Campo"},
     {"changes_column_original", "Original", "Originale"},
     {"changes_column_current", "Now", "Attuale"},
