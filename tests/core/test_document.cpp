@@ -53,6 +53,38 @@ TEST(RecordIndexTest, AgreesWithTheReaderOnAwkwardDatabases) {
   }
 }
 
+// The compact places a file read only to walk its list keeps must give each record where the
+// index finds it: across blocks, records 64 KB apart or more, and the turn from the
+// start-marker records to the alternate ones (which lie earlier in the file).
+TEST(RecordIndexTest, PlacesAgreeWithTheIndex) {
+  std::vector<Bytes> files;
+  for (std::uint64_t seed = 1; seed <= 6; ++seed) {
+    files.push_back(testgen::Generate(testgen::Options::Awkward(seed, 300)).bytes);
+  }
+  Bytes image;
+  for (int i = 0; i < 200; ++i) {
+    testgen::RecordSpec spec;
+    spec.alternate = i % 7 == 3;
+    spec.id = {0x01, static_cast<std::uint8_t>(i)};
+    spec.surname = Bytes(5, 0x41);
+    spec.fullName = Bytes(9, 0x42);
+    // Two long records, each a step over 16 bits from the one before.
+    if (i == 70 || i == 150) spec.middle = Bytes(70'000, 0x20);
+    const Bytes record = testgen::BuildRecord(spec);
+    image.insert(image.end(), record.begin(), record.end());
+  }
+  files.push_back(testgen::WithHeader(image));
+  for (std::size_t f = 0; f < files.size(); ++f) {
+    const std::vector<functions::RecordIndexEntry> index = functions::BuildRecordIndex(files[f]);
+    const functions::RecordPlaces places = functions::ListRecordPlaces(files[f]);
+    ASSERT_EQ(places.size(), index.size()) << "file " << f;
+    for (std::size_t i = 0; i < index.size(); ++i) {
+      EXPECT_EQ(places[i].start, index[i].Start()) << "file " << f << " player " << i;
+      EXPECT_EQ(places[i].length, index[i].length) << "file " << f << " player " << i;
+    }
+  }
+}
+
 TEST(RecordIndexTest, ShortRecordsLeaveTheFieldsTheyCannotHoldEmpty) {
   // A 50-byte record whose names reach past the first part: no roles, codes or year.
   testgen::RecordSpec spec;
