@@ -449,13 +449,14 @@ constexpr TextRow kTexts[] = {
      "not applied, as another change of this player was refused or in conflict",
      "non applicata, perché un'altra modifica di questo giocatore è stata rifiutata o è in "
      "conflitto"},
-    // The code tables as the messages name them.
-    {"table_Positions", "Positions", "Ruoli"},
-    {"table_PlayerTypes", "PlayerTypes", "Tipologie giocatore"},
-    {"table_Nations", "Nations", "Nazioni"},
-    {"table_SkinType", "SkinType", "Pelle"},
-    {"table_HairType", "HairType", "Capelli"},
-    {"table_FootPreference", "FootPreference", "Piede preferito"},
+    // The code tables as the message about an unknown code names them, after what they list
+    // (Positions holds the player types, PlayerTypes the roles).
+    {"table_Positions", "player types", "delle tipologie giocatore"},
+    {"table_PlayerTypes", "roles", "dei ruoli"},
+    {"table_Nations", "nations", "delle nazioni"},
+    {"table_SkinType", "skin colours", "dei colori della pelle"},
+    {"table_HairType", "hair colours", "dei colori dei capelli"},
+    {"table_FootPreference", "preferred feet", "dei piedi preferiti"},
     {"search_placeholder", "Search player name...", "Cerca nome giocatore..."},
     {"col_full_name", "Full Name", "Nome completo"},
     {"col_surname", "Surname", "Cognome"},
@@ -637,7 +638,7 @@ constexpr TextRow kTexts[] = {
     {"changes_all_fields", "All fields", "Tutti i campi"},
     {"changes_column_position", "#", "#"},
     {"changes_column_player", "Player", "Giocatore"},
-    {"changes_column_id", "Id", "Id"},
+    {"changes_column_id", "ID", "ID"},
     {"changes_column_field", "Field", "Campo"},
     {"changes_column_original", "Original", "Originale"},
     {"changes_column_current", "Now", "Attuale"},
