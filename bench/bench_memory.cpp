@@ -1,6 +1,6 @@
 // Peak memory of loading a large generated database the way the editor does.
 //
-//   golvara-bench-memory [--players N] [--file PATH]
+//   golvara-bench-memory [--players N] [--file PATH] [--document-only]
 //
 // Without --file it generates a database of N players (default 1,000,000) into a temporary
 // folder. Each step runs in a child process of its own, so that the generator's memory never
@@ -15,7 +15,8 @@
 //             player;
 //   read      functions::ReadWholeFile and functions::ExtractPlayersFromFile; the same limit.
 // The limits apply to the growth of the peak over what the process held before loading (a
-// few MB of code and libraries).
+// few MB of code and libraries). --document-only leaves out the other two, which hold a Player
+// of about 750 bytes per player (7.5 GB for ten million).
 
 #include <spawn.h>
 #include <sys/resource.h>
@@ -204,6 +205,7 @@ bool PrepareFile(std::size_t players, std::string& file, std::filesystem::path& 
 int main(int argc, char** argv) {
   std::size_t players = 1'000'000;
   std::string file;
+  bool documentOnly = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--generate" || arg == "--measure") {
@@ -221,6 +223,8 @@ int main(int argc, char** argv) {
       }
     } else if (arg == "--file" && i + 1 < argc) {
       file = argv[++i];
+    } else if (arg == "--document-only") {
+      documentOnly = true;
     } else {
       return Usage("unknown or incomplete option");
     }
@@ -233,8 +237,10 @@ int main(int argc, char** argv) {
   if (!PrepareFile(players, file, dir)) return 1;
   std::fflush(stdout);
   bool ok = RunSelf({"--measure", "document", file});
-  ok = RunSelf({"--measure", "load", file}) && ok;
-  ok = RunSelf({"--measure", "read", file}) && ok;
+  if (!documentOnly) {
+    ok = RunSelf({"--measure", "load", file}) && ok;
+    ok = RunSelf({"--measure", "read", file}) && ok;
+  }
   std::filesystem::remove_all(dir);
   return ok ? 0 : 1;
 }

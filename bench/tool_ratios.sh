@@ -6,11 +6,13 @@
 # Generates a database of PLAYERS players (default 1,000,000; seed 2026), its export, the
 # export with one rating changed in every row, and a working copy with one field changed in
 # every player, and the patch of that working copy's changes without its "# player" lines (a
-# million lines); then runs each command and md5sum of what that command reads, one after the
+# million lines); then runs each command (the five reading commands, the patch's and the bulk
+# edit's dry runs) and md5sum of what that command reads, one after the
 # other, RUNS times (environment, default 5), and prints for each command its least CPU time
 # (user + system), the wall time of that run, its largest peak resident set, md5sum's least CPU
 # time, their ratio against the goal, and the memory limit (what the command reads plus 64 MB).
-# The exit status is 1 when a command misses a goal.
+# The exit status is 1 when a command misses a goal. The same figures go to WORK-FOLDER/results.tsv
+# (command, CPU s, wall s, peak KB, md5sum CPU s), which bench/ten_times.sh reads.
 #
 # Build both programs in Release first (cmake --preset bench). CPU time is the measure: the
 # machine is shared, so wall times vary with the load.
@@ -49,7 +51,10 @@ if [[ ! -f "$edited" ]]; then
 fi
 if [[ ! -f "$work/diff/players_updated.fdi" ]]; then
   mkdir -p "$work/diff"
-  cp "$db" "$diffdb"
+  # A second name for the same file where the filesystem allows it: nothing writes the chosen
+  # file (the working copy is replaced by renaming), and at ten million players the copy
+  # would cost 1.3 GB of disk.
+  ln -f "$db" "$diffdb" 2>/dev/null || cp "$db" "$diffdb"
   "$cli" import-csv "$diffdb" "$edited" >/dev/null 2>&1
 fi
 
@@ -67,6 +72,7 @@ commands=(
   "import-csv unchanged|2.5|$csv|$db $csv|$cli import-csv $db $csv --dry-run"
   "import-csv changed|4.0|$edited|$db $edited|$cli import-csv $db $edited --dry-run"
   "apply --dry-run|4.0|$db $patch|$db $patch|$cli apply $db $patch --dry-run"
+  "bulk Speed+=1|2.0|$db|$db|$cli bulk $db Speed+=1 --dry-run"
 )
 
 declare -A cpu wall peak md5
@@ -95,10 +101,12 @@ for ((r = 0; r < runs; ++r)); do
       wall[$name]=$e
     fi
     if [[ -z "${peak[$name]:-}" ]] || ((k > ${peak[$name]})); then peak[$name]=$k; fi
+    rm -f "$work/out.csv"
   done
 done
 
 failed=0
+: >"$work/results.tsv"
 printf "%s players, %s runs, least CPU time of each (user + system)\n" "$players" "$runs"
 printf "%-22s %7s %7s %9s %9s %11s %9s %s\n" command "CPU s" "wall s" "peak MB" "md5 CPU s" \
   "ratio/goal" "limit MB" result
@@ -114,6 +122,8 @@ for entry in "${commands[@]}"; do
         limit, ok ? "pass" : "FAIL"
     }')
   echo "$line"
+  printf "%s\t%s\t%s\t%s\t%s\n" "$name" "${cpu[$name]}" "${wall[$name]}" "${peak[$name]}" \
+    "${md5[$name]}" >>"$work/results.tsv"
   [[ $line == *FAIL ]] && failed=1
 done
 exit $failed

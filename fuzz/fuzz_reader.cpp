@@ -75,6 +75,12 @@ void CheckIndex(const std::vector<Player>& players, const Bytes& file) {
   FUZZ_CHECK(index.size() == players.size(), "the index holds " + std::to_string(index.size()) +
                                                  " records, the reader " +
                                                  std::to_string(players.size()));
+  const functions::RecordPlaces places = functions::ListRecordPlaces(file);
+  FUZZ_CHECK(places.size() == index.size(), "the places and the index count apart");
+  for (std::size_t i = 0; i < index.size(); ++i) {
+    FUZZ_CHECK(places[i].start == index[i].Start() && places[i].length == index[i].length,
+               "the places and the index put record " + std::to_string(i) + " apart");
+  }
   const functions::PlayerNames names(file, index);
   for (std::size_t i = 0; i < players.size(); ++i) {
     const std::vector<std::string> diff = indexcheck::Diff(index[i], players[i]);

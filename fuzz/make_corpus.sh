@@ -57,3 +57,18 @@ printf '\x55' | dd of="$work/b_updated.fdi" bs=1 seek=120 conv=notrunc status=no
 { sed 's/$/\r/; s/Speed: [0-9]* ->/Speed: 1 ->/' "$out/patch-edits.patch"
   printf '#1 BC0200:0000 SurName: "a ""b"" " -> x\r\n#3 not a change\r\n'; } \
   > "$out/patch-hand-edited.patch"
+
+# Workbooks for the workbook target, of the same database: the tool's own (inline texts), and,
+# where the spreadsheet programs are installed, Gnumeric's and LibreOffice's saves of it (shared
+# texts, other prefixes and attributes).
+rm -f "$out"/workbook-*.xlsx
+"$cli" export-xlsx "$db" -o "$out/workbook-export.xlsx" 2>/dev/null
+if command -v ssconvert >/dev/null; then
+  ssconvert "$out/workbook-export.xlsx" "$out/workbook-gnumeric.xlsx" 2>/dev/null
+fi
+if command -v soffice >/dev/null; then
+  mkdir -p "$work/lo" "$work/home"
+  HOME=$work/home soffice --headless --convert-to xlsx --outdir "$work/lo" \
+    "$out/workbook-export.xlsx" >/dev/null 2>&1
+  cp "$work/lo/workbook-export.xlsx" "$out/workbook-libreoffice.xlsx"
+fi

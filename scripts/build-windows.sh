@@ -78,9 +78,13 @@ echo "Qt for Windows: $qt"
 mkdir -p "$qt/translations"
 cp /usr/share/qt6/translations/qtbase_it.qm "$qt/translations/"
 
+# The workbook's libraries (static, linked into the programs), from Debian's sources too.
+sheets_pc=$(GOLVARA_WINDOWS_CACHE=$cache bash scripts/build-sheets-windows.sh)
+
 # --- The editor, the command-line tool and the window's tests.
 cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-w64-x86_64.cmake" \
   -DCMAKE_BUILD_TYPE=Release -DGOLVARA_QT_PREFIX="$qt" -DGOLVARA_SHARED_RUNTIME=ON \
+  -DGOLVARA_BUILD_SHEETS=ON -DGOLVARA_SHEETS_PREFIX="${sheets_pc%/lib/pkgconfig}" \
   -DGOLVARA_GTEST_SOURCE=/usr/src/googletest >/dev/null
 nice -n 10 cmake --build "$build" -j "$jobs" \
   --target golvara-editor golvara-cli golvara-ui-tests golvara-ui-screenshot

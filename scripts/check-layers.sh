@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the core's layering: each sub-library of src/core includes only itself and those
-# below it (sys <- format <- document <- patch <- csv), the window's library includes only itself and
-# the core, and no source in the tree
+# below it (sys <- format <- document <- patch <- csv), the workbook's library (src/sheets) only
+# itself and the core, which never includes it; the window's library includes only itself, the
+# workbook's and the core, and no source in the tree
 # reaches another file through "..". Prints every offending line; exits 1 when there is one.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -32,12 +33,24 @@ for lib in "${!allowed[@]}"; do
     status=1
   done < <(grep -HnE '#include[[:space:]]*"[^"/]*"' "src/core/$lib"/*.h "src/core/$lib"/*.cpp 2>/dev/null)
 done
-# The window's library sits on the core: it includes itself and the core's sub-libraries,
+# The workbook's library sits on the core; the core never includes it.
+while IFS= read -r line; do
+  target=$(sed -E 's/.*#include[[:space:]]*"([^/"]+)\/.*/\1/' <<<"$line")
+  if [[ "$target" != sheets && -z "${allowed[$target]+x}" ]]; then
+    echo "$line: the workbook's library may include only sheets and the core"
+    status=1
+  fi
+done < <(grep -rHnE '#include[[:space:]]*"[^"]*/' src/sheets)
+while IFS= read -r line; do
+  echo "$line: the core may not include the workbook's library"
+  status=1
+done < <(grep -rHnE '#include[[:space:]]*"sheets/' src/core)
+# The window's library sits on the core and the workbook's: it includes those and itself,
 # never the application, the command-line tool or the tools.
 while IFS= read -r line; do
   target=$(sed -E 's/.*#include[[:space:]]*"([^/"]+)\/.*/\1/' <<<"$line")
-  if [[ "$target" != ui && -z "${allowed[$target]+x}" ]]; then
-    echo "$line: the window's library may include only ui and the core"
+  if [[ "$target" != ui && "$target" != sheets && -z "${allowed[$target]+x}" ]]; then
+    echo "$line: the window's library may include only ui, sheets and the core"
     status=1
   fi
 done < <(grep -rHnE '#include[[:space:]]*"[^"]*/' src/ui)

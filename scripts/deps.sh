@@ -7,13 +7,17 @@
 set -euo pipefail
 # The editor alone: CMake with Ninja, GCC, and Qt base, whose development package brings the
 # headers, moc and the platform plugins the window runs on; Qt's own Italian texts.
-editor=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev)
+# The workbook: libxlsxwriter writes it, minizip and expat read it (editor and tool alike).
+workbook=(pkg-config libxlsxwriter-dev libminizip-dev libexpat1-dev)
+editor=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev
+        "${workbook[@]}")
 everything=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev
             libbenchmark-dev qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev
             # the windows preset: MinGW-w64, GoogleTest's sources, wine to run the tests
-            g++-mingw-w64-x86-64-posix googletest wine64 wine
-            # the trips of the export through real spreadsheets (tests/sheets)
-            libreoffice-calc-nogui gnumeric
+            g++-mingw-w64-x86-64-posix googletest wine64 wine "${workbook[@]}"
+            # the trips of the export and the workbook through real spreadsheets (tests/sheets),
+            # and a library that edits a workbook's cells for them
+            libreoffice-calc-nogui gnumeric python3-openpyxl
             # the real file browser launcher, whose failure on a machine without a desktop the
             # tests meet
             xdg-utils)

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Cross-builds the core, the command-line tool and their tests for 64-bit Windows (the
-# `windows` preset, MinGW-w64), runs the tests under wine, and checks that golvara-cli.exe
+# Cross-builds the core, the command-line tool (with the workbook) and their tests for 64-bit
+# Windows (the `windows` preset, MinGW-w64), runs the tests under wine, and checks that golvara-cli.exe
 # gives the same bytes as the Linux golvara-cli given as the first argument (the Linux
 # golvara-gen, the second argument, makes the large database). Part of scripts/test.sh.
 set -euo pipefail
@@ -27,7 +27,9 @@ trap stop_wine EXIT
 wineserver -p >/dev/null 2>&1 </dev/null
 wine cmd /c exit >/dev/null 2>&1 </dev/null
 
-cmake --preset windows >/dev/null
+# The workbook's libraries for MinGW, from Debian's source packages (once; about 15 s).
+sheets_pc=$(bash scripts/build-sheets-windows.sh)
+cmake --preset windows -DGOLVARA_BUILD_SHEETS=ON -DGOLVARA_SHEETS_PREFIX="${sheets_pc%/lib/pkgconfig}" >/dev/null
 nice -n 10 cmake --build --preset windows -j "$jobs"
 ctest --preset windows -j "$jobs"
 echo "windows: built and tested in $((SECONDS - start)) s"
@@ -90,10 +92,20 @@ for db in sample large; do
   for side in linux windows; do cp "$work/$side/Città ß.fdi" "$work/$side/copia €.fdi"; done
   run_both "$db-apply" apply "copia €.fdi" "$db-patch.out"
   same "$db-apply: the working copy" "$work/linux/copia €_updated.fdi" "$work/windows/copia €_updated.fdi"
+  # The workbook: the same bytes from both, and an import of the set's workbook into another
+  # copy gives the same output and working copy.
+  run_both "$db-export-xlsx" export-xlsx "Città ß.fdi" -o "players €.xlsx"
+  same "$db-export-xlsx: the workbook" "$work/linux/players €.xlsx" "$work/windows/players €.xlsx"
+  run_both "$db-export-xlsx-edited" export-xlsx "Città ß_updated.fdi" -o "edited €.xlsx"
+  same "$db-export-xlsx-edited: the workbook" "$work/linux/edited €.xlsx" "$work/windows/edited €.xlsx"
+  for side in linux windows; do cp "$work/$side/Città ß.fdi" "$work/$side/altra €.fdi"; done
+  run_both "$db-import-xlsx" import "altra €.fdi" "edited €.xlsx"
+  same "$db-import-xlsx: the working copy" "$work/linux/altra €_updated.fdi" "$work/windows/altra €_updated.fdi"
   run_both "$db-set-refused" set "Città ß.fdi" "$key" Speed=150
   same "$db-set-refused: the working copy" "$work/linux/Città ß_updated.fdi" "$work/windows/Città ß_updated.fdi"
   run_both "$db-export-refused" export-csv "Città ß.fdi" -o "./Città ß.fdi"
-  rm -f "$work"/*/"Città ß_updated.fdi" "$work"/*/"players €.csv" "$work"/*/"copia €"*.fdi
+  rm -f "$work"/*/"Città ß_updated.fdi" "$work"/*/"players €.csv" "$work"/*/"copia €"*.fdi \
+    "$work"/*/*.xlsx "$work"/*/"altra €"*.fdi
 done
 echo "windows: $((SECONDS - start)) s in all"
 exit "$failed"

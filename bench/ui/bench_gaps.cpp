@@ -168,6 +168,11 @@ int main(int argc, char** argv) {
   auto* search = window->findChild<QLineEdit*>(QStringLiteral("searchEntry"));
   measure(
       "search keystroke \"m\"", [&] { search->setText(QStringLiteral("m")); }, [] { return true; });
+  // Later keystrokes, the names decoded by now: each scans them all again.
+  for (const char* text : {"ma", "mar", "maR\xC3\xAD", "x"}) {
+    measure((std::string("search keystroke, then \"") + text + "\"").c_str(),
+            [&] { search->setText(QString::fromUtf8(text)); }, [] { return true; });
+  }
   measure(
       "search cleared", [&] { search->clear(); }, [] { return true; });
   measure(

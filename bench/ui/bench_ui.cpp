@@ -9,6 +9,11 @@
 // 500 ms; a filter change under 100 ms; with it loaded (the changed-player marks included),
 // and after a search, a sort by name and a filter, the editor holds at most the file's size
 // plus 100 bytes per player more than when empty.
+//
+//   golvara-bench-ui [--players N] [Google Benchmark flags]
+//
+// --players changes the size of the large database (default 1,000,000) for the cases that
+// name a million, to see how they grow.
 // The memory is read in a child process (this program, run with --memory-child FILE), so that
 // what earlier cases left in the allocator does not count.
 
@@ -27,6 +32,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -116,6 +122,14 @@ void ShowRows(QTableView* list) {
   list->viewport()->repaint();
 }
 
+// Runs events until the window's long work (the names indexed for a search, a sort) is done:
+// a document replaced under it would be read after it was freed, which the window's own open
+// command prevents by refusing while work runs.
+void FinishWork(QMainWindow& window) {
+  ui::SessionOf(&window).work().WaitIdle();
+  QCoreApplication::processEvents();
+}
+
 // The editor window with `file` loaded.
 std::unique_ptr<QMainWindow> EditorWith(const std::string& file) {
   auto window = EmptyEditor();
@@ -142,6 +156,10 @@ void BM_SearchKeystroke100k(benchmark::State& state) {
                            QStringLiteral("zzq")};
   const QString& word = typed[state.range(0)];
   const QString shorter = word.left(word.size() - 1);
+  // The first search decodes the names on another thread: the keystrokes timed search them.
+  search->setText(word);
+  ui::SessionOf(window.get()).work().WaitIdle();
+  ShowRows(list);
   bool longer = true;
   for (auto _ : state) {
     search->setText(longer ? word : shorter);
@@ -164,6 +182,8 @@ void BM_SearchKeystrokeOpenPlayer100k(benchmark::State& state) {
   const QString word = QStringLiteral("ma");
   const QString shorter = word.left(1);
   search->setText(word);
+  ui::SessionOf(window.get()).work().WaitIdle();
+  ShowRows(list);
   list->setCurrentIndex(list->model()->index(list->model()->rowCount() / 2, 0));
   ShowRows(list);
   bool longer = false;
@@ -188,19 +208,24 @@ void BM_FirstKeystrokeAfterLoad100k(benchmark::State& state) {
   QTableView* list = PlayerList(*window);
   for (auto _ : state) {
     state.PauseTiming();
+    FinishWork(*window);
     search->clear();
     ui::SessionOf(window.get()).Load(file.path());
     state.ResumeTiming();
     search->setText(QStringLiteral("m"));
+    FinishWork(*window);
     list->viewport()->repaint();
   }
   state.counters["listed"] = static_cast<double>(list->model()->rowCount());
 }
 BENCHMARK(BM_FirstKeystrokeAfterLoad100k)->Unit(benchmark::kMillisecond);
 
+// The size of the large database, --players.
+std::size_t gLargePlayers = 1'000'000;
+
 // A million-player database whose working copy already exists, as after its first opening.
 const GeneratedFile& MillionPlayerFile() {
-  static const GeneratedFile file(1'000'000, true);
+  static const GeneratedFile file(gLargePlayers, true);
   return file;
 }
 
@@ -257,7 +282,7 @@ void BM_MemoryMillionLoaded(benchmark::State& state) {
     std::istringstream(child.readAllStandardOutput().toStdString()) >> empty >> loaded >> peak >>
         searched >> sorted >> filtered >> usedPeak >> names;
   }
-  const double players = 1'000'000.0;
+  const auto players = static_cast<double>(gLargePlayers);
   const auto fileBytes = static_cast<double>(fs::file_size(file.path()));
   const double over = static_cast<double>(loaded - empty) * 1024.0 - fileBytes;
   state.counters["file_MiB"] = fileBytes / 1048576.0;
@@ -315,10 +340,12 @@ void BM_FirstKeystrokeMillion(benchmark::State& state) {
   QTableView* list = PlayerList(*window);
   for (auto _ : state) {
     state.PauseTiming();
+    FinishWork(*window);
     search->clear();
     ui::SessionOf(window.get()).Load(file.path());
     state.ResumeTiming();
     search->setText(QStringLiteral("m"));
+    FinishWork(*window);
     list->viewport()->repaint();
   }
 }
@@ -332,9 +359,11 @@ void BM_SortMillion(benchmark::State& state) {
   QTableView* table = PlayerList(*window);
   const auto column = static_cast<int>(state.range(0));
   ui::SessionOf(window.get()).players()->Names();
+  FinishWork(*window);
   bool ascending = true;
   for (auto _ : state) {
     table->sortByColumn(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    FinishWork(*window);
     table->viewport()->repaint();
     ascending = !ascending;
   }
@@ -349,11 +378,13 @@ void BM_FilterChangeMillion(benchmark::State& state) {
   auto window = EditorWith(MillionPlayerFile().path());
   QTableView* table = PlayerList(*window);
   table->sortByColumn(14, Qt::DescendingOrder);
+  FinishWork(*window);
   auto* nationality = window->findChild<QComboBox*>(QStringLiteral("nationalityFilter"));
   const int choices[] = {nationality->findData(36), nationality->findData(31)};
   std::size_t next = 0;
   for (auto _ : state) {
     nationality->setCurrentIndex(choices[next]);
+    FinishWork(*window);
     table->viewport()->repaint();
     next = 1 - next;
   }
@@ -392,7 +423,7 @@ int MemoryChild(const std::string& file) {
   settle(table);
   const Memory filtered = ReadMemory();
   const functions::PlayerNames& names = session.players()->Names();
-  const std::size_t namesBytes = names.Text().size() + names.Ends().size_bytes();
+  const std::size_t namesBytes = names.MemoryBytes();
   std::printf("%ld %ld %ld %ld %ld %ld %ld %zu\n", empty.rss, loaded.rss, loaded.peak, searched.rss,
               sorted.rss, filtered.rss, filtered.peak, namesBytes);
   return 0;
@@ -411,6 +442,18 @@ int main(int argc, char** argv) {
   QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
                      QString::fromStdString(settings.string()));
   if (argc == 3 && std::strcmp(argv[1], "--memory-child") == 0) return MemoryChild(argv[2]);
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::strcmp(argv[i], "--players") != 0) continue;
+    gLargePlayers = std::strtoul(argv[i + 1], nullptr, 10);
+    if (gLargePlayers == 0) {
+      std::fprintf(stderr, "golvara-bench-ui: --players needs a positive whole number\n");
+      return 2;
+    }
+    // Google Benchmark must not see the two arguments.
+    for (int k = i; k + 2 <= argc; ++k) argv[k] = argv[k + 2];
+    argc -= 2;
+    break;
+  }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -19,6 +19,6 @@ int main(int argc, char** argv) {
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/golvara/golvara-editor.png")));
 
   const auto window = ui::CreateMainWindow();
-  window->show();
+  ui::ShowOnScreen(*window);
   return QApplication::exec();
 }

@@ -194,6 +194,10 @@ int RunCli(std::vector<std::string> args, std::ostream& out, std::ostream& err) 
   if (command == "diff") return RunDiff(args, out, err);
   if (command == "revert") return RunRevert(args, out, err);
   if (command == "import-csv") return RunImportCsv(args, out, err);
+#ifdef GOLVARA_WITH_SHEETS
+  if (command == "export-xlsx") return RunExportXlsx(args, out, err);
+  if (command == "import") return RunImportAny(args, out, err);
+#endif
   if (command == "apply") return RunApply(args, out, err);
   if (command == "bulk") return RunBulk(args, out, err);
   return UsageError(err, "unknown command \"" + command + "\"", kToolUsage);

@@ -1,14 +1,19 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "csv/csv_import.h"
 #include "document/document.h"
+#include "document/record_diff.h"
 #include "format/player_fields.h"
 
 namespace cli {
@@ -114,6 +119,27 @@ int RunImportCsv(const std::vector<std::string>& args, std::ostream& out, std::o
 int RunApply(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int RunBulk(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
+// How an import command reads its file into a plan: import-csv as CSV, import as CSV or
+// workbook; everything else the two share.
+struct ImportReader {
+  std::function<functions::Result<functions::ImportPlan>(
+      const functions::PlayerDatabase&, std::span<const std::uint8_t>,
+      const functions::ImportProgress&, functions::ImportKeeps)>
+      database;
+  std::function<functions::Result<functions::ImportPlan>(
+      const functions::ListedRecords&, std::span<const std::uint8_t>,
+      const functions::ImportProgress&, functions::ImportKeeps)>
+      listed;
+  std::string_view help;
+  std::string_view usage;
+  std::string_view readError;  // put before the reason a file cannot be read
+};
+int RunImport(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+              const ImportReader& reader);
+// The workbook's commands (workbook_commands.cpp), in a tool built with the workbook library.
+int RunExportXlsx(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int RunImportAny(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
 // Usage lines and help texts of the subcommands.
 inline constexpr std::string_view kExportCsvUsage =
     "usage: golvara-cli export-csv DB [-o OUT [--force]] [--bom]";
@@ -124,12 +150,17 @@ inline constexpr std::string_view kDiffUsage = "usage: golvara-cli diff DB [B] [
 inline constexpr std::string_view kRevertUsage = "usage: golvara-cli revert DB KEY...";
 inline constexpr std::string_view kImportCsvUsage =
     "usage: golvara-cli import-csv DB CSV [--dry-run] [--all-or-nothing]";
+inline constexpr std::string_view kExportXlsxUsage =
+    "usage: golvara-cli export-xlsx DB -o OUT [--force]";
+inline constexpr std::string_view kImportUsage =
+    "usage: golvara-cli import DB FILE [--dry-run] [--all-or-nothing]";
 inline constexpr std::string_view kApplyUsage =
     "usage: golvara-cli apply DB PATCH... [--dry-run] [--all-or-nothing]";
 inline constexpr std::string_view kBulkUsage =
     "usage: golvara-cli bulk DB EDIT [--where CONDITION]... [--dry-run]";
 inline constexpr std::string_view kToolUsage =
-    "usage: golvara-cli <export-csv|show|set|check|diff|revert|import-csv|apply|bulk> ... "
+    "usage: golvara-cli "
+    "<export-csv|export-xlsx|show|set|check|diff|revert|import-csv|import|apply|bulk> ... "
     "(golvara-cli --help for more)";
 
 // The --help texts of import-csv (in import_command.cpp), apply (in apply_command.cpp) and
@@ -137,6 +168,9 @@ inline constexpr std::string_view kToolUsage =
 extern const std::string_view kImportCsvHelp;
 extern const std::string_view kApplyHelp;
 extern const std::string_view kBulkHelp;
+// Those of export-xlsx and import (in workbook_commands.cpp, when the tool has the workbook).
+extern const std::string_view kExportXlsxHelp;
+extern const std::string_view kImportHelp;
 
 // The --help text of the tool (empty name) or of one subcommand.
 std::string_view HelpText(std::string_view subcommand);

@@ -18,6 +18,7 @@ usage: golvara-cli <command> [arguments]
 
 commands:
   export-csv DB [-o OUT]        write the players of DB as CSV (the editor's Save CSV file)
+  export-xlsx DB -o OUT         write them as an .xlsx workbook with lists and checks
   show DB KEY                   print every field of one player, with age and averages
   set DB KEY FIELD=VALUE...     edit one player in DB's working copy (DB stays as it is)
   check DB [--strict]           count the players, check that each re-encodes unchanged and
@@ -26,6 +27,7 @@ commands:
                                 as a patch file with --patch
   revert DB KEY...              put players back as DB holds them, in DB's working copy
   import-csv DB CSV             check a CSV file's changes, then save them into DB's working copy
+  import DB FILE                the same for a CSV file or an .xlsx workbook
   apply DB PATCH...             check the changes of patches, then save them into DB's working copy
   bulk DB EDIT [--where COND]   set, raise or lower one field of every player meeting the
                                 conditions, in DB's working copy
@@ -272,9 +274,26 @@ std::string_view HelpText(std::string_view subcommand) {
   if (subcommand == "diff") return kDiffHelp;
   if (subcommand == "revert") return kRevertHelp;
   if (subcommand == "import-csv") return kImportCsvHelp;
+#ifdef GOLVARA_WITH_SHEETS
+  if (subcommand == "export-xlsx") return kExportXlsxHelp;
+  if (subcommand == "import") return kImportHelp;
+#endif
   if (subcommand == "apply") return kApplyHelp;
   if (subcommand == "bulk") return kBulkHelp;
+#ifdef GOLVARA_WITH_SHEETS
   return kToolHelp;
+#else
+  // A tool built without the workbook does not offer its commands.
+  static const std::string help = [] {
+    std::string text(kToolHelp);
+    for (const std::string_view command : {"  export-xlsx ", "  import DB FILE "}) {
+      const std::size_t at = text.find(command);
+      if (at != std::string::npos) text.erase(at, text.find('\n', at) + 1 - at);
+    }
+    return text;
+  }();
+  return help;
+#endif
 }
 
 }  // namespace cli

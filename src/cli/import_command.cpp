@@ -65,10 +65,11 @@ example: golvara-cli import-csv players.fdi players.csv --dry-run
 namespace {
 
 // The plan of `csv` for `database`; writes the failure to `err` when there is none.
-std::optional<functions::ImportPlan> Plan(const functions::PlayerDatabase& database,
+std::optional<functions::ImportPlan> Plan(const ImportReader& reader,
+                                          const functions::PlayerDatabase& database,
                                           const models::Bytes& csv, const std::string& csvPath,
                                           std::ostream& err) {
-  auto plan = functions::PlanCsvImport(database, csv);
+  auto plan = reader.database(database, csv, {}, functions::ImportKeeps::kRecords);
   if (!plan) {
     err << "golvara-cli: " << csvPath << ": " << plan.error().message << "\n";
     return std::nullopt;
@@ -88,12 +89,13 @@ void ReportProblems(const functions::ImportPlan& plan, std::ostream& err) {
 // Makes the working copy of a database read from `db` itself. When another program made it
 // meanwhile, the copy on disk is opened instead and `plan` is made again against it.
 std::unique_ptr<functions::PlayerDatabase> MakeWorkingCopy(
-    std::unique_ptr<functions::PlayerDatabase> chosen, const models::Bytes& csv,
-    const std::string& csvPath, std::optional<functions::ImportPlan>& plan, std::ostream& err) {
+    const ImportReader& reader, std::unique_ptr<functions::PlayerDatabase> chosen,
+    const models::Bytes& csv, const std::string& csvPath,
+    std::optional<functions::ImportPlan>& plan, std::ostream& err) {
   const functions::PlayerDatabase* const read = chosen.get();
   functions::PlayerDatabase::OpenOutcome open = functions::PlayerDatabase::Open(std::move(chosen));
   if (open.error || !open.database) return OpenFailed(open.error, err);
-  if (open.database.get() != read) plan = Plan(*open.database, csv, csvPath, err);
+  if (open.database.get() != read) plan = Plan(reader, *open.database, csv, csvPath, err);
   if (!plan) return nullptr;
   return std::move(open.database);
 }
@@ -114,8 +116,8 @@ void Summary(const functions::ImportPlan& plan, bool apply, const std::string& s
 // --dry-run: the plan keeps a few changed bytes a player, and a database without a working copy
 // yet is read without the editor's index, so a million changed rows take little memory beside
 // the two files.
-int Preview(const std::string& db, std::span<const std::uint8_t> csv, const std::string& csvPath,
-            bool allOrNothing, std::ostream& out, std::ostream& err) {
+int Preview(const ImportReader& reader, const std::string& db, std::span<const std::uint8_t> csv,
+            const std::string& csvPath, bool allOrNothing, std::ostream& out, std::ostream& err) {
   std::optional<functions::ListedRecords> listed;
   std::unique_ptr<functions::PlayerDatabase> database;
   if (!functions::PathExists(functions::WorkingCopyPath(db))) {
@@ -130,8 +132,8 @@ int Preview(const std::string& db, std::span<const std::uint8_t> csv, const std:
     if (!database) return kExitFailure;
   }
   const functions::ImportKeeps keeps = functions::ImportKeeps::kChangedBytes;
-  auto plan = listed ? functions::PlanCsvImport(*listed, csv, {}, keeps)
-                     : functions::PlanCsvImport(*database, csv, {}, keeps);
+  auto plan =
+      listed ? reader.listed(*listed, csv, {}, keeps) : reader.database(*database, csv, {}, keeps);
   if (!plan) {
     err << "golvara-cli: " << csvPath << ": " << plan.error().message << "\n";
     return kExitFailure;
@@ -155,13 +157,14 @@ int Preview(const std::string& db, std::span<const std::uint8_t> csv, const std:
 
 }  // namespace
 
-int RunImportCsv(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int RunImport(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+              const ImportReader& reader) {
   const WriteArgs parsed = ParseWriteArgs(args, 2, 2);
   if (parsed.help) {
-    out << kImportCsvHelp;
+    out << reader.help;
     return kExitOk;
   }
-  if (!parsed.error.empty()) return UsageError(err, parsed.error, kImportCsvUsage);
+  if (!parsed.error.empty()) return UsageError(err, parsed.error, reader.usage);
   const std::string& db = parsed.positional[0];
   const std::string& csvPath = parsed.positional[1];
 
@@ -169,26 +172,26 @@ int RunImportCsv(const std::vector<std::string>& args, std::ostream& out, std::o
     // Only read: mapped, not copied.
     const functions::Result<functions::ReadOnlyFile> csv = functions::ReadOnlyFile::Open(csvPath);
     if (!csv) {
-      err << "Error reading CSV file: " << csv.error().message << "\n";
+      err << reader.readError << csv.error().message << "\n";
       return kExitFailure;
     }
-    return Preview(db, csv->Bytes(), csvPath, parsed.allOrNothing, out, err);
+    return Preview(reader, db, csv->Bytes(), csvPath, parsed.allOrNothing, out, err);
   }
   const functions::Result<models::Bytes> csv = functions::ReadWholeFile(csvPath);
   if (!csv) {
-    err << "Error reading CSV file: " << csv.error().message << "\n";
+    err << reader.readError << csv.error().message << "\n";
     return kExitFailure;
   }
   std::unique_ptr<functions::PlayerDatabase> database = OpenForWriting(db, err);
   if (!database) return kExitFailure;
-  std::optional<functions::ImportPlan> plan = Plan(*database, *csv, csvPath, err);
+  std::optional<functions::ImportPlan> plan = Plan(reader, *database, *csv, csvPath, err);
   if (!plan) return kExitFailure;
 
   const bool refused = plan->refusedRows > 0;
   const bool apply = !(refused && parsed.allOrNothing) && !plan->writes.empty();
   if (apply) {
     if (database->WorkingPath().empty()) {
-      database = MakeWorkingCopy(std::move(database), *csv, csvPath, plan, err);
+      database = MakeWorkingCopy(reader, std::move(database), *csv, csvPath, plan, err);
       if (!database) return kExitFailure;
     }
     if (const functions::Status status = database->WriteRecords(plan->writes)) {
@@ -205,6 +208,20 @@ int RunImportCsv(const std::vector<std::string>& args, std::ostream& out, std::o
   }
   Summary(*plan, apply, apply ? database->WorkingPath() : std::string(), err);
   return refused ? kExitUsage : kExitOk;
+}
+
+int RunImportCsv(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  static const ImportReader csv{
+      [](const functions::PlayerDatabase& database, std::span<const std::uint8_t> bytes,
+         const functions::ImportProgress& progress, functions::ImportKeeps keeps) {
+        return functions::PlanCsvImport(database, bytes, progress, keeps);
+      },
+      [](const functions::ListedRecords& records, std::span<const std::uint8_t> bytes,
+         const functions::ImportProgress& progress, functions::ImportKeeps keeps) {
+        return functions::PlanCsvImport(records, bytes, progress, keeps);
+      },
+      kImportCsvHelp, kImportCsvUsage, "Error reading CSV file: "};
+  return RunImport(args, out, err, csv);
 }
 
 }  // namespace cli

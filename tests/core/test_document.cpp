@@ -53,6 +53,82 @@ TEST(RecordIndexTest, AgreesWithTheReaderOnAwkwardDatabases) {
   }
 }
 
+// Names whose decoded length changes move the names of every later player, in their own
+// block of players and in the blocks after it: the buffer then reads as one built afresh.
+TEST(PlayerNamesTest, AnUpdateMovesTheNamesOfEveryLaterPlayer) {
+  testgen::Options options;
+  options.seed = 5;
+  options.players = 70000;
+  options.computeExpected = false;
+  Bytes file = testgen::Generate(options).bytes;
+  const std::vector<functions::RecordIndexEntry> entries = functions::BuildRecordIndex(file);
+  ASSERT_GT(entries.size(), std::size_t{65536});
+  functions::PlayerNames names(file, entries);
+  // A stored byte that decodes to more than one UTF-8 byte, and one that decodes to "Q".
+  std::uint8_t wide = 0;
+  std::uint8_t letter = 0;
+  for (unsigned b = 0; b <= 0xFF; ++b) {
+    const std::uint8_t byte[] = {static_cast<std::uint8_t>(b)};
+    const std::string decoded = functions::decodePlayerName(byte);
+    if (decoded.size() > 1 && wide == 0) wide = static_cast<std::uint8_t>(b);
+    if (decoded == "Q") letter = static_cast<std::uint8_t>(b);
+  }
+  ASSERT_NE(wide, 0);
+  ASSERT_NE(letter, 0);
+  // Wider, then narrower again, then a surname that is no longer its full name's last word.
+  const std::size_t early = 3;
+  const std::size_t late = entries.size() - 2;
+  for (const auto& [position, byte] :
+       {std::pair{early, wide}, std::pair{late, wide}, std::pair{early, letter}}) {
+    const auto place = functions::NamePlace(entries[position], functions::FieldId::SurName);
+    ASSERT_TRUE(place && place->second >= 2);
+    std::fill_n(
+        file.begin() + static_cast<std::ptrdiff_t>(entries[position].Start() + place->first),
+        place->second, byte);
+    names.Update(position, file, entries[position]);
+  }
+  const functions::PlayerNames fresh(file, entries);
+  ASSERT_EQ(names.Text(), fresh.Text());
+  for (const std::size_t i :
+       {early - 1, early, early + 1, std::size_t{65535}, std::size_t{65536}, late, late + 1}) {
+    EXPECT_EQ(names.SurName(i), fresh.SurName(i)) << i;
+    EXPECT_EQ(names.FullName(i), fresh.FullName(i)) << i;
+  }
+  EXPECT_EQ(names.SurName(early).substr(0, 2), "QQ");
+}
+
+// The compact places a file read only to walk its list keeps must give each record where the
+// index finds it: across blocks, records 64 KB apart or more, and the turn from the
+// start-marker records to the alternate ones (which lie earlier in the file).
+TEST(RecordIndexTest, PlacesAgreeWithTheIndex) {
+  std::vector<Bytes> files;
+  for (std::uint64_t seed = 1; seed <= 6; ++seed) {
+    files.push_back(testgen::Generate(testgen::Options::Awkward(seed, 300)).bytes);
+  }
+  Bytes image;
+  for (int i = 0; i < 200; ++i) {
+    testgen::RecordSpec spec;
+    spec.alternate = i % 7 == 3;
+    spec.id = {0x01, static_cast<std::uint8_t>(i)};
+    spec.surname = Bytes(5, 0x41);
+    spec.fullName = Bytes(9, 0x42);
+    // Two long records, each a step over 16 bits from the one before.
+    if (i == 70 || i == 150) spec.middle = Bytes(70'000, 0x20);
+    const Bytes record = testgen::BuildRecord(spec);
+    image.insert(image.end(), record.begin(), record.end());
+  }
+  files.push_back(testgen::WithHeader(image));
+  for (std::size_t f = 0; f < files.size(); ++f) {
+    const std::vector<functions::RecordIndexEntry> index = functions::BuildRecordIndex(files[f]);
+    const functions::RecordPlaces places = functions::ListRecordPlaces(files[f]);
+    ASSERT_EQ(places.size(), index.size()) << "file " << f;
+    for (std::size_t i = 0; i < index.size(); ++i) {
+      EXPECT_EQ(places[i].start, index[i].Start()) << "file " << f << " player " << i;
+      EXPECT_EQ(places[i].length, index[i].length) << "file " << f << " player " << i;
+    }
+  }
+}
+
 TEST(RecordIndexTest, ShortRecordsLeaveTheFieldsTheyCannotHoldEmpty) {
   // A 50-byte record whose names reach past the first part: no roles, codes or year.
   testgen::RecordSpec spec;

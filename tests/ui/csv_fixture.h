@@ -43,6 +43,10 @@ class FakeCsvDialogs final : public ui::CsvDialogs {
     suggestedTargets.push_back(suggestedPath);
     return Next(targetAnswers);
   }
+  ui::OpenFileAnswer AskWorkbookTarget(QWidget*, const QString& suggestedPath) override {
+    suggestedTargets.push_back(suggestedPath);
+    return Next(targetAnswers);
+  }
   ui::CsvReplaceAnswer AskReplaceCsv(QWidget*, const QString& path) override {
     replaceAsked.push_back(path);
     if (replaceAnswers.empty()) return ui::CsvReplaceAnswer::kCancel;

@@ -154,6 +154,9 @@ TEST_F(ChangesPanelTest, ListsTheSavedFieldsAndFollowsUndoRedoAndALanguageSwitch
   EXPECT_EQ(Summary(*this), "2 changed fields of 1 player");
   EXPECT_EQ(Get<QTableView>("changesList")->model()->headerData(5, Qt::Horizontal).toString(),
             QStringLiteral("Now"));
+  // The Id column is captioned as the player table captions it.
+  EXPECT_EQ(Get<QTableView>("changesList")->model()->headerData(2, Qt::Horizontal).toString(),
+            QStringLiteral("ID"));
   EXPECT_EQ(Get<QLabel>("changesFieldLabel")->text(), QStringLiteral("Field:"));
   EXPECT_EQ(PanelCurrentRow(), 1);
 

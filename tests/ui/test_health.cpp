@@ -105,6 +105,34 @@ TEST_F(HealthTest, ListsTheFindingsInTheInterfaceLanguage) {
   EXPECT_TRUE(Lines().empty());
 }
 
+// An unknown code names the list its field draws from in the user's words: the roles' table
+// is not the player types' one, whatever the tables are called inside.
+TEST_F(HealthTest, AnUnknownCodeNamesItsListInTheInterfaceLanguage) {
+  testgen::RecordSpec odd = Plain();
+  odd.roles[1] = 0x25;
+  odd.playerType = 0x09;
+  odd.skin = 0x1F;
+  Open({odd});
+  CheckDatabase();
+  const auto problems = [&] {
+    std::vector<std::string> texts;
+    for (const Row& line : Lines()) texts.push_back(line[1] + ": " + line[3]);
+    return texts;
+  };
+  EXPECT_EQ(problems(), (std::vector<std::string>{
+                            "Ruolo 2: la tabella dei ruoli non contiene questo codice",
+                            "Pelle: la tabella dei colori della pelle non contiene questo codice",
+                            "Tipologia giocatore: la tabella delle tipologie giocatore non "
+                            "contiene questo codice",
+                        }));
+  ChooseLanguage("EN");
+  EXPECT_EQ(problems(), (std::vector<std::string>{
+                            "Role 2: the roles table holds no such code",
+                            "Skin: the skin colours table holds no such code",
+                            "Player Type: the player types table holds no such code",
+                        }));
+}
+
 TEST_F(HealthTest, ADoubleClickOpensThePlayerAfterTheUnsavedEditsQuestion) {
   Open(Records(), 4);
   CheckDatabase();

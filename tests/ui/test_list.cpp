@@ -366,10 +366,11 @@ TEST(SimpleLowerTest, MapsEachCharacterToItsSimpleLowerCase) {
 // The search index over more names than it lowers in one block: every match, and only
 // matches, in list order, a player listed once when both names match.
 TEST(NameSearchIndexTest, FindsThePlayersOfEveryMatchAcrossItsBlocks) {
-  const testgen::Database db = testgen::Generate(testgen::Options::Awkward(3, 6000));
+  // It lowers a few thousand players' names at a time.
+  const testgen::Database db = testgen::Generate(testgen::Options::Awkward(3, 10000));
   const std::vector<functions::RecordIndexEntry> entries = functions::BuildRecordIndex(db.bytes);
   const functions::PlayerNames names(db.bytes, entries);
-  ASSERT_GT(names.Text().size(), std::size_t{1} << 17);
+  ASSERT_GT(names.size(), std::size_t{9000});
   const ui::NameSearchIndex index(names);
   std::vector<std::uint32_t> everyone(names.size());
   for (std::size_t i = 0; i < everyone.size(); ++i) everyone[i] = static_cast<std::uint32_t>(i);

@@ -257,15 +257,15 @@ TEST_F(ShellTest, ButtonsMenusAndKeysAreOneActionPerCommand) {
     const char* action;
   };
   const Button buttons[] = {
-      {"openFileButton", "openFileAction"},         {"downloadButton", "exportCsvAction"},
-      {"listedCsvButton", "exportListedCsvAction"}, {"importCsvButton", "importCsvAction"},
-      {"folderButton", "showSavedFileAction"},
+      {"openFileButton", "openFileAction"},   {"downloadButton", "exportCsvAction"},
+      {"xlsxButton", "exportXlsxAction"},     {"listedCsvButton", "exportListedCsvAction"},
+      {"importCsvButton", "importCsvAction"}, {"folderButton", "showSavedFileAction"},
   };
   for (const Button& b : buttons) {
     SCOPED_TRACE(b.button);
     auto* action = Get<QAction>(b.action);
     auto* button = Get<QPushButton>(b.button);
-    EXPECT_EQ(button->text(), action->text());
+    EXPECT_EQ(button->text(), action->iconText());
     action->setEnabled(false);
     EXPECT_FALSE(button->isEnabled());
     action->setEnabled(true);

@@ -21,6 +21,7 @@
 #include "csv/messages.h"
 #include "form_fixture.h"
 #include "format/player_fields.h"
+#include "sheets/messages.h"
 #include "sys/file_browser.h"
 #include "ui/dialogs/dialogs.h"
 #include "ui/text/counts.h"
@@ -276,6 +277,9 @@ int HighestPlaceholder(const std::string& text) {
 
 TEST_F(TextsTest, EveryMessageTheCoreCanGiveIsShownInBothLanguages) {
   std::vector<const functions::MessageFormat*> all = functions::CoreMessages();
+  for (const functions::MessageFormat* format : golvara::sheets::SheetsMessages()) {
+    all.push_back(format);
+  }
   for (const functions::MessageFormat* format : ui::WindowMessages()) all.push_back(format);
   std::set<std::string_view> ids;
   // A cause that reads the same in any language, and arguments without words.

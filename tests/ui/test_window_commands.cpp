@@ -350,6 +350,42 @@ TEST_F(WindowCommandsTest, AWorkingCopyThatCannotBeWrittenIsSaidAndNothingWrites
   }
 }
 
+// A folder (or file system) that is read-only before any working copy was made: the database
+// opens as it is, said in the bar, and nothing can write it.
+TEST_F(WindowCommandsTest, ADatabaseWhoseWorkingCopyCannotBeMadeOpensReadOnly) {
+  ChooseLanguage("EN");
+  const std::string folder = Path("read-only");
+  ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+  const std::string chosen = folder + "/players.fdi";
+  const std::string working = folder + "/players_updated.fdi";
+  WriteFile(chosen, Database({Plain(), PlainRecord(2, "Bianchi", "Luca Bianchi")}));
+  ::chmod(dir_.path().toLocal8Bit().constData(), 0755);
+  ::chmod(chosen.c_str(), 0444);
+  ::chmod(folder.c_str(), 0555);
+  {
+    AsNobody nobody;
+    if (!nobody.ok()) GTEST_SKIP() << "cannot act as uid 65534";
+    OpenThroughDialog(chosen);
+    EXPECT_TRUE(TakeDialogs().empty());
+    ASSERT_NE(Session().players(), nullptr);
+    EXPECT_EQ(Session().players()->Count(), 2u);
+    auto* bar = Get<QLabel>("writeAccessBar");
+    EXPECT_TRUE(bar->isVisibleTo(window_.get()));
+    EXPECT_EQ(bar->text().toStdString(),
+              "This file can be read but not saved: " + working +
+                  " (permission denied)."
+                  " The commands that write it stay off; the CSV exports "
+                  "still work.");
+    for (const char* name : {"importCsvAction", "bulkEditAction", "revertSelectionAction"}) {
+      EXPECT_FALSE(Action(name)->isEnabled()) << name;
+    }
+    ClickRow(1);
+    EXPECT_FALSE(In<QPushButton>("saveButton")->isEnabled());
+  }
+  ::chmod(folder.c_str(), 0755);
+  EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(working)));
+}
+
 #endif
 
 }  // namespace

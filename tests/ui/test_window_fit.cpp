@@ -51,6 +51,17 @@ TEST_F(FormTest, TheWindowFitsTheScreen) {
   EXPECT_NE(window->statusBar(), nullptr);
 }
 
+// The offscreen screen (800 x 600) is smaller than the window's size, so the window opens
+// maximized and its status bar stays on the screen.
+TEST_F(FormTest, OnASmallScreenTheWindowOpensMaximized) {
+  const auto window = ui::CreateMainWindow();
+  ASSERT_LT(QGuiApplication::primaryScreen()->availableGeometry().height(), ui::kWindowHeight);
+  ui::ShowOnScreen(*window);
+  Flush();
+  EXPECT_TRUE(window->isMaximized());
+  EXPECT_TRUE(window->isVisible());
+}
+
 TEST_F(FormTest, At1024x768TheSaveBarIsInSightAndNothingScrollsSideways) {
 #if defined(_WIN32)
   GTEST_SKIP() << "under wine the offscreen platform measures text in other fonts than "

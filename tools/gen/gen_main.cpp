@@ -132,6 +132,9 @@ int main(int argc, char** argv) {
   }
   if (output.empty()) return UsageError("no output file given (-o OUT.fdi)");
 
+  // Only the bytes are written: the decoded players the tests compare with would take about
+  // 1.6 KB a player (16 GB for ten million).
+  options.computeExpected = false;
   const testgen::Database db = testgen::Generate(options);
   std::string error;
   if (!testgen::WriteDatabase(output, db.bytes, &error)) {

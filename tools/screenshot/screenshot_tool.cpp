@@ -141,6 +141,7 @@ class PictureCsvDialogs final : public ui::CsvDialogs {
       : csv_(std::move(csv)), out_(std::move(out)) {}
   ui::OpenFileAnswer AskCsvToImport(QWidget*, const QString&) override { return {csv_, {}}; }
   ui::OpenFileAnswer AskCsvTarget(QWidget*, const QString&) override { return {}; }
+  ui::OpenFileAnswer AskWorkbookTarget(QWidget*, const QString&) override { return {}; }
   ui::CsvReplaceAnswer AskReplaceCsv(QWidget*, const QString&) override {
     return ui::CsvReplaceAnswer::kCancel;
   }

@@ -152,11 +152,14 @@ class PlanRecords final {
   explicit PlanRecords(const PlayerDatabase& database)
       : image_(database.Image()), entries_(database.Entries()) {}
   explicit PlanRecords(const ListedRecords& records)
-      : image_(records.file), places_(records.places), listed_(true) {}
+      : image_(records.file), places_(&records.places) {}
 
-  std::size_t Count() const { return listed_ ? places_.size() : entries_.size(); }
+  std::size_t Count() const { return places_ != nullptr ? places_->size() : entries_.size(); }
   std::span<const std::uint8_t> Record(std::size_t position) const {
-    if (listed_) return image_.subspan(places_[position].start, places_[position].length);
+    if (places_ != nullptr) {
+      const RecordPlace place = (*places_)[position];
+      return image_.subspan(place.start, place.length);
+    }
     const RecordIndexEntry& e = entries_[position];
     return image_.subspan(e.Start(), e.length);
   }
@@ -169,8 +172,7 @@ class PlanRecords final {
  private:
   std::span<const std::uint8_t> image_;
   std::span<const RecordIndexEntry> entries_;
-  std::span<const RecordPlace> places_;
-  bool listed_ = false;
+  const RecordPlaces* places_ = nullptr;
 };
 
 // Appends to `out` a changed player as ImportKeeps::kChangedBytes keeps it: its position, how
@@ -769,7 +771,18 @@ Result<ImportPlan> PlanById(const PlanRecords& records, CsvReader& reader, const
     if (!report.Step(reader.Size() + reader.Offset())) return Cancelled();
   }
   if (keeps == ImportKeeps::kChangedBytes) {
-    // The changed players in list order.
+    // The changed players in list order. Rows mostly come in that order already (the export's):
+    // then sorting ten million entries and copying the plan beside itself costs more than the
+    // rest of the plan and twice its memory.
+    bool inOrder = true;
+    std::uint64_t last = 0;
+    for (std::size_t at = 0; at < plan.changedBytes.size() && inOrder;) {
+      const PackedChange change = UnpackChange(plan.changedBytes, at);
+      inOrder = at == 0 || change.position >= last;
+      last = change.position;
+      at += change.size;
+    }
+    if (inOrder) return plan;
     std::vector<std::pair<std::uint64_t, std::size_t>> entries;
     for (std::size_t at = 0; at < plan.changedBytes.size();) {
       const PackedChange change = UnpackChange(plan.changedBytes, at);

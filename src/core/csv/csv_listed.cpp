@@ -85,11 +85,12 @@ Status WriteCsv(const PlayerDatabase& database,
 
 Status WriteCsv(const ListedRecords& records,
                 const std::function<Status(std::string_view piece)>& sink, bool byteOrderMark) {
-  const std::span<const RecordPlace> places = records.places;
+  const RecordPlaces& places = records.places;
   return WriteRecordsCsv(
       records.file, places.size(),
-      [places](std::size_t i) {
-        return std::pair<std::uint64_t, std::uint64_t>{places[i].start, places[i].length};
+      [&places](std::size_t i) {
+        const RecordPlace place = places[i];
+        return std::pair<std::uint64_t, std::uint64_t>{place.start, place.length};
       },
       sink, byteOrderMark);
 }

@@ -47,7 +47,7 @@ Error ReadOnly() {
 // The working copy's whole file once it passed the header test, made from the chosen file
 // the first time that is opened. Sets the outcome's working copy name as soon as the chosen
 // file was read, and its error when there is no file to return.
-std::optional<Bytes> ReadWorkingCopyOrThrow(const std::string& chosenPath,
+std::optional<Bytes> ReadWorkingCopyOrThrow(const std::string& chosenPath, bool readWithoutCopy,
                                             PlayerDatabase::OpenOutcome& outcome) {
   const std::string workingCopy = WorkingCopyPath(chosenPath);
   if (PathExists(workingCopy)) {
@@ -80,6 +80,15 @@ std::optional<Bytes> ReadWorkingCopyOrThrow(const std::string& chosenPath,
     if (PathExists(workingCopy)) {
       // Made by another process since the test above: read as a later opening reads it.
     } else if (auto err = WriteFileAtomic(workingCopy, *chosen)) {
+      if (readWithoutCopy) {
+        // A read-only folder or file system: the database can be read, not saved. The
+        // system's reason is kept without the path the window names anyway.
+        outcome.copyRefused = *err;
+        for (const ErrorArg& arg : err->args) {
+          if (arg.kind == ErrorArg::Kind::kError && arg.error) outcome.copyRefused = *arg.error;
+        }
+        return std::move(*chosen);
+      }
       outcome.error = Errorf(msg::ErrorReadingFile, {*err});
       return std::nullopt;
     }
@@ -122,10 +131,11 @@ PlayerDatabase::PlayerDatabase(std::string chosenPath, std::string workingPath, 
       image_(std::make_shared<Bytes>(std::move(file))),
       entries_(BuildRecordIndex(*image_)) {}
 
-PlayerDatabase::OpenOutcome PlayerDatabase::Open(const std::string& chosenPath) {
+PlayerDatabase::OpenOutcome PlayerDatabase::Open(const std::string& chosenPath,
+                                                 bool readWithoutCopy) {
   OpenOutcome outcome;
   try {
-    std::optional<Bytes> file = ReadWorkingCopyOrThrow(chosenPath, outcome);
+    std::optional<Bytes> file = ReadWorkingCopyOrThrow(chosenPath, readWithoutCopy, outcome);
     if (!file) return outcome;
     outcome.database.reset(
         new PlayerDatabase(chosenPath, outcome.toModifyFilename, std::move(*file)));

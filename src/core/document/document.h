@@ -99,11 +99,16 @@ class PlayerDatabase final {
     std::unique_ptr<PlayerDatabase> database;
     // The message to show, if the load failed.
     std::optional<Error> error;
+    // Why no working copy could be made beside the chosen file (a read-only folder or file
+    // system): the database then holds the chosen file's bytes and cannot be saved.
+    std::optional<Error> copyRefused;
   };
 
   // Opens `chosenPath` as the editor does: reads it, creates the working copy beside it if it
   // does not exist yet, reads the working copy, tests its header and indexes its players.
-  static OpenOutcome Open(const std::string& chosenPath);
+  // When the copy cannot be made and `readWithoutCopy` holds, the chosen file is opened as it
+  // is, with the reason in `copyRefused`; else that is a failed open.
+  static OpenOutcome Open(const std::string& chosenPath, bool readWithoutCopy = false);
 
   // Open for a database already read with Read: when its working copy does not exist yet, it
   // is written from the bytes in hand and `chosen` becomes the document of that copy, without

@@ -50,12 +50,12 @@ struct ListedRecords {
   std::string path;
   ReadOnlyFile source;
   std::span<const std::uint8_t> file;  // source's bytes
-  std::vector<RecordPlace> places;
+  RecordPlaces places;
 
   std::size_t Count() const { return places.size(); }
   std::span<const std::uint8_t> Record(std::size_t position) const {
-    return std::span<const std::uint8_t>(file).subspan(places[position].start,
-                                                       places[position].length);
+    const RecordPlace place = places[position];
+    return std::span<const std::uint8_t>(file).subspan(place.start, place.length);
   }
 };
 

@@ -196,25 +196,73 @@ std::vector<RecordIndexEntry> BuildRecordIndex(std::span<const std::uint8_t> fil
   return entries;
 }
 
-std::vector<RecordPlace> ListRecordPlaces(std::span<const std::uint8_t> file) {
-  std::vector<RecordPlace> places;
+RecordPlace RecordPlaces::operator[](std::size_t position) const {
+  const std::uint64_t block = blocks_[position / kBlock];
+  std::uint64_t start = 0;
+  if ((block & kWide) != 0) {
+    start = wide_[(block & ~kWide) + position % kBlock];
+  } else {
+    start = block;
+    for (std::size_t k = position - position % kBlock + 1; k <= position; ++k) start += steps_[k];
+  }
+  const std::span<const std::uint8_t> data = file_.subspan(kHeaderSize);
+  const std::size_t m = static_cast<std::size_t>(start) - kHeaderSize;
+  return {start, layout::NextMarker(data, m + 1) - m};
+}
+
+void RecordPlaces::Add(std::uint64_t start) {
+  pending_.push_back(start);
+  if (pending_.size() == kBlock) Flush();
+}
+
+void RecordPlaces::Flush() {
+  if (pending_.empty()) return;
+  bool narrow = true;
+  for (std::size_t k = 1; k < pending_.size() && narrow; ++k) {
+    narrow = pending_[k] > pending_[k - 1] && pending_[k] - pending_[k - 1] <= 0xFFFF;
+  }
+  if (narrow) {
+    blocks_.push_back(pending_[0]);
+    steps_.push_back(0);
+    for (std::size_t k = 1; k < pending_.size(); ++k) {
+      steps_.push_back(static_cast<std::uint16_t>(pending_[k] - pending_[k - 1]));
+    }
+  } else {
+    blocks_.push_back(kWide | wide_.size());
+    wide_.insert(wide_.end(), pending_.begin(), pending_.end());
+    steps_.resize(steps_.size() + pending_.size());
+  }
+  count_ += pending_.size();
+  pending_.clear();
+}
+
+RecordPlaces ListRecordPlaces(std::span<const std::uint8_t> file) {
+  RecordPlaces places;
+  places.file_ = file;
   if (file.size() < kHeaderSize) return places;
   const std::span<const std::uint8_t> data = file.subspan(kHeaderSize);
   // As BuildRecordIndex: start-marker records, then the alternate-marker ones.
   const std::size_t most = data.size() / kMinRecordSize + 1;
-  places.reserve(most);
-  AdviseHugePages(places.data(), most * sizeof(RecordPlace));
-  std::vector<RecordPlace> alternates;
+  places.steps_.reserve(most);
+  places.blocks_.reserve(most / RecordPlaces::kBlock + 1);
+  places.pending_.reserve(RecordPlaces::kBlock);
+  std::vector<std::uint64_t> alternates;
   std::size_t m = layout::NextMarker(data, 0);
   while (m < data.size()) {
     const std::size_t next = layout::NextMarker(data, m + 1);
     const std::size_t start = kHeaderSize + m;
     if (IsPlayerRecord(file, start, next - m)) {
-      (data[m + 2] == 0x00 ? places : alternates).push_back({start, next - m});
+      if (data[m + 2] == 0x00) {
+        places.Add(start);
+      } else {
+        alternates.push_back(start);
+      }
     }
     m = next;
   }
-  places.insert(places.end(), alternates.begin(), alternates.end());
+  for (const std::uint64_t start : alternates) places.Add(start);
+  places.Flush();
+  places.pending_ = {};
   return places;
 }
 

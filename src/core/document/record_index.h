@@ -108,9 +108,37 @@ struct RecordPlace {
   std::uint64_t length;
 };
 
-// The places of the records BuildRecordIndex lists, in the same order, without their fields:
-// 16 bytes a player, for reading a file only to walk its list.
-std::vector<RecordPlace> ListRecordPlaces(std::span<const std::uint8_t> file);
+// The places of the records BuildRecordIndex lists, in the same order, without their fields,
+// for reading a file only to walk its list. About two bytes a player: the tool's commands may
+// hold no more than a few bytes a player beside the file itself, which ten million players
+// with 16-byte places went over. Each record's start is its block's first start plus the
+// steps from it (blocks of kBlock records), its length the distance to the next marker.
+class RecordPlaces final {
+ public:
+  static constexpr std::size_t kBlock = 64;
+
+  std::size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  RecordPlace operator[](std::size_t position) const;
+
+ private:
+  friend RecordPlaces ListRecordPlaces(std::span<const std::uint8_t> file);
+  // A block whose steps do not all fit 16 bits (records of 64 KB or more, or the turn from the
+  // start-marker records to the alternate ones) keeps its starts whole in wide_; its entry in
+  // blocks_ is then kWide plus where they begin.
+  static constexpr std::uint64_t kWide = std::uint64_t{1} << 63;
+  void Add(std::uint64_t start);
+  void Flush();
+
+  std::span<const std::uint8_t> file_;
+  std::vector<std::uint64_t> blocks_;
+  std::vector<std::uint16_t> steps_;  // from the record before, in its block (0 for the first)
+  std::vector<std::uint64_t> wide_;
+  std::vector<std::uint64_t> pending_;  // the starts of the block being filled
+  std::size_t count_ = 0;
+};
+
+RecordPlaces ListRecordPlaces(std::span<const std::uint8_t> file);
 
 // Whether BuildRecordIndex would find at least one player in `file`, without building it.
 bool HoldsAPlayer(std::span<const std::uint8_t> file);

@@ -182,7 +182,9 @@ Status ValueRule(const EditableField& field, std::string_view value) {
       return ValidatedRule(value, validateWeight, msg::WeightRule);
     case EditRule::Rating: {
       const std::optional<std::int64_t> number = ParseWholeNumber(value);
-      if (!number || *number < 0 || *number > 99) return Errorf(msg::RatingRule);
+      if (!number || *number < kRatingRange.min || *number > kRatingRange.max) {
+        return Errorf(msg::RatingRule);
+      }
       return std::nullopt;
     }
     case EditRule::Name: {
@@ -198,6 +200,33 @@ Status ValueRule(const EditableField& field, std::string_view value) {
     }
     case EditRule::Code:
       if (!field.table->Search(value)) return CodeRule(field, value);
+      return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+std::optional<RuleRange> RangeOfRule(EditRule rule) {
+  const auto range = [](WholeRange r, const MessageFormat& message) {
+    return RuleRange{r.min, r.max, &message};
+  };
+  switch (rule) {
+    case EditRule::Number:
+      return range(kNumberRange, msg::NumberRule);
+    case EditRule::Day:
+      return range(kDayRange, msg::DayRule);
+    case EditRule::Month:
+      return range(kMonthRange, msg::MonthRule);
+    case EditRule::Year:
+      return range(kYearRange, msg::YearRule);
+    case EditRule::Height:
+      return range(kHeightRange, msg::HeightRule);
+    case EditRule::Weight:
+      return range(kWeightRange, msg::WeightRule);
+    case EditRule::Rating:
+      return range(kRatingRange, msg::RatingRule);
+    case EditRule::None:
+    case EditRule::Name:
+    case EditRule::Code:
       return std::nullopt;
   }
   return std::nullopt;

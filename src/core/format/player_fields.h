@@ -296,6 +296,15 @@ Status CheckValue(const EditableField& field, std::string_view value);
 Status CheckValueForPlayer(const EditableField& field, std::string_view value,
                            const models::Player& player);
 
+// The whole numbers a number field's rule accepts and the message it refuses others with, for
+// a check made where the rule cannot run (a spreadsheet's own); nothing for the other rules.
+struct RuleRange {
+  std::int64_t min;
+  std::int64_t max;
+  const MessageFormat* message;
+};
+std::optional<RuleRange> RangeOfRule(EditRule rule);
+
 // Stores an accepted `value` into `player`.
 void ApplyValue(const EditableField& field, std::string_view value, models::Player& player);
 

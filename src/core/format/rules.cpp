@@ -143,22 +143,22 @@ std::int64_t CalcMaxAvg(std::int64_t age, std::int64_t avg) {
 }
 
 bool validateDay(std::string_view text) {
-  return ValidateRange(text, 2, 1, 31);
+  return ValidateRange(text, 2, kDayRange.min, kDayRange.max);
 }
 bool validateMonth(std::string_view text) {
-  return ValidateRange(text, 2, 1, 12);
+  return ValidateRange(text, 2, kMonthRange.min, kMonthRange.max);
 }
 bool validateYear(std::string_view text) {
-  return ValidateRange(text, 4, 1900, 9999);
+  return ValidateRange(text, 4, kYearRange.min, kYearRange.max);
 }
 bool validateHeight(std::string_view text) {
-  return ValidateRange(text, 3, 100, 250);
+  return ValidateRange(text, 3, kHeightRange.min, kHeightRange.max);
 }
 bool validateWeight(std::string_view text) {
-  return ValidateRange(text, 3, 50, 150);
+  return ValidateRange(text, 3, kWeightRange.min, kWeightRange.max);
 }
 bool validateNumber(std::string_view text) {
-  return ValidateRange(text, 3, 0, 255);
+  return ValidateRange(text, 3, kNumberRange.min, kNumberRange.max);
 }
 
 Status ValidateDayEntry(std::string_view text) {

@@ -36,6 +36,19 @@ std::int64_t CalcMaxAvg(std::int64_t age, std::int64_t avg, std::ostream& trace)
 // The same, tracing to standard output.
 std::int64_t CalcMaxAvg(std::int64_t age, std::int64_t avg);
 
+// The whole numbers an entry rule accepts, for checks made elsewhere (a spreadsheet's own).
+struct WholeRange {
+  std::int64_t min;
+  std::int64_t max;
+};
+inline constexpr WholeRange kDayRange{1, 31};
+inline constexpr WholeRange kMonthRange{1, 12};
+inline constexpr WholeRange kYearRange{1900, 9999};
+inline constexpr WholeRange kHeightRange{100, 250};
+inline constexpr WholeRange kWeightRange{50, 150};
+inline constexpr WholeRange kNumberRange{0, 255};
+inline constexpr WholeRange kRatingRange{0, 99};
+
 // The entry rules: empty text passes; otherwise an optional sign and digits, at most the
 // maximum characters (sign included), value in range.
 bool validateDay(std::string_view text);     // 2 chars, 1..31

@@ -69,11 +69,14 @@ class PlanRecords final {
   explicit PlanRecords(const PlayerDatabase& database)
       : image_(database.Image()), entries_(database.Entries()) {}
   explicit PlanRecords(const ListedRecords& records)
-      : image_(records.file), places_(records.places), listed_(true) {}
+      : image_(records.file), places_(&records.places) {}
 
-  std::size_t Count() const { return listed_ ? places_.size() : entries_.size(); }
+  std::size_t Count() const { return places_ != nullptr ? places_->size() : entries_.size(); }
   std::span<const std::uint8_t> Record(std::size_t position) const {
-    if (listed_) return image_.subspan(places_[position].start, places_[position].length);
+    if (places_ != nullptr) {
+      const RecordPlace place = (*places_)[position];
+      return image_.subspan(place.start, place.length);
+    }
     const RecordIndexEntry& e = entries_[position];
     return image_.subspan(e.Start(), e.length);
   }
@@ -81,8 +84,7 @@ class PlanRecords final {
  private:
   std::span<const std::uint8_t> image_;
   std::span<const RecordIndexEntry> entries_;
-  std::span<const RecordPlace> places_;
-  bool listed_ = false;
+  const RecordPlaces* places_ = nullptr;
 };
 
 // Works out the patches' players one at a time. Of each player changed so far it keeps only

@@ -12,6 +12,10 @@ namespace ui {
 
 namespace {
 
+QString WorkbookFilter() {
+  return LabelText("xlsx_file_filter") + QStringLiteral(" (*.[xX][lL][sS][xX])");
+}
+
 OpenFileAnswer Chosen(const QString& path) {
   if (path.isEmpty()) return {};
   // The file functions take UTF-8 paths on every system.
@@ -22,7 +26,7 @@ class QtCsvDialogs final : public CsvDialogs {
  public:
   OpenFileAnswer AskCsvToImport(QWidget* parent, const QString& directory) override {
     return Chosen(QFileDialog::getOpenFileName(parent, LabelText("import_csv_label"), directory,
-                                               CsvFileFilter(), nullptr,
+                                               ImportFileFilter(), nullptr,
                                                QFileDialog::DontUseNativeDialog));
   }
   OpenFileAnswer AskCsvTarget(QWidget* parent, const QString& suggestedPath) override {
@@ -30,9 +34,17 @@ class QtCsvDialogs final : public CsvDialogs {
                                                suggestedPath, CsvFileFilter(), nullptr,
                                                QFileDialog::DontUseNativeDialog));
   }
+  OpenFileAnswer AskWorkbookTarget(QWidget* parent, const QString& suggestedPath) override {
+    return Chosen(QFileDialog::getSaveFileName(parent, LabelText("save_xlsx_label"), suggestedPath,
+                                               WorkbookFilter(), nullptr,
+                                               QFileDialog::DontUseNativeDialog));
+  }
   CsvReplaceAnswer AskReplaceCsv(QWidget* parent, const QString& path) override {
-    QMessageBox box(QMessageBox::Warning, LabelText("save_csv_label"),
-                    LabelWith("csv_replace_question", {path}), QMessageBox::NoButton, parent);
+    const bool workbook = path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive);
+    QMessageBox box(QMessageBox::Warning,
+                    LabelText(workbook ? "save_xlsx_label" : "save_csv_label"),
+                    LabelWith(workbook ? "xlsx_replace_question" : "csv_replace_question", {path}),
+                    QMessageBox::NoButton, parent);
     QPushButton* replace = box.addButton(LabelText("csv_replace"), QMessageBox::DestructiveRole);
     QPushButton* saveAs = box.addButton(LabelText("csv_save_as"), QMessageBox::AcceptRole);
     QPushButton* cancel = box.addButton(LabelText("csv_cancel"), QMessageBox::RejectRole);
@@ -61,6 +73,12 @@ std::unique_ptr<CsvDialogs> SetCsvDialogs(std::unique_ptr<CsvDialogs> dialogs) {
   if (!dialogs) dialogs = std::make_unique<QtCsvDialogs>();
   Slot().swap(dialogs);
   return dialogs;
+}
+
+QString ImportFileFilter() {
+  return LabelText("import_file_filter") +
+         QStringLiteral(" (*.[cC][sS][vV] *.[xX][lL][sS][xX]);;") + WorkbookFilter() +
+         QStringLiteral(";;") + CsvFileFilter();
 }
 
 QString CsvFileFilter() {

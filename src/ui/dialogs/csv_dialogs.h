@@ -23,8 +23,11 @@ class CsvDialogs {
   virtual OpenFileAnswer AskCsvToImport(QWidget* parent, const QString& directory) = 0;
   // Asks over `parent` where to save a CSV file, proposing `suggestedPath`.
   virtual OpenFileAnswer AskCsvTarget(QWidget* parent, const QString& suggestedPath) = 0;
-  // Asks over `parent` whether to replace `path`, which is not the CSV file Save CSV last wrote
-  // there, to save elsewhere, or to cancel; Escape cancels.
+  // Asks over `parent` where to save a workbook (.xlsx), proposing `suggestedPath`.
+  virtual OpenFileAnswer AskWorkbookTarget(QWidget* parent, const QString& suggestedPath) = 0;
+  // Asks over `parent` whether to replace `path`, which is not the file Save CSV (or, for an
+  // .xlsx, Save for spreadsheet) last wrote there, to save elsewhere, or to cancel; Escape
+  // cancels.
   virtual CsvReplaceAnswer AskReplaceCsv(QWidget* parent, const QString& path) = 0;
   // Shows the built `dialog` modally; true when it was accepted.
   virtual bool Run(QDialog& dialog) = 0;
@@ -38,5 +41,7 @@ std::unique_ptr<CsvDialogs> SetCsvDialogs(std::unique_ptr<CsvDialogs> dialogs);
 
 // The filter of the CSV file dialogs: .csv in any letter case, or any file.
 QString CsvFileFilter();
+// The filter of the import's file dialog: .csv and .xlsx, .xlsx alone, or any file.
+QString ImportFileFilter();
 
 }  // namespace ui

@@ -7,6 +7,8 @@
 #include <array>
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <new>
 #include <numeric>
 #include <optional>
 #include <string>
@@ -16,6 +18,9 @@
 
 #if defined(__GLIBC__)
 #include <malloc.h>
+#endif
+#if defined(Q_OS_UNIX)
+#include <sys/mman.h>
 #endif
 
 namespace ui {
@@ -152,6 +157,43 @@ struct ShortKey {
   std::uint32_t position = 0;
 };
 
+// Memory for the short keys of a large list straight from the system, and handed back to it
+// when the sort ends. From the allocator, tens of megabytes of keys made on the sorting
+// threads would stay resident in their arenas' free tops after the sort, which trimming
+// leaves alone.
+template <typename T>
+struct KeyAllocator {
+  using value_type = T;
+  static constexpr std::size_t kMapped = std::size_t{1} << 20;  // bytes
+  KeyAllocator() = default;
+  template <typename U>
+  explicit KeyAllocator(const KeyAllocator<U>&) {}
+  T* allocate(std::size_t n) {
+#if defined(Q_OS_UNIX)
+    if (n * sizeof(T) >= kMapped) {
+      void* pages = ::mmap(nullptr, n * sizeof(T), PROT_READ | PROT_WRITE,
+                           MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (pages == MAP_FAILED) throw std::bad_alloc();
+      return static_cast<T*>(pages);
+    }
+#endif
+    return std::allocator<T>().allocate(n);
+  }
+  void deallocate(T* p, std::size_t n) {
+#if defined(Q_OS_UNIX)
+    if (n * sizeof(T) >= kMapped) {
+      ::munmap(p, n * sizeof(T));
+      return;
+    }
+#endif
+    std::allocator<T>().deallocate(p, n);
+  }
+  friend bool operator==(const KeyAllocator&, const KeyAllocator&) {
+    return true;
+  }
+};
+using ShortKeys = std::vector<ShortKey, KeyAllocator<ShortKey>>;
+
 // The short key of `text`, or nothing when a character in its reach has no rank.
 std::optional<ShortKey> MakeShortKey(std::string_view text, std::uint32_t position,
                                      const CharRanks& ranks) {
@@ -213,7 +255,7 @@ class Orderer {
   }
   // Whether the names of a run differ at most in the case of ASCII letters, which the
   // collator ignores as it does every difference of case.
-  bool SameNames(const std::vector<ShortKey>& sorted, std::size_t from, std::size_t to) const {
+  bool SameNames(const ShortKeys& sorted, std::size_t from, std::size_t to) const {
     const std::string_view first = name_(sorted[from].position);
     for (std::size_t i = from + 1; i < to; ++i) {
       if (!EqualIgnoringAsciiCase(name_(sorted[i].position), first)) return false;
@@ -225,7 +267,7 @@ class Orderer {
   }
 
   // Orders each run of equal short keys in `sorted` by the full sort keys.
-  void OrderTies(std::vector<ShortKey>& sorted, std::vector<std::uint32_t>& out) {
+  void OrderTies(ShortKeys& sorted, std::vector<std::uint32_t>& out) {
     out.reserve(sorted.size());
     for (std::size_t from = 0; from < sorted.size();) {
       std::size_t to = from + 1;
@@ -240,8 +282,8 @@ class Orderer {
 
   // Orders names of equal short keys, written to out[first...]: by their accents when the
   // whole names are equal at the primary level, else by the full sort keys.
-  void OrderRun(const std::vector<ShortKey>& sorted, std::size_t from, std::size_t to,
-                std::size_t first, std::vector<std::uint32_t>& out) {
+  void OrderRun(const ShortKeys& sorted, std::size_t from, std::size_t to, std::size_t first,
+                std::vector<std::uint32_t>& out) {
     const auto begin = out.begin() + static_cast<std::ptrdiff_t>(first);
     std::vector<std::pair<std::string, std::uint32_t>> accents;
     for (std::size_t i = from; i < to && sorted[i].truncated == 0; ++i) {
@@ -305,7 +347,7 @@ std::vector<std::uint32_t> KeyedOrder(std::size_t count,
   // Each half of the names is keyed and sorted on a thread of its own (they only read the
   // names and the ranks), then the halves are merged.
   struct Half {
-    std::vector<ShortKey> keyed;
+    ShortKeys keyed;
     std::vector<std::uint32_t> others;
   };
   const auto keyHalf = [&](Half& half, std::size_t from, std::size_t to) {
@@ -325,7 +367,7 @@ std::vector<std::uint32_t> KeyedOrder(std::size_t count,
     std::jthread second(keyHalf, std::ref(halves[1]), count / 2, count);
     keyHalf(halves[0], 0, count / 2);
   }
-  std::vector<ShortKey> keyed(halves[0].keyed.size() + halves[1].keyed.size());
+  ShortKeys keyed(halves[0].keyed.size() + halves[1].keyed.size());
   std::merge(halves[0].keyed.begin(), halves[0].keyed.end(), halves[1].keyed.begin(),
              halves[1].keyed.end(), keyed.begin(), before);
   halves[0].keyed = {};

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <span>
 
+#include "format/char_map.h"
 #include "format/utf8.h"
 
 namespace ui {
@@ -58,7 +59,9 @@ void LowerAsciiWords(const char*& in, const char* end, char*& out) {
 }
 
 // Writes `utf8` lower-cased at `out` (LowerRoom(size) bytes available) and returns the end;
-// the search index runs this over every name of the database.
+// the search runs this over every name of the database. With `kKeepSeparators` the bytes 0xFE
+// and 0xFF, which never occur in UTF-8, are copied as they stand.
+template <bool kKeepSeparators = false>
 char* WriteSimpleLower(std::string_view utf8, char* out) {
   const auto& table = LowerTable();
   const char* in = utf8.data();
@@ -71,6 +74,10 @@ char* WriteSimpleLower(std::string_view utf8, char* out) {
       *out++ = (lead >= 'A' && lead <= 'Z') ? static_cast<char>(lead + ('a' - 'A'))
                                             : static_cast<char>(lead);
       ++in;
+      continue;
+    }
+    if (kKeepSeparators && lead >= 0xFE) {
+      *out++ = *in++;
       continue;
     }
     const functions::Utf8Step step = functions::DecodeUtf8Step(in, end);
@@ -89,66 +96,107 @@ std::string SimpleLower(std::string_view utf8) {
   return out;
 }
 
-NameSearchIndex::NameSearchIndex(const functions::PlayerNames& names) {
-  // Lowered a block of names at a time, so that only a block needs the room of the worst
-  // case; the separators stay as they are, and tell the players apart.
-  constexpr std::size_t kBlock = std::size_t{1} << 16;
-  const std::string_view text = names.Text();
-  names_.reserve(text.size());
-  std::string room;
-  for (std::size_t from = 0; from < text.size();) {
-    // Blocks end after a separator, so no character is cut in two.
-    std::size_t to = text.find(functions::kNameEnd, std::min(text.size(), from + kBlock) - 1);
-    to = to == std::string_view::npos ? text.size() : to + 1;
-    std::string_view block = text.substr(from, to - from);
-    room.resize(std::max(room.size(), LowerRoom(block.size())));
-    char* const begin = room.data();
-    char* out = begin;
-    // 0xFF decodes as one stray byte, so it is copied as it stands rather than run through
-    // the decoder.
-    while (!block.empty()) {
-      const std::size_t cut = block.find(functions::kNameEnd);
-      out = WriteSimpleLower(block.substr(0, cut), out);
-      if (cut == std::string_view::npos) break;
-      *out++ = functions::kNameEnd;
-      block.remove_prefix(cut + 1);
-    }
-    names_.append(begin, static_cast<std::size_t>(out - begin));
-    from = to;
+namespace {
+
+// Lower-cases the ASCII letters of `size` bytes at `in`, eight at a time, into `out`, and
+// leaves every other byte as it is.
+void LowerAsciiLetters(const char* in, std::size_t size, char* out) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHigh = 0x8080808080808080u;
+  std::size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, in + i, 8);
+    // Each byte's low seven bits, put to the letter test of LowerAsciiWords; bytes of 0x80
+    // and more are left out by their own high bit.
+    const std::uint64_t low = word & ~kHigh;
+    const std::uint64_t atLeastA = low + (0x80 - 'A') * kOnes;
+    const std::uint64_t pastZ = low + (0x80 - 'Z' - 1) * kOnes;
+    word |= ((atLeastA & ~pastZ & ~word) & kHigh) >> 2;
+    std::memcpy(out + i, &word, 8);
   }
-  names_.shrink_to_fit();
+  for (; i < size; ++i) {
+    const char c = in[i];
+    out[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
+  }
 }
 
-std::vector<std::uint32_t> NameSearchIndex::Matches(std::string_view searchText) const {
-  // A database holds far fewer than 2^32 records (each takes 50 bytes or more). Each player's
-  // part is surname, 0xFF, full name, 0xFF: the separators before a match tell its player.
-  const std::string_view names(names_);
-  const auto separators = [names](std::size_t from, std::size_t to) {
-    return static_cast<std::size_t>(std::count(names.begin() + static_cast<std::ptrdiff_t>(from),
-                                               names.begin() + static_cast<std::ptrdiff_t>(to),
-                                               functions::kNameEnd));
-  };
-  std::vector<std::uint32_t> result;
-  if (searchText.empty()) {
-    result.resize(separators(0, names.size()) / 2);
-    for (std::size_t i = 0; i < result.size(); ++i) result[i] = static_cast<std::uint32_t>(i);
-    return result;
-  }
-  // Lower-cased text never holds 0xFF, so a match lies within one name.
-  const std::string needle = SimpleLower(searchText);
-  std::size_t counted = 0;  // the separators in names[0, scanned)
-  std::size_t scanned = 0;
+// Whether a text of plain ASCII is found in the lower-cased names exactly where it is found in
+// the names with only their ASCII letters lower-cased: true unless a character names can hold
+// lower-cases to ASCII (as U+0130, capital I with dot above, does to "i").
+bool AsciiLettersSuffice() {
+  static const bool suffice = [] {
+    for (const std::string& c : models::CharMapUtf8) {
+      if (c.empty() || static_cast<unsigned char>(c[0]) < 0x80) continue;
+      for (const char b : SimpleLower(c)) {
+        if (static_cast<unsigned char>(b) < 0x80) return false;
+      }
+    }
+    return true;
+  }();
+  return suffice;
+}
+
+// Appends to `result` the players of `names` (the lower-cased parts of players `first` on)
+// where `needle` occurs.
+void AppendMatches(std::string_view names, std::string_view needle, std::uint32_t first,
+                   std::vector<std::uint32_t>& result) {
+  // Lower-cased text never holds a separator, so a match lies within one name; the part ends
+  // before it tell its player.
+  std::size_t player = first;
+  std::size_t scanned = 0;  // names[0, scanned) holds the parts of the players before `player`
   std::size_t at = names.find(needle);
   while (at != std::string_view::npos) {
-    counted += separators(scanned, at);
-    const std::size_t player = counted / 2;
+    player += static_cast<std::size_t>(
+        std::count(names.begin() + static_cast<std::ptrdiff_t>(scanned),
+                   names.begin() + static_cast<std::ptrdiff_t>(at), functions::kNameEnd));
     result.push_back(static_cast<std::uint32_t>(player));
-    // On to the end of the player's part: past its full name's separator.
-    std::size_t end = names.find(functions::kNameEnd, at);
-    if (counted % 2 == 0) end = names.find(functions::kNameEnd, end + 1);
-    counted = 2 * (player + 1);
-    scanned = end + 1;
+    // On past the end of the player's part.
+    scanned = names.find(functions::kNameEnd, at) + 1;
+    ++player;
     at = names.find(needle, scanned);
+  }
+}
+
+}  // namespace
+
+std::vector<std::uint32_t> NameSearchIndex::Matches(std::string_view searchText) const {
+  // A database holds far fewer than 2^32 records (each takes 50 bytes or more).
+  std::vector<std::uint32_t> result;
+  if (names_ == nullptr) return result;
+  const std::size_t count = names_->size();
+  if (searchText.empty()) {
+    result.resize(count);
+    for (std::size_t i = 0; i < count; ++i) result[i] = static_cast<std::uint32_t>(i);
+    return result;
+  }
+  const std::string needle = SimpleLower(searchText);
+  // Most searches are plain letters: they need only the ASCII letters lower-cased, eight bytes
+  // at a time, and the rest of each name left as it is.
+  const bool asciiOnly = std::all_of(needle.begin(), needle.end(),
+                                     [](char c) { return static_cast<unsigned char>(c) < 0x80; }) &&
+                         AsciiLettersSuffice();
+  const std::string_view text = names_->Text();
+  // A few thousand players at a time, so that the lower-cased block stays in the cache while
+  // it is searched.
+  constexpr std::size_t kBlockPlayers = 4096;
+  std::string room;
+  std::size_t from = 0;
+  for (std::size_t first = 0; first < count; first += kBlockPlayers) {
+    const std::size_t last = std::min(count, first + kBlockPlayers) - 1;
+    const std::size_t to = names_->PartEnd(last);
+    const std::string_view block = text.substr(from, to - from);
+    room.resize(std::max(room.size(), LowerRoom(block.size())));
+    const char* end = room.data() + block.size();
+    if (asciiOnly) {
+      LowerAsciiLetters(block.data(), block.size(), room.data());
+    } else {
+      // The separators stay where they were among the names, and tell the players apart.
+      end = WriteSimpleLower<true>(block, room.data());
+    }
+    AppendMatches(std::string_view(room.data(), static_cast<std::size_t>(end - room.data())),
+                  needle, static_cast<std::uint32_t>(first), result);
+    from = to;
   }
   return result;
 }

@@ -14,19 +14,23 @@ namespace ui {
 // sequence becomes U+FFFD, as in the core's decoder.
 std::string SimpleLower(std::string_view utf8);
 
-// The names of a database lower-cased once, laid end to end so that a search scans one block
-// of memory instead of a hundred thousand records.
+// A search over the names of a database, regardless of letter case. The names are lower-cased
+// a few thousand players at a time as each search scans them, rather than kept lower-cased
+// beside the database's own: a million players' names take some 24 MB, and lowering them again
+// costs a few milliseconds a search.
 class NameSearchIndex final {
  public:
   NameSearchIndex() = default;
-  explicit NameSearchIndex(const functions::PlayerNames& names);
+  // Searches `names`, which the database keeps until its records change (and the index is
+  // made again).
+  explicit NameSearchIndex(const functions::PlayerNames& names) : names_(&names) {}
 
   // Positions, in list order, of the players whose surname or full name contains
   // `searchText` regardless of letter case; every position when `searchText` is empty.
   std::vector<std::uint32_t> Matches(std::string_view searchText) const;
 
  private:
-  std::string names_;  // per player: surname, 0xFF, full name, 0xFF
+  const functions::PlayerNames* names_ = nullptr;
 };
 
 }  // namespace ui

@@ -169,30 +169,30 @@ std::vector<bool> PlayerTableModel::Passing() const {
   return passing;
 }
 
-const std::vector<std::uint32_t>& PlayerTableModel::SortedPositions() {
+const std::vector<std::uint32_t>* PlayerTableModel::SortedPositions() {
   const functions::PlayerDatabase& players = *session_.players();
   auto key = std::make_tuple(shownSerial_, players.Revision(), sortColumn_,
                              static_cast<int>(sortOrder_), functions::CurrentLanguage());
-  if (sortedKey_ == key) return sorted_;
+  const auto made = [this]() -> const std::vector<std::uint32_t>* {
+    return sortColumn_ < 0 ? nullptr : &sorted_;
+  };
+  if (sortedKey_ == key) return made();
   if (sortColumn_ < 0 || !IsLarge(players.Count())) {
-    if (sortColumn_ < 0) {
-      sorted_.resize(players.Count());
-      std::iota(sorted_.begin(), sorted_.end(), std::uint32_t{0});
-    } else {
-      sorted_ = SortPositions(players, sortColumn_, sortOrder_, functions::CurrentLanguage());
-    }
+    sorted_ = sortColumn_ < 0
+                  ? std::vector<std::uint32_t>()
+                  : SortPositions(players, sortColumn_, sortOrder_, functions::CurrentLanguage());
     sortedKey_ = std::move(key);
-    return sorted_;
+    return made();
   }
   // A large list is sorted on another thread; until it is done the rows keep the order they
   // had, or the file's order when the list itself changed.
   StartSort(key);
   if (sorted_.size() != players.Count()) {
-    sorted_.resize(players.Count());
-    std::iota(sorted_.begin(), sorted_.end(), std::uint32_t{0});
+    sorted_ = {};
     sortedKey_.reset();
+    return nullptr;
   }
-  return sorted_;
+  return &sorted_;
 }
 
 bool PlayerTableModel::WaitForWork() {
@@ -262,10 +262,16 @@ void PlayerTableModel::Refresh() {
     }
     if (view_.table.filter.withProblems) UpdateProblems();
     const std::vector<bool> passing = Passing();
-    const std::vector<std::uint32_t>& sorted = SortedPositions();
-    filteredPlayers_.reserve(sorted.size());
-    std::copy_if(sorted.begin(), sorted.end(), std::back_inserter(filteredPlayers_),
-                 [&passing](std::uint32_t position) { return passing[position]; });
+    if (const std::vector<std::uint32_t>* sorted = SortedPositions()) {
+      filteredPlayers_.reserve(sorted->size());
+      std::copy_if(sorted->begin(), sorted->end(), std::back_inserter(filteredPlayers_),
+                   [&passing](std::uint32_t position) { return passing[position]; });
+    } else {
+      filteredPlayers_.reserve(passing.size());
+      for (std::size_t position = 0; position < passing.size(); ++position) {
+        if (passing[position]) filteredPlayers_.push_back(static_cast<std::uint32_t>(position));
+      }
+    }
   }
   endResetModel();
   emit rowsRefreshed();

@@ -67,8 +67,9 @@ class PlayerTableModel final : public QAbstractTableModel {
   void OnRecordsWritten(const std::vector<std::size_t>& positions);
   // Which players pass the search text and the filters, by list position.
   std::vector<bool> Passing() const;
-  // Every list position in the sort order, made again only when it is out of date.
-  const std::vector<std::uint32_t>& SortedPositions();
+  // Every list position in the sort order, made again only when it is out of date; nothing
+  // for the file's order, which needs no list of its own.
+  const std::vector<std::uint32_t>* SortedPositions();
 
   EditorSession& session_;
   const ViewState& view_;

@@ -6,6 +6,7 @@
 
 #include "csv/messages.h"
 #include "format/player_fields.h"
+#include "sheets/messages.h"
 #include "ui/form/widgets.h"
 #include "ui/text/step_names.h"
 
@@ -136,6 +137,29 @@ constexpr KnownMessage kMessageTexts[] = {
     {&core::IdChangedBySpreadsheet, "rule_id_changed_by_spreadsheet"},
     {&core::IdOfAnotherPlayer, "rule_id_of_another_player"},
     {&core::Utf8ReadAsWindows1252, "rule_utf8_read_as_windows1252"},
+    {&core::WorkbookTooManyPlayers, "err_workbook_too_many"},
+    {&core::WorkbookOverDatabase, "err_workbook_database"},
+    {&core::WorkbookOverWorkingCopy, "err_workbook_working_copy"},
+    {&core::WorkbookOverPlayerDatabase, "err_workbook_holds_database"},
+    {&core::WorkbookWriteFailed, "err_workbook_write_failed"},
+    {&core::ErrorWritingWorkbook, "err_writing_workbook"},
+    {&core::WorkbookPickFromList, "workbook_pick_from_list"},
+    {&core::WorkbookValueRefused, "workbook_value_refused"},
+    {&core::ErrorReadingImport, "err_reading_import"},
+    {&core::WorkbookNotZip, "err_workbook_not_zip"},
+    {&core::WorkbookDamaged, "err_workbook_damaged"},
+    {&core::WorkbookPartMissing, "err_workbook_part_missing"},
+    {&core::WorkbookTooManyParts, "err_workbook_too_many_parts"},
+    {&core::WorkbookTooLarge, "err_workbook_too_large"},
+    {&core::WorkbookBomb, "err_workbook_bomb"},
+    {&core::WorkbookXml, "err_workbook_xml"},
+    {&core::WorkbookDoctype, "err_workbook_doctype"},
+    {&core::WorkbookNoSheet, "err_workbook_no_sheet"},
+    {&core::WorkbookCellTooLong, "err_workbook_cell_too_long"},
+    {&core::WorkbookBadCell, "err_workbook_bad_cell"},
+    {&core::WorkbookRowsOutOfOrder, "err_workbook_rows_order"},
+    {&core::WorkbookSharedString, "err_workbook_shared_string"},
+    {&core::WorkbookSheetTooLarge, "err_workbook_sheet_too_large"},
     {&core::ErrorReadingPatch, "err_reading_patch"},
     {&core::PatchNotText, "err_patch_not_text"},
     {&core::PatchLineTooLong, "err_patch_line_too_long"},

@@ -11,6 +11,7 @@
 
 #include "csv/csv_import.h"
 #include "csv/csv_listed.h"
+#include "sheets/workbook_import.h"
 #include "sys/files.h"
 #include "ui/dialogs/csv_dialogs.h"
 #include "ui/dialogs/dialogs.h"
@@ -104,7 +105,8 @@ void ImportCsv(QWidget* window, EditorSession& session,
           planned->readError = bytes.error();
           return;
         }
-        planned->plan = functions::PlanCsvImport(
+        // A CSV file or a workbook, told apart by what the file holds.
+        planned->plan = golvara::sheets::PlanImport(
             *players, *bytes, [&progress](std::uint64_t done, std::uint64_t total) {
               return progress.Report(done, total);
             });

@@ -42,6 +42,7 @@ void InstallMenuBar(QMainWindow* mainWindow, const EditorCommands& commands,
   file->addAction(commands.save);
   file->addSeparator();
   file->addAction(commands.exportCsv);
+  file->addAction(commands.exportXlsx);
   file->addAction(commands.exportListedCsv);
   file->addAction(commands.importCsv);
   file->addAction(commands.showSavedFile);

@@ -36,6 +36,9 @@ EditorCommands::EditorCommands(const EditorSession& session, QObject* parent)
                       ThemeIcon("document-open", "folder-open", QStyle::SP_DialogOpenButton))),
       exportCsv(MakeAction(this, "exportCsvAction", "save_csv_label",
                            ThemeIcon("download", "document-save", QStyle::SP_DialogSaveButton))),
+      exportXlsx(MakeAction(
+          this, "exportXlsxAction", "save_xlsx_label",
+          ThemeIcon("x-office-spreadsheet", "document-save", QStyle::SP_DialogSaveButton))),
       exportListedCsv(
           MakeAction(this, "exportListedCsvAction", "save_listed_csv_label",
                      ThemeIcon("document-save-as", "document-save", QStyle::SP_DialogSaveButton))),
@@ -65,6 +68,8 @@ EditorCommands::EditorCommands(const EditorSession& session, QObject* parent)
       about(MakeAction(this, "aboutAction", "about_label")),
       session_(session) {
   setObjectName(QStringLiteral("editorCommands"));
+  // The toolbar has room for a short name only; the menu and the tooltip give the whole one.
+  exportXlsx->setIconText(LabelText("save_xlsx_short"));
   open->setShortcut(QKeySequence::Open);
   save->setShortcut(QKeySequence::Save);
   save->setEnabled(false);
@@ -105,8 +110,8 @@ void EditorCommands::UpdateEnabled() {
   // would are disabled, not queued.
   const bool idle = !session_.work().Busy();
   const QString busyTip = idle ? QString() : LabelText("work_busy_tip");
-  for (QAction* action : {exportCsv, exportListedCsv, importCsv, revertSelection, bulkEdit,
-                          exportPatch, applyPatch, compareOther}) {
+  for (QAction* action : {exportCsv, exportXlsx, exportListedCsv, importCsv, revertSelection,
+                          bulkEdit, exportPatch, applyPatch, compareOther}) {
     action->setEnabled(current && idle);
     action->setToolTip(busyTip.isEmpty() ? action->text() : busyTip);
   }

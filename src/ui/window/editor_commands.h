@@ -26,6 +26,7 @@ class EditorCommands final : public QObject {
 
   QAction* const open;
   QAction* const exportCsv;
+  QAction* const exportXlsx;
   QAction* const exportListedCsv;
   QAction* const importCsv;
   QAction* const exportPatch;

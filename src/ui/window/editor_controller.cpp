@@ -12,8 +12,16 @@
 #include <QVariantMap>
 
 #include <algorithm>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string_view>
 
 #include "csv/csv.h"
+#include "format/player_fields.h"
+#include "sheets/messages.h"
+#include "sheets/workbook_export.h"
 #include "sys/error.h"
 #include "sys/file_browser.h"
 #include "sys/paths.h"
@@ -130,6 +138,7 @@ void EditorController::Connect(EditorCommands& commands) {
   };
   on(commands.open, &EditorController::OpenFile);
   on(commands.exportCsv, &EditorController::ExportCsv);
+  on(commands.exportXlsx, &EditorController::ExportXlsx);
   on(commands.exportListedCsv, &EditorController::ExportListedCsv);
   on(commands.importCsv, &EditorController::ImportCsv);
   on(commands.showSavedFile, &EditorController::ShowSavedFile);
@@ -265,29 +274,44 @@ void RememberWritten(const QString& path) {
 
 }  // namespace
 
+namespace {
+
+// Where an export beside the database goes: `output`, or, when that file changed since the
+// export wrote it (edited in a spreadsheet), what the user answers (`askTarget` for Save
+// as…); nothing when the user cancels or the question fails.
+std::optional<std::string> ExportTarget(
+    QWidget* window, std::string output,
+    const std::function<OpenFileAnswer(const QString& suggested)>& askTarget) {
+  if (!ChangedSinceWritten(ToQString(output))) return output;
+  switch (CurrentCsvDialogs().AskReplaceCsv(window, ToQString(output))) {
+    case CsvReplaceAnswer::kReplace:
+      return output;
+    case CsvReplaceAnswer::kSaveAs: {
+      const OpenFileAnswer answer = askTarget(ToQString(output));
+      if (answer.error) {
+        CurrentDialogs().ShowError(window, ShownMessage(*answer.error));
+        return std::nullopt;
+      }
+      if (!answer.path || answer.path->empty()) return std::nullopt;
+      return *answer.path;
+    }
+    case CsvReplaceAnswer::kCancel:
+      break;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 void EditorController::ExportCsv() {
   const functions::PlayerDatabase* players = session_.players();
   if (players == nullptr || session_.work().Busy()) return;
-  std::string output = session_.currentFilename() + ".csv";
   // A CSV changed since it was written (edited in a spreadsheet) is not replaced unasked.
-  if (ChangedSinceWritten(ToQString(output))) {
-    switch (CurrentCsvDialogs().AskReplaceCsv(window_, ToQString(output))) {
-      case CsvReplaceAnswer::kReplace:
-        break;
-      case CsvReplaceAnswer::kSaveAs: {
-        const OpenFileAnswer answer = CurrentCsvDialogs().AskCsvTarget(window_, ToQString(output));
-        if (answer.error) {
-          CurrentDialogs().ShowError(window_, ShownMessage(*answer.error));
-          return;
-        }
-        if (!answer.path || answer.path->empty()) return;
-        output = *answer.path;
-        break;
-      }
-      case CsvReplaceAnswer::kCancel:
-        return;
-    }
-  }
+  const std::optional<std::string> target = ExportTarget(
+      window_, session_.currentFilename() + ".csv",
+      [this](const QString& path) { return CurrentCsvDialogs().AskCsvTarget(window_, path); });
+  if (!target) return;
+  const std::string output = *target;
   if (functions::Status error = functions::CheckCsvTarget(output, session_.currentFilename())) {
     CurrentDialogs().ShowError(window_, ShownMessage(*error));
     return;
@@ -309,6 +333,60 @@ void EditorController::ExportCsv() {
         ShowStatus(PluralText("csv_saved", count, {CountNumber(count), ToQString(output)}));
         Saved(output);
         ShowFileLocation(window_, output);
+      },
+      !IsLarge(count));
+}
+
+void EditorController::ExportXlsx() {
+  const functions::PlayerDatabase* players = session_.players();
+  if (players == nullptr || session_.work().Busy()) return;
+  const std::optional<std::string> target = ExportTarget(
+      window_, session_.currentFilename() + ".xlsx",
+      [this](const QString& path) { return CurrentCsvDialogs().AskWorkbookTarget(window_, path); });
+  if (!target) return;
+  const std::string output = *target;
+  if (functions::Status error =
+          golvara::sheets::CheckWorkbookTarget(output, session_.currentFilename())) {
+    CurrentDialogs().ShowError(window_, ShownMessage(*error));
+    return;
+  }
+  // The texts of the workbook's checks in the interface language, made here: the worker
+  // thread only looks them up.
+  auto texts = std::make_shared<std::map<std::string_view, std::string>>();
+  for (const functions::MessageFormat* format : golvara::sheets::SheetsMessages()) {
+    texts->emplace(format->id, ToStdString(MessageText(functions::Errorf(*format))));
+  }
+  for (const functions::EditableField& field : functions::EditableFields()) {
+    if (const auto range = functions::RangeOfRule(field.rule)) {
+      texts->emplace(range->message->id,
+                     ToStdString(MessageText(functions::Errorf(*range->message))));
+    }
+  }
+  auto error = std::make_shared<functions::Status>();
+  const std::size_t count = players->Count();
+  session_.work().Run(
+      LabelText("work_exporting").arg(QFileInfo(ToQString(output)).fileName()), false,
+      [players, output, error, texts](WorkProgress& progress) {
+        const auto render = [texts](const functions::Error& message) {
+          const auto found = texts->find(message.format != nullptr ? message.format->id : "");
+          return found != texts->end() ? found->second : message.message;
+        };
+        *error = golvara::sheets::ExportWorkbook(
+            *players, output, render,
+            [&progress](std::uint64_t done, std::uint64_t total) { progress.Report(done, total); });
+        if (*error) return;
+        if (functions::Status shown =
+                functions::OpenFileLocation(functions::DirectoryPart(output))) {
+          functions::LogLine(functions::Format("Could not open file location: %v", {*shown}));
+        }
+      },
+      [this, output, error, count] {
+        if (*error) {
+          CurrentDialogs().ShowError(window_, ShownMessage(**error));
+          return;
+        }
+        RememberWritten(ToQString(output));
+        ShowStatus(PluralText("csv_saved", count, {CountNumber(count), ToQString(output)}));
       },
       !IsLarge(count));
 }

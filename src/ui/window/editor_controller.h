@@ -46,6 +46,8 @@ class EditorController final : public QObject {
   // Exports every player to "<chosen file>.csv", opens its folder and says where it went in
   // the status bar; errors open a dialog.
   void ExportCsv();
+  // Exports every player as a workbook to "<chosen file>.xlsx", as ExportCsv does the CSV.
+  void ExportXlsx();
   // Saves the CSV of the rows of the table as it stands, filtered and sorted.
   void ExportListedCsv();
   void ImportCsv();

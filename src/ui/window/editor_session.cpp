@@ -29,7 +29,7 @@ bool EditorSession::ListIsCurrent() const {
 EditorSession::LoadOutcome EditorSession::Load(const std::string& path, const RunLong& runLong) {
   // The new database is made on its own and touches nothing the window uses.
   functions::PlayerDatabase::OpenOutcome outcome;
-  const auto open = [&outcome, &path] { outcome = functions::PlayerDatabase::Open(path); };
+  const auto open = [&outcome, &path] { outcome = functions::PlayerDatabase::Open(path, true); };
   if (runLong) {
     runLong(open);
   } else {
@@ -51,6 +51,7 @@ EditorSession::LoadOutcome EditorSession::TakeOpened(const std::string& path,
   currentFilename_ = path;
   toModifyFilename_ = outcome.toModifyFilename;
   writeAccess_ = functions::CheckWriteAccess(toModifyFilename_);
+  if (outcome.copyRefused) writeAccess_.file = std::move(outcome.copyRefused);
   // Forms built for the previous list must not save into whatever comes next.
   ++loadGeneration_;
   history_.Clear();
@@ -210,7 +211,7 @@ void EditorSession::LoadInBackground(const std::string& path,
   const bool small = !IsLarge(static_cast<std::size_t>(file.size() / kBytesPerPlayer));
   work_.Run(
       LabelText("open_progress").arg(file.fileName()), false,
-      [outcome, path](WorkProgress&) { *outcome = functions::PlayerDatabase::Open(path); },
+      [outcome, path](WorkProgress&) { *outcome = functions::PlayerDatabase::Open(path, true); },
       [this, outcome, path, small, done = std::move(done)]() mutable {
         LoadOutcome opened = TakeOpened(path, std::move(*outcome), false);
         if (opened.error) return done(std::move(opened));

@@ -17,18 +17,22 @@ QString TitleText(const EditorSession& session) {
   return LabelText("title") + ToQString(session.currentFilename());
 }
 
-// A push button standing for `action`: its caption, icon and state are the action's, and a
-// click triggers it.
+// A push button standing for `action`: its caption (the action's short text, its icon text,
+// which is its text unless set), icon and state are the action's, and a click triggers it.
 QPushButton* ActionButton(const char* objectName, QAction* action) {
-  auto* button = new QPushButton(action->icon(), action->text());
+  auto* button = new QPushButton(action->icon(), action->iconText());
   button->setObjectName(QString::fromLatin1(objectName));
   button->setEnabled(action->isEnabled());
   button->setToolTip(action->toolTip());
+  // Where the row would make the window wider than a small screen, the buttons give way down
+  // to their icons; from 1024 pixels on they show their whole texts.
+  button->setSizePolicy(QSizePolicy::Preferred, button->sizePolicy().verticalPolicy());
+  button->setMinimumWidth(button->iconSize().width() + 16);
   QObject::connect(button, &QPushButton::clicked, action, &QAction::trigger);
   QObject::connect(action, &QAction::changed, button, [button, action] {
     button->setEnabled(action->isEnabled());
     button->setToolTip(action->toolTip());
-    button->setText(action->text());
+    button->setText(action->iconText());
     button->setIcon(action->icon());
   });
   return button;
@@ -53,6 +57,7 @@ QWidget* MakeEditorToolbar(const EditorCommands& commands) {
   toolbarRow->setContentsMargins(0, 0, 0, 0);
   toolbarRow->addWidget(ActionButton("openFileButton", commands.open));
   toolbarRow->addWidget(ActionButton("downloadButton", commands.exportCsv));
+  toolbarRow->addWidget(ActionButton("xlsxButton", commands.exportXlsx));
   toolbarRow->addWidget(ActionButton("listedCsvButton", commands.exportListedCsv));
   toolbarRow->addWidget(ActionButton("importCsvButton", commands.importCsv));
   toolbarRow->addWidget(ActionButton("folderButton", commands.showSavedFile));

@@ -177,6 +177,21 @@ std::unique_ptr<QMainWindow> CreateMainWindow() {
   return std::make_unique<EditorWindow>();
 }
 
+void ShowOnScreen(QMainWindow& window) {
+  // The frame is unknown until the window is shown; this is room for a usual title bar.
+  constexpr int kFrameWidth = 16;
+  constexpr int kFrameHeight = 48;
+  const QScreen* screen = window.screen();
+  if (screen != nullptr) {
+    const QSize room = screen->availableGeometry().size();
+    if (room.width() < kWindowWidth + kFrameWidth || room.height() < kWindowHeight + kFrameHeight) {
+      window.showMaximized();
+      return;
+    }
+  }
+  window.show();
+}
+
 EditorSession& SessionOf(QWidget* window) {
   return qobject_cast<EditorWindow*>(window)->session();
 }

@@ -68,6 +68,10 @@ class EditorWindow final : public QMainWindow {
 // The editor's window: title, size, its session and the content, not yet shown.
 std::unique_ptr<QMainWindow> CreateMainWindow();
 
+// Shows `window` at its size, or maximized where that size and a title bar would not fit the
+// screen's free area: the window manager would otherwise push the status bar off the bottom.
+void ShowOnScreen(QMainWindow& window);
+
 // The session and the views' state of `window`, which must be a window CreateMainWindow made;
 // for tests and tools.
 EditorSession& SessionOf(QWidget* window);
