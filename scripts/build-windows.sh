@@ -3,11 +3,11 @@
 # platform plugin it needs, and golvara-cli.exe, ready to unzip and run.
 #
 # Qt for Windows is not among Debian's binary packages: the first run cross-builds Qt base
-# (Core, Gui, Widgets, Test, the windows and offscreen platforms) from Debian's own qt6-base
-# source package with MinGW-w64 and Debian's Qt host tools, about 30 minutes on two cores, and
-# keeps it in the cache folder ($GOLVARA_WINDOWS_CACHE, ~/.cache/golvara-windows by default),
-# outside the tree; later runs reuse it. Then it cross-builds the editor, runs the window's
-# tests under wine on the offscreen platform, and packs the zip in the repository's root.
+# (Core, Gui, Widgets, Concurrent, Test, the windows and offscreen platforms) from Debian's own
+# qt6-base source package with MinGW-w64 and Debian's Qt host tools, about 30 minutes on two
+# cores, and keeps it in the cache folder ($GOLVARA_WINDOWS_CACHE, ~/.cache/golvara-windows by
+# default), outside the tree; later runs reuse it. Then it cross-builds the editor, runs the
+# window's tests under wine on the offscreen platform, and packs the zip in the repository's root.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$PWD
@@ -39,31 +39,36 @@ fetch_qt_source() {
   qt_src=$cache/qtbase-everywhere-src-${upstream%+*}
   [[ -d $qt_src ]] || tar -C "$cache" -xf "$cache/qt6-base_${upstream}.orig.tar.xz"
 }
+# Only what the editor and its tests use; the third-party libraries Qt carries are built in.
+# Debian's source package leaves out the Wintab header the windows plugin's tablet support
+# needs, so tablet events are off; the editor has no use for them.
+qt_options=(
+  -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release
+  -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake
+  -DCMAKE_INSTALL_PREFIX="$qt"
+  -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF
+  -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_dbus=OFF -DFEATURE_printsupport=OFF
+  -DFEATURE_concurrent=ON -DFEATURE_xml=OFF -DFEATURE_icu=OFF -DFEATURE_vulkan=OFF
+  -DFEATURE_tabletevent=OFF
+  -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF -DFEATURE_system_harfbuzz=OFF
+  -DFEATURE_system_freetype=OFF -DFEATURE_system_png=OFF -DFEATURE_system_jpeg=OFF
+  -DFEATURE_system_doubleconversion=OFF)
 build_qt() {
   fetch_qt_source
-  # Only what the editor and its tests use; the third-party libraries Qt carries are built in.
-  # Debian's source package leaves out the Wintab header the windows plugin's tablet support
-  # needs, so tablet events are off; the editor has no use for them.
-  local options=(
-    -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release
-    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake
-    -DCMAKE_INSTALL_PREFIX="$qt"
-    -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF
-    -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_dbus=OFF -DFEATURE_printsupport=OFF
-    -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF -DFEATURE_icu=OFF -DFEATURE_vulkan=OFF
-    -DFEATURE_tabletevent=OFF
-    -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF -DFEATURE_system_harfbuzz=OFF
-    -DFEATURE_system_freetype=OFF -DFEATURE_system_png=OFF -DFEATURE_system_jpeg=OFF
-    -DFEATURE_system_doubleconversion=OFF)
   # Configured again only when the options changed since the last run.
-  if [[ ! -f $cache/qt-build/build.ninja || "$(cat "$cache/qt-options" 2>/dev/null)" != "${options[*]}" ]]; then
-    nice -n 19 cmake -S "$qt_src" -B "$cache/qt-build" -G Ninja "${options[@]}" >"$cache/qt-configure.log"
-    printf '%s' "${options[*]}" >"$cache/qt-options"
+  if [[ ! -f $cache/qt-build/build.ninja ||
+        "$(cat "$cache/qt-options" 2>/dev/null)" != "${qt_options[*]}" ]]; then
+    nice -n 19 cmake -S "$qt_src" -B "$cache/qt-build" -G Ninja "${qt_options[@]}" \
+      >"$cache/qt-configure.log"
+    printf '%s' "${qt_options[*]}" >"$cache/qt-options"
   fi
   nice -n 19 cmake --build "$cache/qt-build" -j "$jobs"
   cmake --install "$cache/qt-build" >/dev/null
+  printf '%s' "${qt_options[*]}" >"$qt/build-options"
 }
-if [[ ! -f $qt/lib/cmake/Qt6/Qt6Config.cmake ]]; then
+# Built again when the installed one was built with other options (a module the editor came to
+# need); only what the change touches is compiled again.
+if [[ "$(cat "$qt/build-options" 2>/dev/null)" != "${qt_options[*]}" ]]; then
   echo "Building Qt for Windows in $cache (once; about 30 minutes)"
   build_qt
 fi
@@ -113,7 +118,8 @@ stage=$build/golvara-editor
 rm -rf "$stage"
 mkdir -p "$stage/platforms" "$stage/styles"
 cp "$build/src/app/golvara-editor.exe" "$build/src/cli/golvara-cli.exe" "$stage/"
-cp "$qt/bin/Qt6Core.dll" "$qt/bin/Qt6Gui.dll" "$qt/bin/Qt6Widgets.dll" "$stage/"
+cp "$qt/bin/Qt6Core.dll" "$qt/bin/Qt6Gui.dll" "$qt/bin/Qt6Widgets.dll" "$qt/bin/Qt6Concurrent.dll" \
+  "$stage/"
 cp "$qt/plugins/platforms/qwindows.dll" "$stage/platforms/"
 cp "$qt/plugins/styles/qwindowsvistastyle.dll" "$stage/styles/"
 cp "${runtime_dlls[@]}" "$stage/"

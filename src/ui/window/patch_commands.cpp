@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMainWindow>
@@ -11,6 +12,7 @@
 #include <QStringList>
 #include <QToolButton>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,8 +40,10 @@ namespace {
 // Patches up to this size (all of them together) are read and planned on the event thread
 // when the database is small too.
 constexpr qint64 kSmallPatchBytes = qint64{1} << 20;
-// The widest the status bar's line about the other database gets, in pixels.
+// The widest the status bar's line about the other database gets: pixels at the usual font
+// size, characters where the font is larger, so a short file name is never cut.
 constexpr int kComparisonWidth = 360;
+constexpr int kComparisonChars = 50;
 // About the smallest record, to tell a small database by its file's size before reading it.
 constexpr qint64 kBytesPerPlayer = 128;
 
@@ -119,8 +123,9 @@ void PatchCommands::ShowComparison() {
   if (base->onlyInBase > 0) text += CountText("compared_only", base->onlyInBase);
   comparedWith_->setToolTip(text + QLatin1Char('\n') + ToQString(base->path));
   // A long name is cut in its middle, so the status bar keeps room for its messages.
-  comparedWith_->setText(
-      comparedWith_->fontMetrics().elidedText(text, Qt::ElideMiddle, kComparisonWidth));
+  const QFontMetrics metrics = comparedWith_->fontMetrics();
+  const int room = std::max(kComparisonWidth, kComparisonChars * metrics.averageCharWidth());
+  comparedWith_->setText(metrics.elidedText(text, Qt::ElideMiddle, room));
 }
 
 void PatchCommands::ExportPatch() {
