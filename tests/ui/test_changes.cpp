@@ -123,6 +123,8 @@ TEST_F(ChangesTest, RevertOnATableSelectionWritesTheOriginalsInOneStep) {
   EXPECT_EQ(Session().players()->Revision(), revision + 1);
   EXPECT_EQ(Marks(), (std::vector<bool>{false, false, false}));
   ASSERT_EQ(Session().history().Steps().size(), 3u);
+  EXPECT_EQ(window_->statusBar()->currentMessage().toStdString(),
+            "Ripristinati 2 giocatori all'originale");
 
   // Nothing selected differs any more: said so, nothing written.
   table->selectAll();

@@ -455,8 +455,10 @@ void EditorController::RevertSelected() {
     return;
   }
   if (!SettleUnsavedEditsOf(changed)) return;
-  session_.RevertInBackground(changed, [this](functions::Status error) {
-    if (error) ShowRefusal(window_, "revert_failed", *error);
+  const std::size_t count = changed.size();
+  session_.RevertInBackground(changed, [this, count](functions::Status error) {
+    if (error) return ShowRefusal(window_, "revert_failed", *error);
+    ShowStatus(CountText("revert_done", count));
   });
 }
 
