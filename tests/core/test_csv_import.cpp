@@ -484,6 +484,7 @@ TEST_F(ImportTest, FilesThatCannotBeImported) {
       {"", "the CSV file is empty"},
       {"Speed,Stamina\n1,2\n", "no Id column"},
       {"Id,SurName\n00AB,\"Rossi\n", "line 2: a quoted field is not closed"},
+      {std::string("PK\x03\x04\x14\0\0\0", 8) + "[Content_Types].xml", "an .xlsx workbook"},
   };
   for (const auto& [text, message] : cases) {
     const auto plan = PlanCsvImport(*db_, Span(text));

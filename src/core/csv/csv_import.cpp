@@ -6,6 +6,7 @@
 #include <array>
 #include <charconv>
 #include <cstring>
+#include <iterator>
 #include <numeric>
 #include <optional>
 #include <variant>
@@ -821,6 +822,12 @@ namespace {
 
 Result<ImportPlan> Plan(const PlanRecords& records, std::span<const std::uint8_t> csv,
                         const ImportProgress& progress, ImportKeeps keeps) {
+  // A workbook given for a CSV file would read as one garbled header; say what it is instead.
+  static constexpr std::uint8_t kZipSignature[] = {'P', 'K', 0x03, 0x04};
+  if (csv.size() >= sizeof kZipSignature &&
+      std::equal(std::begin(kZipSignature), std::end(kZipSignature), csv.begin())) {
+    return Errorf(msg::CsvIsWorkbook);
+  }
   CsvReader reader(csv);
   CsvRecord record;
   if (!reader.Next(record)) {

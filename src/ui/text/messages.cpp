@@ -122,6 +122,7 @@ constexpr KnownMessage kMessageTexts[] = {
     {&core::QuoteNotClosed, "err_quote_not_closed"},
     {&core::CsvEmpty, "err_csv_empty"},
     {&core::NoIdColumn, "err_no_id_column"},
+    {&core::CsvIsWorkbook, "err_csv_is_workbook"},
     {&core::ImportCancelled, "err_import_cancelled"},
     {&core::ColumnUnknown, "warn_column_unknown"},
     {&core::ColumnRepeated, "warn_column_repeated"},

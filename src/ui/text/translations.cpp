@@ -351,6 +351,11 @@ constexpr TextRow kTexts[] = {
      "il file CSV è vuoto; serve una riga di intestazione con i nomi delle colonne"},
     {"err_no_id_column", "the CSV file has no Id column; its header must name the columns",
      "il file CSV non ha la colonna Id; la sua intestazione deve dare i nomi delle colonne"},
+    {"err_csv_is_workbook",
+     "the file is a zip package such as an .xlsx workbook, not a CSV file; read it with "
+     "golvara-cli import or the editor's Import",
+     "il file è un pacchetto zip come una cartella di lavoro .xlsx, non un file CSV; si legge "
+     "con golvara-cli import o con Importa dell'editor"},
     {"err_import_cancelled", "the import was cancelled", "l'importazione è stata annullata"},
     {"warn_column_unknown", "column \"%1\" is not one of the export's columns; it is ignored",
      "la colonna \"%1\" non è una delle colonne dell'esportazione; viene ignorata"},
