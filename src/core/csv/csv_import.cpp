@@ -15,6 +15,7 @@
 #include "csv/csv_reader.h"
 #include "csv/spreadsheet_forms.h"
 #include "document/edit_check.h"
+#include "document/plan_records.h"
 #include "format/hex.h"
 #include "format/player_fields.h"
 #include "format/reader.h"
@@ -146,55 +147,12 @@ Error AnotherPlayersId(std::int32_t other) {
                 {Errorf(msg::IdOfAnotherPlayer, {std::string_view(HexUpper(bytes))})});
 }
 
-// The records an import is planned against, in list order: a document's, or those of a file
-// read only to show the plan.
-class PlanRecords final {
- public:
-  explicit PlanRecords(const PlayerDatabase& database)
-      : image_(database.Image()), entries_(database.Entries()) {}
-  explicit PlanRecords(const ListedRecords& records)
-      : image_(records.file), places_(&records.places) {}
-
-  std::size_t Count() const { return places_ != nullptr ? places_->size() : entries_.size(); }
-  std::span<const std::uint8_t> Record(std::size_t position) const {
-    if (places_ != nullptr) {
-      const RecordPlace place = (*places_)[position];
-      return image_.subspan(place.start, place.length);
-    }
-    const RecordIndexEntry& e = entries_[position];
-    return image_.subspan(e.Start(), e.length);
-  }
-  // The Id of a record (its bytes 3 and 4) as a number.
-  std::int32_t Id(std::size_t position) const {
-    const std::span<const std::uint8_t> record = Record(position);
-    return record[3] << 8 | record[4];
-  }
-
- private:
-  std::span<const std::uint8_t> image_;
-  std::span<const RecordIndexEntry> entries_;
-  const RecordPlaces* places_ = nullptr;
-};
-
 // Appends to `out` a changed player as ImportKeeps::kChangedBytes keeps it: its position, how
 // many bytes change, and each one's offset and new value.
 void PackChange(std::vector<std::uint8_t>& out, std::size_t position,
                 std::span<const std::uint8_t> before, std::span<const std::uint8_t> after) {
-  // Eight bytes compared at a time: a changed record differs in a byte or two.
-  const auto forEachChange = [&](const auto& visit) {
-    std::size_t i = 0;
-    for (; i + 8 <= after.size(); i += 8) {
-      if (std::memcmp(before.data() + i, after.data() + i, 8) == 0) continue;
-      for (std::size_t k = i; k < i + 8; ++k) {
-        if (before[k] != after[k]) visit(k);
-      }
-    }
-    for (; i < after.size(); ++i) {
-      if (before[i] != after[i]) visit(i);
-    }
-  };
   std::uint32_t count = 0;
-  forEachChange([&count](std::size_t) { ++count; });
+  ForEachChangedByte(before, after, [&count](std::size_t) { ++count; });
   std::size_t at = out.size();
   out.resize(at + 12 + count * (sizeof(std::uint32_t) + 1));
   const auto put = [&out, &at](const auto value) {
@@ -203,7 +161,7 @@ void PackChange(std::vector<std::uint8_t>& out, std::size_t position,
   };
   put(static_cast<std::uint64_t>(position));
   put(count);
-  forEachChange([&](std::size_t i) {
+  ForEachChangedByte(before, after, [&](std::size_t i) {
     put(static_cast<std::uint32_t>(i));
     put(after[i]);
   });

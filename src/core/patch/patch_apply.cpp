@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "document/edit_check.h"
+#include "document/plan_records.h"
 #include "format/hex.h"
 #include "format/player_fields.h"
 #include "format/reader.h"
@@ -61,31 +62,6 @@ struct KeyCount {
 };
 
 }  // namespace
-
-// The records patches are planned against, in list order: a document's, or those of a file
-// read only to show the plan.
-class PlanRecords final {
- public:
-  explicit PlanRecords(const PlayerDatabase& database)
-      : image_(database.Image()), entries_(database.Entries()) {}
-  explicit PlanRecords(const ListedRecords& records)
-      : image_(records.file), places_(&records.places) {}
-
-  std::size_t Count() const { return places_ != nullptr ? places_->size() : entries_.size(); }
-  std::span<const std::uint8_t> Record(std::size_t position) const {
-    if (places_ != nullptr) {
-      const RecordPlace place = (*places_)[position];
-      return image_.subspan(place.start, place.length);
-    }
-    const RecordIndexEntry& e = entries_[position];
-    return image_.subspan(e.Start(), e.length);
-  }
-
- private:
-  std::span<const std::uint8_t> image_;
-  std::span<const RecordIndexEntry> entries_;
-  const RecordPlaces* places_ = nullptr;
-};
 
 // Works out the patches' players one at a time. Of each player changed so far it keeps only
 // the bytes that differ from the stored record, so that a million changed players take a few
@@ -201,21 +177,8 @@ class PatchPlanner final {
   void SetCurrent(std::size_t position, std::span<const std::uint8_t> updated) {
     if (slots_.empty()) slots_.assign(records_.Count(), 0);
     const auto stored = records_.Record(position);
-    // Eight bytes compared at a time: a changed record differs in a byte or two.
-    const auto forEachChange = [&](const auto& visit) {
-      std::size_t i = 0;
-      for (; i + 8 <= updated.size(); i += 8) {
-        if (std::memcmp(stored.data() + i, updated.data() + i, 8) == 0) continue;
-        for (std::size_t k = i; k < i + 8; ++k) {
-          if (stored[k] != updated[k]) visit(k);
-        }
-      }
-      for (; i < updated.size(); ++i) {
-        if (stored[i] != updated[i]) visit(i);
-      }
-    };
     std::uint32_t count = 0;
-    forEachChange([&count](std::size_t) { ++count; });
+    ForEachChangedByte(stored, updated, [&count](std::size_t) { ++count; });
     std::size_t at = packed_.size();
     packed_.resize(at + sizeof count + count * kPair);
     if (slots_[position] == 0) {
@@ -228,7 +191,7 @@ class PatchPlanner final {
     std::uint8_t* out = packed_.data() + at;
     std::memcpy(out, &count, sizeof count);
     out += sizeof count;
-    forEachChange([&](std::size_t i) {
+    ForEachChangedByte(stored, updated, [&](std::size_t i) {
       const auto offset = static_cast<std::uint32_t>(i);
       std::memcpy(out, &offset, sizeof offset);
       out[sizeof offset] = updated[i];

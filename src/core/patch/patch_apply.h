@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "document/document.h"
+#include "document/plan_records.h"
 #include "document/record_diff.h"
 #include "patch/namespace.h"
 #include "patch/patch_file.h"
@@ -87,7 +88,6 @@ struct PatchText {
   PatchHeader header;
 };
 
-class PlanRecords;
 class PatchPlanner;
 
 // What PlanPatches works out, for showing it without writing it: the counts, refusals and

@@ -19,51 +19,6 @@ namespace ui {
 
 namespace {
 
-// The lists show this many rows before they scroll.
-constexpr int kVisibleRows = 12;
-
-QListView* MakeList(const char* objectName, LinesModel* model) {
-  auto* list = new QListView;
-  list->setObjectName(QString::fromLatin1(objectName));
-  list->setModel(model);
-  list->setUniformItemSizes(true);
-  list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  list->setMinimumHeight(list->fontMetrics().height() * kVisibleRows / 2);
-  return list;
-}
-
-// The change lines of `plan`: the first line of each player, so that line k is found by a
-// binary search instead of a table of every line.
-class ChangeIndex {
- public:
-  explicit ChangeIndex(const functions::ImportPlan& plan) : plan_(plan) {
-    std::size_t lines = 0;
-    for (const functions::ImportedPlayer& player : plan.players) {
-      first_.push_back(lines);
-      lines += player.changes.size();
-    }
-    total_ = lines;
-  }
-  std::size_t Count() const { return total_; }
-  std::pair<const functions::ImportedPlayer*, const functions::FieldChange*> At(
-      std::size_t line) const {
-    const auto next = std::upper_bound(first_.begin(), first_.end(), line);
-    const auto player = static_cast<std::size_t>(next - first_.begin()) - 1;
-    const functions::ImportedPlayer& imported = plan_.players[player];
-    return {&imported, &imported.changes[line - first_[player]]};
-  }
-
- private:
-  const functions::ImportPlan& plan_;
-  std::vector<std::size_t> first_;
-  std::size_t total_ = 0;
-};
-
-int AsRows(std::size_t count) {
-  return static_cast<int>(std::min<std::size_t>(count, static_cast<std::size_t>(INT32_MAX)));
-}
-
 QString SummaryText(const functions::ImportPlan& plan, std::size_t changes) {
   QString text =
       LabelWith("import_summary", {CountText("import_rows_read", plan.rows),
@@ -73,11 +28,6 @@ QString SummaryText(const functions::ImportPlan& plan, std::size_t changes) {
   text += QLatin1Char(' ');
   text += LabelText(plan.matchedByOrder ? "import_matched_order" : "import_matched_id");
   return text;
-}
-
-// A caption over a list, with the list's count.
-QLabel* Caption(const char* objectName, const char* key, std::size_t count) {
-  return MakeLabel(QString::fromLatin1(objectName), LabelWith(key, {CountNumber(count)}), true);
 }
 
 }  // namespace
@@ -124,19 +74,19 @@ ImportPreviewDialog::ImportPreviewDialog(const functions::PlayerDatabase& databa
     : QDialog(parent) {
   setObjectName(QStringLiteral("importPreview"));
   setWindowTitle(LabelText("import_preview_title").arg(fileName));
-  auto changes = std::make_shared<ChangeIndex>(plan);
+  auto changes = std::make_shared<PreviewChangeIndex<functions::ImportedPlayer>>(plan.players);
   auto* changeModel = new LinesModel(
-      AsRows(changes->Count()),
+      PreviewRows(changes->Count()),
       [&database, changes](int row) {
         const auto [player, change] = changes->At(static_cast<std::size_t>(row));
         return ChangeText(database, *player, *change);
       },
       this);
   auto* refusalModel = new LinesModel(
-      AsRows(plan.refusals.size()),
+      PreviewRows(plan.refusals.size()),
       [&plan](int row) { return RefusalText(plan.refusals[static_cast<std::size_t>(row)]); }, this);
   auto* warningModel = new LinesModel(
-      AsRows(plan.warnings.size()),
+      PreviewRows(plan.warnings.size()),
       [&plan](int row) { return ShownMessage(plan.warnings[static_cast<std::size_t>(row)]); },
       this);
 
@@ -145,29 +95,56 @@ ImportPreviewDialog::ImportPreviewDialog(const functions::PlayerDatabase& databa
   summary->setWordWrap(true);
   auto* column = new QVBoxLayout(this);
   column->addWidget(summary);
-  column->addWidget(Caption("importChangesCaption", "import_changes", changes->Count()));
-  column->addWidget(MakeList("importChanges", changeModel), 3);
+  column->addWidget(PreviewCaption("importChangesCaption", "import_changes", changes->Count()));
+  column->addWidget(MakePreviewList("importChanges", changeModel), 3);
   if (!plan.refusals.empty()) {
-    column->addWidget(Caption("importRefusalsCaption", "import_refusals", plan.refusedRows));
-    column->addWidget(MakeList("importRefusals", refusalModel), 2);
+    column->addWidget(PreviewCaption("importRefusalsCaption", "import_refusals", plan.refusedRows));
+    column->addWidget(MakePreviewList("importRefusals", refusalModel), 2);
   }
   if (!plan.warnings.empty()) {
-    column->addWidget(Caption("importWarningsCaption", "import_warnings", plan.warnings.size()));
-    column->addWidget(MakeList("importWarnings", warningModel), 1);
+    column->addWidget(
+        PreviewCaption("importWarningsCaption", "import_warnings", plan.warnings.size()));
+    column->addWidget(MakePreviewList("importWarnings", warningModel), 1);
   }
 
+  AddPreviewButtons(*this, *column, "import", !plan.writes.empty());
+  resize(900, 560);
+}
+
+QListView* MakePreviewList(const char* objectName, LinesModel* model) {
+  // The lists show this many rows before they scroll.
+  constexpr int kVisibleRows = 12;
+  auto* list = new QListView;
+  list->setObjectName(QString::fromLatin1(objectName));
+  list->setModel(model);
+  list->setUniformItemSizes(true);
+  list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  list->setMinimumHeight(list->fontMetrics().height() * kVisibleRows / 2);
+  return list;
+}
+
+int PreviewRows(std::size_t count) {
+  return static_cast<int>(std::min<std::size_t>(count, static_cast<std::size_t>(INT32_MAX)));
+}
+
+QLabel* PreviewCaption(const char* objectName, const char* key, std::size_t count) {
+  return MakeLabel(QString::fromLatin1(objectName), LabelWith(key, {CountNumber(count)}), true);
+}
+
+void AddPreviewButtons(QDialog& dialog, QBoxLayout& column, const char* prefix, bool canApply) {
+  const QString name = QString::fromLatin1(prefix);
   auto* buttons = new QDialogButtonBox;
   QPushButton* apply = buttons->addButton(LabelText("import_apply"), QDialogButtonBox::AcceptRole);
-  apply->setObjectName(QStringLiteral("importApplyButton"));
-  apply->setEnabled(!plan.writes.empty());
-  apply->setDefault(!plan.writes.empty());
+  apply->setObjectName(name + QStringLiteral("ApplyButton"));
+  apply->setEnabled(canApply);
+  apply->setDefault(canApply);
   QPushButton* cancel =
       buttons->addButton(LabelText("import_cancel"), QDialogButtonBox::RejectRole);
-  cancel->setObjectName(QStringLiteral("importCancelButton"));
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-  column->addWidget(buttons);
-  resize(900, 560);
+  cancel->setObjectName(name + QStringLiteral("CancelButton"));
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  column.addWidget(buttons);
 }
 
 }  // namespace ui

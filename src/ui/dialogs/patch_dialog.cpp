@@ -58,49 +58,6 @@ std::unique_ptr<PatchDialogs>& Slot() {
   return dialogs;
 }
 
-// The lists show this many rows before they scroll.
-constexpr int kVisibleRows = 12;
-
-QListView* MakeList(const char* objectName, LinesModel* model) {
-  auto* list = new QListView;
-  list->setObjectName(QString::fromLatin1(objectName));
-  list->setModel(model);
-  list->setUniformItemSizes(true);
-  list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  list->setMinimumHeight(list->fontMetrics().height() * kVisibleRows / 2);
-  return list;
-}
-
-int AsRows(std::size_t count) {
-  return static_cast<int>(std::min<std::size_t>(count, static_cast<std::size_t>(INT32_MAX)));
-}
-
-// The change lines of a plan, found by a binary search over the first line of each player
-// rather than a table of every line.
-class ChangeIndex {
- public:
-  explicit ChangeIndex(const functions::PatchPlan& plan) : plan_(plan) {
-    for (const functions::PatchedPlayer& player : plan.players) {
-      first_.push_back(total_);
-      total_ += player.changes.size();
-    }
-  }
-  std::size_t Count() const { return total_; }
-  std::pair<const functions::PatchedPlayer*, const functions::FieldChange*> At(
-      std::size_t line) const {
-    const auto next = std::upper_bound(first_.begin(), first_.end(), line);
-    const auto player = static_cast<std::size_t>(next - first_.begin()) - 1;
-    const functions::PatchedPlayer& patched = plan_.players[player];
-    return {&patched, &patched.changes[line - first_[player]]};
-  }
-
- private:
-  const functions::PatchPlan& plan_;
-  std::vector<std::size_t> first_;
-  std::size_t total_ = 0;
-};
-
 QString SummaryText(const functions::PatchPlan& plan) {
   QString text = LabelWith(
       "patch_summary",
@@ -110,10 +67,6 @@ QString SummaryText(const functions::PatchPlan& plan) {
   // A sentence of its own, though in Italian it starts with the verb ("cambiano 2 giocatori").
   if (!text.isEmpty()) text[0] = text[0].toUpper();
   return text;
-}
-
-QLabel* Caption(const char* objectName, const char* key, std::size_t count) {
-  return MakeLabel(QString::fromLatin1(objectName), LabelWith(key, {CountNumber(count)}), true);
 }
 
 }  // namespace
@@ -150,9 +103,9 @@ PatchPreviewDialog::PatchPreviewDialog(const functions::PlayerDatabase& database
     : QDialog(parent) {
   setObjectName(QStringLiteral("patchPreview"));
   setWindowTitle(LabelText("patch_preview_title").arg(title));
-  auto changes = std::make_shared<ChangeIndex>(plan);
+  auto changes = std::make_shared<PreviewChangeIndex<functions::PatchedPlayer>>(plan.players);
   auto* changeModel = new LinesModel(
-      AsRows(changes->Count()),
+      PreviewRows(changes->Count()),
       [&database, changes](int row) {
         const auto [player, change] = changes->At(static_cast<std::size_t>(row));
         return LabelText("import_change_line")
@@ -169,7 +122,7 @@ PatchPreviewDialog::PatchPreviewDialog(const functions::PlayerDatabase& database
   }
   const auto refusalModel =
       [this, patches](std::shared_ptr<std::vector<const functions::PatchRefusal*>> lines) {
-        const int rows = AsRows(lines->size());
+        const int rows = PreviewRows(lines->size());
         return new LinesModel(
             rows,
             [lines, patches](int row) {
@@ -178,7 +131,7 @@ PatchPreviewDialog::PatchPreviewDialog(const functions::PlayerDatabase& database
             this);
       };
   auto* warningModel = new LinesModel(
-      AsRows(plan.warnings.size()),
+      PreviewRows(plan.warnings.size()),
       // A warning starts with the patch's file name, which keeps its letter case.
       [&plan](int row) { return MessageText(plan.warnings[static_cast<std::size_t>(row)]); }, this);
 
@@ -187,9 +140,10 @@ PatchPreviewDialog::PatchPreviewDialog(const functions::PlayerDatabase& database
   auto* column = new QVBoxLayout(this);
   column->addWidget(summary);
   if (!plan.warnings.empty()) {
-    column->addWidget(Caption("patchWarningsCaption", "import_warnings", plan.warnings.size()));
+    column->addWidget(
+        PreviewCaption("patchWarningsCaption", "import_warnings", plan.warnings.size()));
     // Few and long: wrapped, in a list no taller than they need.
-    QListView* warnings = MakeList("patchWarnings", warningModel);
+    QListView* warnings = MakePreviewList("patchWarnings", warningModel);
     warnings->setUniformItemSizes(false);
     warnings->setWordWrap(true);
     warnings->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -197,28 +151,19 @@ PatchPreviewDialog::PatchPreviewDialog(const functions::PlayerDatabase& database
     warnings->setMaximumHeight(warnings->fontMetrics().height() * 5);
     column->addWidget(warnings);
   }
-  column->addWidget(Caption("patchChangesCaption", "import_changes", changes->Count()));
-  column->addWidget(MakeList("patchChanges", changeModel), 3);
+  column->addWidget(PreviewCaption("patchChangesCaption", "import_changes", changes->Count()));
+  column->addWidget(MakePreviewList("patchChanges", changeModel), 3);
   if (!conflicts->empty()) {
-    column->addWidget(Caption("patchConflictsCaption", "patch_conflicts", conflicts->size()));
-    column->addWidget(MakeList("patchConflicts", refusalModel(conflicts)), 2);
+    column->addWidget(
+        PreviewCaption("patchConflictsCaption", "patch_conflicts", conflicts->size()));
+    column->addWidget(MakePreviewList("patchConflicts", refusalModel(conflicts)), 2);
   }
   if (!refusals->empty()) {
-    column->addWidget(Caption("patchRefusalsCaption", "patch_refusals", refusals->size()));
-    column->addWidget(MakeList("patchRefusals", refusalModel(refusals)), 2);
+    column->addWidget(PreviewCaption("patchRefusalsCaption", "patch_refusals", refusals->size()));
+    column->addWidget(MakePreviewList("patchRefusals", refusalModel(refusals)), 2);
   }
 
-  auto* buttons = new QDialogButtonBox;
-  QPushButton* apply = buttons->addButton(LabelText("import_apply"), QDialogButtonBox::AcceptRole);
-  apply->setObjectName(QStringLiteral("patchApplyButton"));
-  apply->setEnabled(!plan.writes.empty());
-  apply->setDefault(!plan.writes.empty());
-  QPushButton* cancel =
-      buttons->addButton(LabelText("import_cancel"), QDialogButtonBox::RejectRole);
-  cancel->setObjectName(QStringLiteral("patchCancelButton"));
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-  column->addWidget(buttons);
+  AddPreviewButtons(*this, *column, "patch", !plan.writes.empty());
   resize(900, 560);
 }
 
