@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "bench_support.h"
 #include "csv/csv.h"
 #include "csv/csv_import.h"
 #include "csv/csv_reader.h"
@@ -25,38 +26,16 @@ using functions::PlayerDatabase;
 constexpr std::int64_t kSmall = 100'000;
 constexpr std::int64_t kLarge = 1'000'000;
 
-// A scratch folder for the databases, removed at exit.
 const fs::path& Folder() {
-  static const struct Scratch {
-    fs::path path =
-        fs::temp_directory_path() / ("golvara-bench-import-" + std::to_string(::getpid()));
-    Scratch() { fs::create_directories(path); }
-    ~Scratch() {
-      std::error_code ec;
-      fs::remove_all(path, ec);
-    }
-  } scratch;
-  return scratch.path;
+  return bench::ScratchFolder("import");
 }
 
-// The generated database of `players` written to the scratch folder (its path), made once.
 std::string DatabasePath(std::int64_t players) {
-  const std::string path = (Folder() / ("db-" + std::to_string(players) + ".fdi")).string();
-  if (!fs::exists(path)) {
-    testgen::Options o;
-    o.seed = 2026;
-    o.players = static_cast<std::size_t>(players);
-    o.computeExpected = false;
-    testgen::WriteDatabase(path, testgen::Generate(o).bytes);
-  }
-  return path;
+  return bench::DatabasePath(Folder(), players);
 }
 
 const PlayerDatabase& Database(std::int64_t players) {
-  static std::map<std::int64_t, std::unique_ptr<PlayerDatabase>> cache;
-  auto& slot = cache[players];
-  if (!slot) slot = std::move(*PlayerDatabase::Read(DatabasePath(players)));
-  return *slot;
+  return bench::Database(Folder(), players);
 }
 
 // The export of the database, unchanged or with Speed, Passing and Nationality changed in

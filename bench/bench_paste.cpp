@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "document/document.h"
 #include "document/paste_values.h"
 #include "gen/generator.h"
@@ -24,33 +25,12 @@ using functions::PlayerDatabase;
 constexpr std::int64_t kSmall = 100'000;
 constexpr std::int64_t kLarge = 1'000'000;
 
-// A scratch folder for the files, removed at exit.
 const fs::path& Folder() {
-  static const struct Scratch {
-    fs::path path =
-        fs::temp_directory_path() / ("golvara-bench-paste-" + std::to_string(::getpid()));
-    Scratch() { fs::create_directories(path); }
-    ~Scratch() {
-      std::error_code ec;
-      fs::remove_all(path, ec);
-    }
-  } scratch;
-  return scratch.path;
+  return bench::ScratchFolder("paste");
 }
 
 const PlayerDatabase& Database(std::int64_t players) {
-  static std::map<std::int64_t, std::unique_ptr<PlayerDatabase>> cache;
-  auto& slot = cache[players];
-  if (!slot) {
-    const std::string path = (Folder() / ("db-" + std::to_string(players) + ".fdi")).string();
-    testgen::Options o;
-    o.seed = 2027;
-    o.players = static_cast<std::size_t>(players);
-    o.computeExpected = false;
-    testgen::WriteDatabase(path, testgen::Generate(o).bytes);
-    slot = std::move(*PlayerDatabase::Read(path));
-  }
-  return *slot;
+  return bench::Database(Folder(), players, 2027);
 }
 
 std::vector<std::size_t> AllPositions(const PlayerDatabase& db) {

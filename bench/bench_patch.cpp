@@ -13,6 +13,7 @@
 #include <streambuf>
 #include <string>
 
+#include "bench_support.h"
 #include "cli/cli.h"
 #include "document/document.h"
 #include "gen/generator.h"
@@ -27,37 +28,16 @@ using functions::PlayerDatabase;
 constexpr std::int64_t kSmall = 100'000;
 constexpr std::int64_t kLarge = 1'000'000;
 
-// A scratch folder for the files, removed at exit.
 const fs::path& Folder() {
-  static const struct Scratch {
-    fs::path path =
-        fs::temp_directory_path() / ("golvara-bench-patch-" + std::to_string(::getpid()));
-    Scratch() { fs::create_directories(path); }
-    ~Scratch() {
-      std::error_code ec;
-      fs::remove_all(path, ec);
-    }
-  } scratch;
-  return scratch.path;
+  return bench::ScratchFolder("patch");
 }
 
 std::string DatabasePath(std::int64_t players) {
-  const std::string path = (Folder() / ("db-" + std::to_string(players) + ".fdi")).string();
-  if (!fs::exists(path)) {
-    testgen::Options o;
-    o.seed = 2026;
-    o.players = static_cast<std::size_t>(players);
-    o.computeExpected = false;
-    testgen::WriteDatabase(path, testgen::Generate(o).bytes);
-  }
-  return path;
+  return bench::DatabasePath(Folder(), players);
 }
 
 const PlayerDatabase& Database(std::int64_t players) {
-  static std::map<std::int64_t, std::unique_ptr<PlayerDatabase>> cache;
-  auto& slot = cache[players];
-  if (!slot) slot = std::move(*PlayerDatabase::Read(DatabasePath(players)));
-  return *slot;
+  return bench::Database(Folder(), players);
 }
 
 // A patch that changes every player's Speed, one line each, written beside the database.
