@@ -94,17 +94,7 @@ int Preview(const std::string& db, std::span<const std::string> paths, bool allO
   }
   std::optional<functions::ListedRecords> listed;
   std::unique_ptr<functions::PlayerDatabase> database;
-  if (!functions::PathExists(functions::WorkingCopyPath(db))) {
-    auto read = functions::ReadListedRecords(db);
-    if (!read) {
-      err << read.error().message << "\n";
-      return kExitFailure;
-    }
-    listed = std::move(*read);
-  } else {
-    database = OpenForWriting(db, err);
-    if (!database) return kExitFailure;
-  }
+  if (!OpenForPreview(db, listed, database, err)) return kExitFailure;
   const functions::PatchPreview preview = listed ? functions::PreviewPatches(*listed, patches)
                                                  : functions::PreviewPatches(*database, patches);
   const functions::PatchPlan& counts = preview.Counts();

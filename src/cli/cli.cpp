@@ -169,6 +169,21 @@ std::unique_ptr<functions::PlayerDatabase> OpenForWriting(const std::string& db,
   return std::move(open.database);
 }
 
+bool OpenForPreview(const std::string& db, std::optional<functions::ListedRecords>& listed,
+                    std::unique_ptr<functions::PlayerDatabase>& database, std::ostream& err) {
+  if (functions::PathExists(functions::WorkingCopyPath(db))) {
+    database = OpenForWriting(db, err);
+    return database != nullptr;
+  }
+  auto read = functions::ReadListedRecords(db);
+  if (!read) {
+    err << read.error().message << "\n";
+    return false;
+  }
+  listed = std::move(*read);
+  return true;
+}
+
 std::unique_ptr<functions::PlayerDatabase> ReadDatabase(const std::string& path,
                                                         std::ostream& err) {
   auto database = functions::PlayerDatabase::Read(path);

@@ -120,17 +120,7 @@ int Preview(const ImportReader& reader, const std::string& db, std::span<const s
             const std::string& csvPath, bool allOrNothing, std::ostream& out, std::ostream& err) {
   std::optional<functions::ListedRecords> listed;
   std::unique_ptr<functions::PlayerDatabase> database;
-  if (!functions::PathExists(functions::WorkingCopyPath(db))) {
-    auto read = functions::ReadListedRecords(db);
-    if (!read) {
-      err << read.error().message << "\n";
-      return kExitFailure;
-    }
-    listed = std::move(*read);
-  } else {
-    database = OpenForWriting(db, err);
-    if (!database) return kExitFailure;
-  }
+  if (!OpenForPreview(db, listed, database, err)) return kExitFailure;
   const functions::ImportKeeps keeps = functions::ImportKeeps::kChangedBytes;
   auto plan =
       listed ? reader.listed(*listed, csv, {}, keeps) : reader.database(*database, csv, {}, keeps);
