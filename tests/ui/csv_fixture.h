@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "csv/csv.h"
+#include "dialog_answers.h"
 #include "ui/dialogs/csv_dialogs.h"
 #include "ui_fixture.h"
 
@@ -37,15 +38,15 @@ class FakeCsvDialogs final : public ui::CsvDialogs {
  public:
   ui::OpenFileAnswer AskCsvToImport(QWidget*, const QString& directory) override {
     importDirectories.push_back(directory);
-    return Next(importAnswers);
+    return testui::NextAnswer(importAnswers);
   }
   ui::OpenFileAnswer AskCsvTarget(QWidget*, const QString& suggestedPath) override {
     suggestedTargets.push_back(suggestedPath);
-    return Next(targetAnswers);
+    return testui::NextAnswer(targetAnswers);
   }
   ui::OpenFileAnswer AskWorkbookTarget(QWidget*, const QString& suggestedPath) override {
     suggestedTargets.push_back(suggestedPath);
-    return Next(targetAnswers);
+    return testui::NextAnswer(targetAnswers);
   }
   ui::CsvReplaceAnswer AskReplaceCsv(QWidget*, const QString& path) override {
     replaceAsked.push_back(path);
@@ -73,28 +74,13 @@ class FakeCsvDialogs final : public ui::CsvDialogs {
   std::vector<Preview> previews;
 
  private:
-  static ui::OpenFileAnswer Next(std::deque<ui::OpenFileAnswer>& answers) {
-    if (answers.empty()) return {};
-    ui::OpenFileAnswer answer = answers.front();
-    answers.pop_front();
-    return answer;
-  }
-  static std::vector<std::string> Lines(QDialog& dialog, const char* name) {
-    std::vector<std::string> lines;
-    auto* list = dialog.findChild<QListView*>(QString::fromLatin1(name));
-    if (list == nullptr) return lines;
-    for (int row = 0; row < list->model()->rowCount(); ++row) {
-      lines.push_back(list->model()->index(row, 0).data().toString().toStdString());
-    }
-    return lines;
-  }
   static Preview Read(QDialog& dialog) {
     Preview p;
     p.title = dialog.windowTitle();
     p.summary = dialog.findChild<QLabel*>(QStringLiteral("importSummary"))->text();
-    p.changes = Lines(dialog, "importChanges");
-    p.refusals = Lines(dialog, "importRefusals");
-    p.warnings = Lines(dialog, "importWarnings");
+    p.changes = testui::ListLines(dialog, "importChanges");
+    p.refusals = testui::ListLines(dialog, "importRefusals");
+    p.warnings = testui::ListLines(dialog, "importWarnings");
     auto* apply = dialog.findChild<QPushButton*>(QStringLiteral("importApplyButton"));
     p.applyText = apply->text();
     p.applyEnabled = apply->isEnabled();

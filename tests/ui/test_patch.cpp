@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "dialog_answers.h"
 #include "form_fixture.h"
 #include "format/writer.h"
 #include "ui/dialogs/patch_dialog.h"
@@ -49,7 +50,7 @@ class FakePatchDialogs final : public ui::PatchDialogs {
  public:
   ui::OpenFileAnswer AskPatchTarget(QWidget*, const QString& suggestedPath) override {
     suggested.push_back(suggestedPath);
-    return Next(targets);
+    return testui::NextAnswer(targets);
   }
   ui::PatchFilesAnswer AskPatchesToApply(QWidget*, const QString& directory) override {
     directories.push_back(directory);
@@ -60,7 +61,7 @@ class FakePatchDialogs final : public ui::PatchDialogs {
   }
   ui::OpenFileAnswer AskDatabaseToCompare(QWidget*, const QString& directory) override {
     directories.push_back(directory);
-    return Next(databases);
+    return testui::NextAnswer(databases);
   }
   bool Run(QDialog& dialog) override {
     previews.push_back(Read(dialog));
@@ -78,29 +79,14 @@ class FakePatchDialogs final : public ui::PatchDialogs {
   std::vector<PatchPreview> previews;
 
  private:
-  static ui::OpenFileAnswer Next(std::deque<ui::OpenFileAnswer>& answers) {
-    if (answers.empty()) return {};
-    ui::OpenFileAnswer answer = answers.front();
-    answers.pop_front();
-    return answer;
-  }
-  static std::vector<std::string> Lines(QDialog& dialog, const char* name) {
-    std::vector<std::string> lines;
-    auto* list = dialog.findChild<QListView*>(QString::fromLatin1(name));
-    if (list == nullptr) return lines;
-    for (int row = 0; row < list->model()->rowCount(); ++row) {
-      lines.push_back(list->model()->index(row, 0).data().toString().toStdString());
-    }
-    return lines;
-  }
   static PatchPreview Read(QDialog& dialog) {
     PatchPreview p;
     p.title = dialog.windowTitle();
     p.summary = dialog.findChild<QLabel*>(QStringLiteral("patchSummary"))->text();
-    p.changes = Lines(dialog, "patchChanges");
-    p.conflicts = Lines(dialog, "patchConflicts");
-    p.refusals = Lines(dialog, "patchRefusals");
-    p.warnings = Lines(dialog, "patchWarnings");
+    p.changes = testui::ListLines(dialog, "patchChanges");
+    p.conflicts = testui::ListLines(dialog, "patchConflicts");
+    p.refusals = testui::ListLines(dialog, "patchRefusals");
+    p.warnings = testui::ListLines(dialog, "patchWarnings");
     p.applyEnabled =
         dialog.findChild<QPushButton*>(QStringLiteral("patchApplyButton"))->isEnabled();
     return p;
