@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "crafted_record.h"
 #include "document/bulk_edit.h"
 #include "document/document.h"
 #include "document/edit_check.h"
@@ -20,6 +21,8 @@ using functions::BulkEdit;
 using functions::BulkPlan;
 using functions::PlayerDatabase;
 using models::Bytes;
+using testcore::Crafted;
+using testcore::Encoded;
 
 // The planner as it was before it worked on bytes: every player decoded, the value applied,
 // the player encoded and checked by CheckEdit.
@@ -69,27 +72,6 @@ BulkPlan PlanByDecoding(const PlayerDatabase& players, std::span<const std::size
     }
   }
   return plan;
-}
-
-Bytes Encoded(std::string_view name) {
-  return testgen::EncodeName(name).value();
-}
-
-testgen::RecordSpec Crafted(std::uint8_t id, std::string_view surname, std::string_view full) {
-  testgen::RecordSpec spec;
-  spec.id = {0x7E, id};
-  spec.number = 9;
-  spec.surname = Encoded(surname);
-  spec.fullName = Encoded(full);
-  spec.roles = {9, 13, 0, 0, 0, 0};
-  spec.nationality = 36;
-  spec.day = 29;
-  spec.month = 2;
-  spec.year = 1980;  // a leap year
-  spec.middle = Bytes(12, 0x55);
-  spec.skills = {60, 61, 62, 63, 70, 71, 72, 73, 40, 10};
-  spec.setPieces = {80, 81, 82, 83, 84};
-  return spec;
 }
 
 // A generated database with every awkward record the generator makes (short records whose

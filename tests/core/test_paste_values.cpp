@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "crafted_record.h"
 #include "document/document.h"
 #include "document/edit_check.h"
 #include "document/paste_values.h"
@@ -23,6 +24,8 @@ using functions::PasteGroups;
 using functions::PastePlan;
 using functions::PlayerDatabase;
 using models::Bytes;
+using testcore::Crafted;
+using testcore::Encoded;
 
 // The fields of each group, named here once so that the table's reading is checked against
 // what a user is told the groups hold.
@@ -54,27 +57,6 @@ TEST(PasteGroups, EachGroupHoldsTheFieldsItIsNamedFor) {
   }
   // The key, the names, their lengths, the shirt number and the position go with none.
   EXPECT_EQ(grouped, functions::kFieldCount - 8);
-}
-
-Bytes Encoded(std::string_view name) {
-  return testgen::EncodeName(name).value();
-}
-
-testgen::RecordSpec Crafted(std::uint8_t id, std::string_view surname, std::string_view full) {
-  testgen::RecordSpec spec;
-  spec.id = {0x7E, id};
-  spec.number = 9;
-  spec.surname = Encoded(surname);
-  spec.fullName = Encoded(full);
-  spec.roles = {9, 13, 0, 0, 0, 0};
-  spec.nationality = 36;
-  spec.day = 29;
-  spec.month = 2;
-  spec.year = 1980;  // a leap year
-  spec.middle = Bytes(12, 0x55);
-  spec.skills = {60, 61, 62, 63, 70, 71, 72, 73, 40, 10};
-  spec.setPieces = {80, 81, 82, 83, 84};
-  return spec;
 }
 
 // The paste as decoding does it: every player decoded, the copied values set, the player
