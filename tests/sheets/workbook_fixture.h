@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "cli_fixture.h"
 #include "gen/generator.h"
 
 namespace sheetstest {
@@ -23,18 +24,9 @@ namespace sheetstest {
 namespace fs = std::filesystem;
 using models::Bytes;
 
-struct CliRun {
-  int code;
-  std::string out;
-  std::string err;
-};
-
-inline CliRun Cli(std::vector<std::string> args) {
-  std::ostringstream out;
-  std::ostringstream err;
-  const int code = cli::RunCli(std::move(args), out, err);
-  return {code, out.str(), err.str()};
-}
+// The tool run in this process, as the command-line tests run it.
+using clitest::Cli;
+using clitest::CliRun;
 
 inline Bytes ReadBytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
