@@ -259,6 +259,12 @@ void PlayerDatabase::DropNames() {
 }
 
 Status PlayerDatabase::SavePlayer(std::size_t position, const Player& player) {
+  Result<RecordWrite> write = SaveWrite(position, player);
+  if (!write) return write.error();
+  return WriteLocked(std::span<const RecordWrite>(&*write, 1));
+}
+
+Result<RecordWrite> PlayerDatabase::SaveWrite(std::size_t position, const Player& player) const {
   if (workingPath_.empty()) return ReadOnly();
   if (position >= entries_.size()) return NoSuchPosition(position);
   // The record this position was loaded from, wherever the player's own Offset points.
@@ -273,8 +279,7 @@ Status PlayerDatabase::SavePlayer(std::size_t position, const Player& player) {
   }
   Result<models::Bytes> bytes = CheckEdit(target);
   if (!bytes) return bytes.error();
-  std::vector<RecordWrite> writes = {{position, std::move(*bytes)}};
-  return WriteLocked(writes);
+  return RecordWrite{position, std::move(*bytes)};
 }
 
 Status PlayerDatabase::CheckWrites(std::span<const RecordWrite> writes) const {

@@ -164,6 +164,9 @@ class PlayerDatabase final {
   // an edit lies outside the record. Other programs' changes to other records are kept. The
   // save holds one copy of the file.
   Status SavePlayer(std::size_t position, const models::Player& player);
+  // The write SavePlayer makes of `player` at `position`, checked as SavePlayer checks it and
+  // written by neither (WriteRecords or PrepareWrite write it as SavePlayer would).
+  Result<RecordWrite> SaveWrite(std::size_t position, const models::Player& player) const;
   // Writes several records in one safe write of the working copy: all of them or none, under
   // the same rules as SavePlayer.
   Status WriteRecords(std::span<const RecordWrite> writes);

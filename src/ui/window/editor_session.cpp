@@ -366,6 +366,43 @@ void EditorSession::PlanStepInBackground(StepName name, StepPlan plan, Done done
       std::move(done));
 }
 
+void EditorSession::SavePlayerInBackground(std::size_t position, const models::Player& player,
+                                           Done done) {
+  if (!players_) {
+    done(functions::Errorf(functions::msg::NoPosition, {static_cast<std::int64_t>(position)}));
+    return;
+  }
+  if (work_.Busy()) {
+    done(functions::Errorf(msg::WorkRunning));
+    return;
+  }
+  functions::Result<functions::RecordWrite> write = players_->SaveWrite(position, player);
+  if (!write) {
+    done(write.error());
+    return;
+  }
+  auto job = std::make_shared<BackgroundWrite>();
+  job->writes.push_back(std::move(*write));
+  RunWrite(
+      job, [](BackgroundWrite&) {},
+      [this, position](BackgroundWrite& written) {
+        // The step SavePlayer records: the record as it was and as the loaded data holds it now.
+        models::Bytes before = std::move(written.before.front());
+        const std::span<const std::uint8_t> now = players_->Record(position);
+        models::Bytes after(now.begin(), now.end());
+        if (before != after) {
+          StepName name{"step_save", functions::DiffRecords(before, after),
+                        {},          players_->PlayerAt(position).SurName,
+                        1,           {}};
+          history_.Push({std::move(name), {position}, {std::move(before)}, {std::move(after)}});
+          emit historyChanged();
+        }
+        emit playerChanged(position);
+        emit recordsWritten({position});
+      },
+      std::move(done));
+}
+
 void EditorSession::UndoInBackground(Done done) {
   MoveInBackground(false, std::move(done));
 }

@@ -92,6 +92,9 @@ class EditorSession final : public QObject {
   using StepPlan = std::function<functions::Result<std::vector<functions::RecordWrite>>(
       const functions::PlayerDatabase& players)>;
   void PlanStepInBackground(StepName name, StepPlan plan, Done done);
+  // SavePlayer the same way: checked here, written off this thread when the database is large,
+  // and the step, playerChanged and recordsWritten come before `done`.
+  void SavePlayerInBackground(std::size_t position, const models::Player& player, Done done);
   void UndoInBackground(Done done);
   void RedoInBackground(Done done);
   void RevertInBackground(const std::vector<std::size_t>& positions, Done done);
