@@ -155,6 +155,8 @@ class EditorSession final : public QObject {
   struct BackgroundWrite;
   void RunWrite(std::shared_ptr<BackgroundWrite> job, std::function<void(BackgroundWrite&)> prepare,
                 std::function<void(BackgroundWrite&)> commit, Done done);
+  // Moves the positions and new bytes of `writes` into `job` for a new step.
+  static void TakeApart(BackgroundWrite& job, std::vector<functions::RecordWrite>& writes);
   // Undoes (or redoes, `forward`) the step at hand through RunWrite.
   void MoveInBackground(bool forward, Done done);
   // Writes `step`'s `to` bytes over its records, which must hold its `from` bytes now.
