@@ -34,6 +34,7 @@
 #include "document/bulk_edit.h"
 #include "format/player_fields.h"
 #include "gen/generator.h"
+#include "ui/form/details_form.h"
 #include "ui/window/editor_controller.h"
 #include "ui/window/editor_session.h"
 #include "ui/window/shell.h"
@@ -102,6 +103,8 @@ int main(int argc, char** argv) {
       fs::temp_directory_path() / ("golvara-bench-gaps-settings-" + std::to_string(::getpid()));
   QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
                      QString::fromStdString(settings.string()));
+  // A save from the form says it in the status bar instead of a box that waits for a click.
+  QSettings().setValue(QString::fromLatin1(ui::kQuietSavesKey), true);
   std::size_t players = 1000000;
   std::string file;
   for (int i = 1; i + 1 < argc; i += 2) {
@@ -230,8 +233,19 @@ int main(int argc, char** argv) {
     saved.Stamina = saved.Stamina == 1 ? 2 : 1;
     const std::uint64_t revision = session.players()->Revision();
     measure(
-        "save one player (no changes panel)", [&] { (void)session.SavePlayer(1, saved); },
+        "save one player (no changes panel)",
+        [&] { session.SavePlayerInBackground(1, saved, [](functions::Status) {}); },
         [&] { return session.players()->Revision() != revision; });
+    // The same from the form, as Ctrl+S saves it: the edit typed into the open player.
+    if (editor->controller().OpenPlayer(2)) {
+      auto* form = window->findChild<ui::PlayerDetailsForm*>(QStringLiteral("playerDetailsForm"));
+      auto* number = form->findChild<QLineEdit*>(QStringLiteral("numberEntry"));
+      number->setText(QString::number(form->player().Number == 1 ? 2 : 1));
+      auto* save = window->findChild<QAction*>(QStringLiteral("saveAction"));
+      measure(
+          "save one player from the form (Ctrl+S)", [&] { save->trigger(); },
+          [&] { return !form->Saving() && !form->HasUnsavedEdits(); });
+    }
     measure(
         "show the changes of every player",
         [&] { window->findChild<QAction*>(QStringLiteral("changesAction"))->trigger(); },
@@ -245,12 +259,14 @@ int main(int argc, char** argv) {
     models::Player first = session.players()->PlayerAt(0);
     first.Stamina = first.Stamina == 1 ? 2 : 1;
     rowsChange("save one player with the changes shown",
-               [&] { (void)session.SavePlayer(0, first); });
+               [&] { session.SavePlayerInBackground(0, first, [](functions::Status) {}); });
     if (auto* filter = window->findChild<QComboBox*>(QStringLiteral("changesFieldFilter"))) {
       rowsChange("filter the changes by a field", [&] { filter->setCurrentIndex(2); });
       rowsChange("show every field again", [&] { filter->setCurrentIndex(0); });
     }
     rowsChange("undo the save with the changes shown", [&] { editor->controller().Undo(); });
+    rowsChange("undo the save from the form with the changes shown",
+               [&] { editor->controller().Undo(); });
     rowsChange("undo the other save with the changes shown", [&] { editor->controller().Undo(); });
     rowsChange("undo Speed +1 with the changes shown", [&] { editor->controller().Undo(); });
     std::fprintf(stderr, "  %d changed fields listed after it\n", panelRows());

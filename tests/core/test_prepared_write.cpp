@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -47,35 +48,67 @@ class PreparedWriteTest : public ::testing::Test {
   std::unique_ptr<PlayerDatabase> doc_;
 };
 
+// The commit of a few records copies them into the loaded image; that of many swaps in the
+// image, index and marks made beside the write. Either way the document ends as WriteRecords
+// leaves a twin of it.
 TEST_F(PreparedWriteTest, WritesTheFileFirstAndTheLoadedDataOnCommit) {
-  // Out of file order, the first and last records, and one record twice (the later counts).
   const std::size_t last = doc_->Count() - 1;
-  std::vector<RecordWrite> writes = {WithSpeed(last, 3), WithSpeed(7, 1), WithSpeed(0, 2),
-                                     WithSpeed(7, 4)};
-  // What WriteRecords makes of the same writes, on a copy of its own.
-  TempDir twinDir;
-  const std::string twin = twinDir.File("players.fdi");
-  ASSERT_TRUE(testgen::WriteDatabase(twin, db_.bytes));
-  auto other = PlayerDatabase::Open(twin).database;
-  ASSERT_TRUE(other);
-  ASSERT_FALSE(other->FindChanges());
-  ASSERT_FALSE(other->WriteRecords(writes));
+  struct Case {
+    const char* name;
+    std::vector<RecordWrite> writes;
+    bool swaps;
+  };
+  std::vector<Case> cases;
+  // Out of file order, the first and last records, and one record twice (the later counts).
+  cases.push_back({"a few records",
+                   {WithSpeed(last, 3), WithSpeed(7, 1), WithSpeed(0, 2), WithSpeed(7, 4)},
+                   false});
+  Case many{"every other record, one of them back as it was", {}, true};
+  for (std::size_t i = last + 1; i-- > 0;) {
+    if (i % 2 == 0) many.writes.push_back(WithSpeed(i, (doc_->PlayerAt(i).Speed + 1) % 100));
+  }
+  many.writes.push_back({10, Bytes(doc_->Record(10).begin(), doc_->Record(10).end())});
+  cases.push_back(std::move(many));
 
-  const Bytes before = Loaded();
-  auto prepared = doc_->PrepareWrite(writes);
-  ASSERT_TRUE(prepared) << prepared.error().message;
-  EXPECT_FALSE(prepared->changedOnDisk);
-  EXPECT_EQ(Slurp(doc_->WorkingPath()), Slurp(other->WorkingPath()));
-  EXPECT_EQ(Loaded(), before) << "the loaded data waits for the commit";
-  EXPECT_FALSE(doc_->IsChanged(7));
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Each case from a fresh working copy.
+    std::remove(doc_->WorkingPath().c_str());
+    SetUp();
+    // What WriteRecords makes of the same writes, on a copy of its own.
+    TempDir twinDir;
+    const std::string twin = twinDir.File("players.fdi");
+    ASSERT_TRUE(testgen::WriteDatabase(twin, db_.bytes));
+    auto other = PlayerDatabase::Open(twin).database;
+    ASSERT_TRUE(other);
+    ASSERT_FALSE(other->FindChanges());
+    ASSERT_FALSE(other->WriteRecords(c.writes));
 
-  ASSERT_FALSE(doc_->CommitWrite(*prepared));
-  EXPECT_EQ(Loaded(), Slurp(doc_->WorkingPath()));
-  EXPECT_EQ(doc_->PlayerAt(7).Speed, 4);
-  EXPECT_EQ(doc_->PlayerAt(0).Speed, 2);
-  EXPECT_EQ(doc_->PlayerAt(last).Speed, 3);
-  EXPECT_TRUE(doc_->IsChanged(7));
-  EXPECT_EQ(doc_->ChangedCount(), other->ChangedCount());
+    const Bytes before = Loaded();
+    auto prepared = doc_->PrepareWrite(c.writes);
+    ASSERT_TRUE(prepared) << prepared.error().message;
+    EXPECT_FALSE(prepared->changedOnDisk);
+    EXPECT_EQ(prepared->Swaps(), c.swaps);
+    EXPECT_EQ(Slurp(doc_->WorkingPath()), Slurp(other->WorkingPath()));
+    EXPECT_EQ(Loaded(), before) << "the loaded data waits for the commit";
+    EXPECT_FALSE(doc_->IsChanged(last));
+
+    ASSERT_FALSE(doc_->CommitWrite(*prepared));
+    EXPECT_EQ(Loaded(), Slurp(doc_->WorkingPath()));
+    EXPECT_EQ(doc_->PlayerAt(last).Speed, other->PlayerAt(last).Speed);
+    ASSERT_EQ(doc_->Count(), other->Count());
+    for (std::size_t i = 0; i < doc_->Count(); ++i) {
+      EXPECT_EQ(doc_->IsChanged(i), other->IsChanged(i)) << i;
+      EXPECT_EQ(std::memcmp(&doc_->Entry(i), &other->Entry(i), sizeof(doc_->Entry(i))), 0) << i;
+    }
+    EXPECT_TRUE(doc_->ChangesKnown());
+    EXPECT_EQ(doc_->ChangedCount(), other->ChangedCount());
+    EXPECT_GT(doc_->ChangedCount(), 0u);
+    // A swap hands back what it replaced, for the caller to free.
+    if (c.swaps) {
+      EXPECT_EQ(*prepared->image, before);
+    }
+  }
 }
 
 TEST_F(PreparedWriteTest, AWriteOfMostPlayersKeepsTheNamesAndTheIndexRight) {
@@ -133,12 +166,22 @@ TEST_F(PreparedWriteTest, LeavesAnotherProgramsChangesToTheOwningThread) {
 }
 
 TEST_F(PreparedWriteTest, ACommitAfterTheDocumentChangedIsRefused) {
-  auto prepared = doc_->PrepareWrite({WithSpeed(3, 9)});
-  ASSERT_TRUE(prepared);
-  ASSERT_FALSE(doc_->WriteRecords({{WithSpeed(4, 8)}}));
-  const Bytes loaded = Loaded();
-  EXPECT_TRUE(doc_->CommitWrite(*prepared));
-  EXPECT_EQ(Loaded(), loaded);
+  std::vector<RecordWrite> every;
+  // All but the record written meanwhile, which would refuse that write.
+  for (std::size_t i = 0; i < doc_->Count(); ++i) {
+    if (i != 4) every.push_back(WithSpeed(i, 9));
+  }
+  for (const auto& writes : {std::vector<RecordWrite>{WithSpeed(3, 9)}, every}) {
+    SCOPED_TRACE(writes.size());
+    auto prepared = doc_->PrepareWrite(writes);
+    ASSERT_TRUE(prepared);
+    ASSERT_FALSE(doc_->WriteRecords({{WithSpeed(4, 8)}}));
+    const Bytes loaded = Loaded();
+    const auto revision = doc_->Revision();
+    EXPECT_TRUE(doc_->CommitWrite(*prepared));
+    EXPECT_EQ(Loaded(), loaded);
+    EXPECT_EQ(doc_->Revision(), revision);
+  }
 }
 
 }  // namespace

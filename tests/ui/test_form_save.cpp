@@ -1,6 +1,7 @@
 // Saving from the details form: the save gate, what a save writes, a failed write, and a
 // form that outlived its file.
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
@@ -18,15 +19,32 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "form_fixture.h"
 #include "ui/dialogs/dialogs.h"
 #include "ui/form/details_form.h"
 #include "ui/text/labels.h"
 #include "ui/text/translations.h"
+#include "ui/window/editor_session.h"
+#include "ui/window/long_work.h"
 
 namespace uitest {
 namespace {
+
+// Sends all long work off the event thread, as with a million players, while it lives.
+class EverythingOffThread final {
+ public:
+  EverythingOffThread() : from_(std::exchange(ui::LongWork::OffThreadFrom(), 0)) {}
+  ~EverythingOffThread() { ui::LongWork::OffThreadFrom() = from_; }
+  EverythingOffThread(const EverythingOffThread&) = delete;
+  EverythingOffThread& operator=(const EverythingOffThread&) = delete;
+
+ private:
+  std::size_t from_;
+};
 
 TEST_F(FormTest, TheGateStopsASaveWhileAnyEntryFailsInEitherLanguage) {
   for (const char* language : {"IT", "EN"}) {
@@ -277,6 +295,100 @@ TEST_F(FormTest, AFailedWriteChangesNeitherTheLoadedPlayerNorTheFormsEdits) {
   ASSERT_TRUE(written);
   EXPECT_EQ((*written)->PlayerAt(0).Number, 12);
   EXPECT_EQ((*written)->PlayerAt(0).Speed, 90);
+}
+
+// With a large database the form's save is written on another thread: until it ends nothing
+// that writes can start and the form still holds its edits as unsaved; then the form, the
+// title and the history end as an immediate save leaves them, edits typed meanwhile stay
+// unsaved, and a failed write loses nothing.
+TEST_F(FormTest, ASaveOffTheEventThreadEndsAsAnImmediateOne) {
+  struct Case {
+    const char* name;
+    bool fails;
+  };
+  for (const Case& c : {Case{"the write succeeds", false}, Case{"the write fails", true}}) {
+    SCOPED_TRACE(c.name);
+    std::remove(WorkingCopy().c_str());  // each case from a fresh working copy
+    Open({Plain(), PlainRecord(2, "Bianchi", "Luca Bianchi")});
+    std::optional<EverythingOffThread> offThread(std::in_place);
+    const std::size_t steps = Session().history().Steps().size();
+    if (c.fails) std::remove(WorkingCopy().c_str());
+    Type("numberEntry", "12");
+    In<QSlider>("speedSlider")->setValue(90);
+    auto* save = Get<QAction>("saveAction");
+    ASSERT_TRUE(save->isEnabled()) << save->toolTip().toStdString();
+    Save();
+    auto* form = qobject_cast<ui::PlayerDetailsForm*>(Form());
+    ASSERT_TRUE(Session().work().Busy());
+    EXPECT_TRUE(form->Saving());
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_FALSE(In<QPushButton>("saveButton")->isEnabled());
+    EXPECT_TRUE(window_->isWindowModified());
+    EXPECT_EQ(Session().players()->PlayerAt(0).Number, 7);
+    // Typed while the save is written: not part of it.
+    Type("heightEntry", "190");
+    Session().work().WaitIdle();
+    offThread.reset();
+
+    EXPECT_FALSE(form->Saving());
+    const auto shown = TakeDialogs();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(Text("numberEntry"), "12");
+    EXPECT_EQ(In<QSlider>("speedSlider")->value(), 90);
+    EXPECT_EQ(Text("heightEntry"), "190");
+    EXPECT_TRUE(window_->isWindowModified());
+    EXPECT_TRUE(In<QPushButton>("saveButton")->isEnabled());
+    EXPECT_TRUE(save->isEnabled()) << save->toolTip().toStdString();
+    if (c.fails) {
+      EXPECT_EQ(shown[0].kind, FakeDialogs::Kind::kError);
+      EXPECT_TRUE(
+          shown[0].message.startsWith(QStringLiteral("Errore nella lettura del file originale: ")))
+          << shown[0].message.toStdString();
+      EXPECT_EQ(Session().players()->PlayerAt(0).Number, 7);
+      EXPECT_EQ(Session().history().Steps().size(), steps);
+      EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(WorkingCopy())));
+      continue;
+    }
+    EXPECT_EQ(shown[0].kind, FakeDialogs::Kind::kInformation);
+    EXPECT_EQ(shown[0].message, QStringLiteral("Giocatore modificato correttamente!"));
+    const models::Player saved = Session().players()->PlayerAt(0);
+    EXPECT_EQ(saved.Number, 12);
+    EXPECT_EQ(saved.Speed, 90);
+    EXPECT_NE(saved.Height, 190);
+    ASSERT_EQ(Session().history().Steps().size(), steps + 1);
+    EXPECT_EQ(Session().history().Steps().back().name.action, "step_save");
+    EXPECT_EQ(Session().history().Steps().back().positions, std::vector<std::size_t>{0});
+    auto written = functions::PlayerDatabase::Read(WorkingCopy());
+    ASSERT_TRUE(written);
+    EXPECT_EQ((*written)->PlayerAt(0).Number, 12);
+    // Only the height typed meanwhile is left to save.
+    Type("heightEntry", std::to_string(saved.Height).c_str());
+    EXPECT_FALSE(window_->isWindowModified());
+    EXPECT_FALSE(save->isEnabled());
+  }
+}
+
+// A form taken away while its save is written (another player opened, the edits discarded)
+// is gone when the save ends; the save still becomes a step of the history.
+TEST_F(FormTest, AFormGoneBeforeItsSaveEndsLeavesTheStep) {
+  Open({Plain(), PlainRecord(2, "Bianchi", "Luca Bianchi")});
+  std::optional<EverythingOffThread> offThread(std::in_place);
+  Type("numberEntry", "12");
+  Save();
+  const QPointer<QWidget> form = Form();
+  dialogs_->unsavedAnswers.push_back(ui::UnsavedAnswer::kDiscard);
+  ClickRow(1);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_TRUE(Session().work().Busy());
+  ASSERT_TRUE(form.isNull());
+  Session().work().WaitIdle();
+  offThread.reset();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Session().players()->PlayerAt(0).Number, 12);
+  ASSERT_FALSE(Session().history().Steps().empty());
+  EXPECT_EQ(Session().history().Steps().back().name.action, "step_save");
+  EXPECT_EQ(Text("surNameEntry"), "Bianchi");
+  for (const auto& shown : TakeDialogs()) EXPECT_NE(shown.kind, FakeDialogs::Kind::kError);
 }
 
 TEST_F(FormTest, AFormFromAnEarlierFileNeverSaves) {

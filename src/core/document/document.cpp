@@ -259,6 +259,12 @@ void PlayerDatabase::DropNames() {
 }
 
 Status PlayerDatabase::SavePlayer(std::size_t position, const Player& player) {
+  Result<RecordWrite> write = SaveWrite(position, player);
+  if (!write) return write.error();
+  return WriteLocked(std::span<const RecordWrite>(&*write, 1));
+}
+
+Result<RecordWrite> PlayerDatabase::SaveWrite(std::size_t position, const Player& player) const {
   if (workingPath_.empty()) return ReadOnly();
   if (position >= entries_.size()) return NoSuchPosition(position);
   // The record this position was loaded from, wherever the player's own Offset points.
@@ -273,8 +279,7 @@ Status PlayerDatabase::SavePlayer(std::size_t position, const Player& player) {
   }
   Result<models::Bytes> bytes = CheckEdit(target);
   if (!bytes) return bytes.error();
-  std::vector<RecordWrite> writes = {{position, std::move(*bytes)}};
-  return WriteLocked(writes);
+  return RecordWrite{position, std::move(*bytes)};
 }
 
 Status PlayerDatabase::CheckWrites(std::span<const RecordWrite> writes) const {
@@ -313,7 +318,9 @@ Result<PlayerDatabase::PreparedWrite> PlayerDatabase::PrepareWrite(
       last.push_back(std::move(w));
     }
   }
-  PreparedWrite prepared{std::move(last), std::nullopt, false, revision_, {}};
+  PreparedWrite prepared;
+  prepared.writes = std::move(last);
+  prepared.revision = revision_;
 
   auto lock = FileLock::Acquire(workingPath_);
   if (!lock) return Errorf(msg::ErrorWritingUpdated, {lock.error()});
@@ -334,24 +341,45 @@ Result<PlayerDatabase::PreparedWrite> PlayerDatabase::PrepareWrite(
     return prepared;
   }
 
-  // The file is the loaded image with the new records in place, written in large pieces.
+  const std::span<const std::uint8_t> image(*image_);
+  // Copying millions of records into the loaded image takes the event thread longer than a
+  // frame: a write of many records keeps the whole image it writes, for the commit to swap in.
+  const bool whole =
+      prepared.writes.size() > entries_.size() / 8 &&
+      std::all_of(prepared.writes.begin(), prepared.writes.end(), [&](const RecordWrite& w) {
+        const RecordIndexEntry& e = entries_[w.position];
+        return w.bytes.size() == e.length && e.Start() + e.length <= image.size();
+      });
+
+  // The file is the loaded image with the new records in place, written in large pieces: each
+  // piece goes to the file once it is full, and is kept when the whole image is.
   AtomicFileWriter file(workingPath_);
   constexpr std::size_t kPiece = std::size_t{4} << 20;
   Bytes buffer;
-  buffer.reserve(kPiece);
+  if (whole) {
+    prepared.image = std::make_shared<Bytes>();
+    prepared.image->reserve(image.size());
+  } else {
+    buffer.reserve(kPiece);
+  }
+  Bytes& out = whole ? *prepared.image : buffer;
+  std::size_t pieceStart = 0;  // where in `out` the piece not written yet starts
   Status failed = file.Open();
   const auto put = [&](std::span<const std::uint8_t> bytes) {
     while (!failed && !bytes.empty()) {
-      const std::size_t take = std::min(bytes.size(), kPiece - buffer.size());
-      buffer.insert(buffer.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(take));
+      const std::size_t take = std::min(bytes.size(), kPiece - (out.size() - pieceStart));
+      out.insert(out.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(take));
       bytes = bytes.subspan(take);
-      if (buffer.size() == kPiece) {
-        failed = file.Write(buffer);
-        buffer.clear();
+      if (out.size() - pieceStart == kPiece) {
+        failed = file.Write(std::span<const std::uint8_t>(out).subspan(pieceStart));
+        if (whole) {
+          pieceStart = out.size();
+        } else {
+          out.clear();
+        }
       }
     }
   };
-  const std::span<const std::uint8_t> image(*image_);
   std::size_t at = 0;
   for (const RecordWrite& w : prepared.writes) {
     const RecordIndexEntry& e = entries_[w.position];
@@ -361,12 +389,19 @@ Result<PlayerDatabase::PreparedWrite> PlayerDatabase::PrepareWrite(
     at = e.Start() + std::min<std::size_t>(w.bytes.size(), image.size() - e.Start());
   }
   put(image.subspan(at));
-  if (!failed && !buffer.empty()) failed = file.Write(buffer);
+  if (!failed && out.size() > pieceStart) {
+    failed = file.Write(std::span<const std::uint8_t>(out).subspan(pieceStart));
+  }
   if (!failed) failed = file.Commit();
   if (failed) return Errorf(msg::ErrorWritingUpdated, {*failed});
   // Each entry is made from the new bytes alone, as Reindex makes it from the image once they
   // are copied in, where those bytes are the whole record.
-  prepared.entries.reserve(prepared.writes.size());
+  // A whole write makes every player's entry: the written ones among the others.
+  if (whole) {
+    prepared.allEntries = entries_;
+  } else {
+    prepared.entries.reserve(prepared.writes.size());
+  }
   for (const RecordWrite& w : prepared.writes) {
     const RecordIndexEntry& e = entries_[w.position];
     if (w.bytes.size() != e.length || e.Start() + e.length > image.size()) {
@@ -376,7 +411,11 @@ Result<PlayerDatabase::PreparedWrite> PlayerDatabase::PrepareWrite(
     RecordIndexEntry entry = IndexRecord(w.bytes, 0, e.length);
     entry.startLow = e.startLow;
     entry.startHigh = e.startHigh;
-    prepared.entries.push_back(entry);
+    if (whole) {
+      prepared.allEntries[w.position] = entry;
+    } else {
+      prepared.entries.push_back(entry);
+    }
   }
   // The marks of the written records, against the other database the marks compare with, or
   // the original as it was compared (which then fixed what the original is, so reading it
@@ -404,11 +443,43 @@ Result<PlayerDatabase::PreparedWrite> PlayerDatabase::PrepareWrite(
         });
     if (!status) prepared.marks = std::move(marks);
   }
+  if (whole) {
+    // Every player's mark as it is after this write.
+    if (changesKnown_ && prepared.marks) {
+      std::vector<bool> all = changed_;
+      std::size_t count = changedCount_;
+      for (std::size_t k = 0; k < prepared.writes.size(); ++k) {
+        const std::size_t position = prepared.writes[k].position;
+        const bool changed = (*prepared.marks)[k];
+        if (changed != all[position]) {
+          all[position] = changed;
+          count = changed ? count + 1 : count - 1;
+        }
+      }
+      prepared.allMarks = std::move(all);
+      prepared.changedCount = count;
+    }
+  }
   return prepared;
 }
 
-Status PlayerDatabase::CommitWrite(const PreparedWrite& written) {
+Status PlayerDatabase::CommitWrite(PreparedWrite& written) {
   if (written.changedOnDisk || written.revision != revision_) return ChangedFileError();
+  if (written.Swaps()) {
+    // The names of most players changed; they are decoded again when next needed.
+    namesReady_.store(nullptr, std::memory_order_release);
+    written.names = std::move(names_);
+    std::swap(image_, written.image);
+    entries_.swap(written.allEntries);
+    if (changesKnown_ && written.allMarks) {
+      changed_.swap(*written.allMarks);
+      changedCount_ = written.changedCount;
+    } else {
+      changesKnown_ = false;
+    }
+    ++revision_;
+    return std::nullopt;
+  }
   // Renewing the names of most players one by one costs more than decoding them again when
   // they are next needed.
   if (written.writes.size() > entries_.size() / 8) DropNames();

@@ -164,6 +164,9 @@ class PlayerDatabase final {
   // an edit lies outside the record. Other programs' changes to other records are kept. The
   // save holds one copy of the file.
   Status SavePlayer(std::size_t position, const models::Player& player);
+  // The write SavePlayer makes of `player` at `position`, checked as SavePlayer checks it and
+  // written by neither (WriteRecords or PrepareWrite write it as SavePlayer would).
+  Result<RecordWrite> SaveWrite(std::size_t position, const models::Player& player) const;
   // Writes several records in one safe write of the working copy: all of them or none, under
   // the same rules as SavePlayer.
   Status WriteRecords(std::span<const RecordWrite> writes);
@@ -182,6 +185,20 @@ class PlayerDatabase final {
     // The written records' index entries, one per write, made beside the write so that the
     // commit only puts them in place; empty when the commit has to make them.
     std::vector<RecordIndexEntry> entries;
+    // A write of many records (more than an eighth of the players, each as long as the record
+    // it replaces) keeps the image it wrote, with the index entries of every player and, where
+    // the marks are known, every player's mark and their count: the commit swaps them in for
+    // the loaded ones instead of copying each record, and hands back here what they replaced
+    // (with the names it drops), for the caller to free where that takes no frame. Null for a
+    // write of a few records, which the commit copies in.
+    std::shared_ptr<models::Bytes> image;
+    std::vector<RecordIndexEntry> allEntries;
+    std::optional<std::vector<bool>> allMarks;
+    std::size_t changedCount = 0;
+    std::unique_ptr<PlayerNames> names;
+    // Whether the commit takes in the image, index and marks made here and nothing of the
+    // writes' bytes (which the caller may then move elsewhere before the commit).
+    bool Swaps() const { return image != nullptr; }
   };
   // The file half of WriteRecords: the same checks, the writers' lock and one safe write of the
   // working copy with the records replaced, leaving the loaded data as it is, and the written
@@ -190,8 +207,9 @@ class PlayerDatabase final {
   // CommitWrite took the result in.
   Result<PreparedWrite> PrepareWrite(std::vector<RecordWrite> writes) const;
   // The loaded-data half: puts what PrepareWrite wrote into the loaded data. Refused, changing
-  // nothing, when the document changed after the write was prepared.
-  Status CommitWrite(const PreparedWrite& written);
+  // nothing, when the document changed after the write was prepared. A write that Swaps()
+  // leaves the replaced image, index, marks and names in `written`.
+  Status CommitWrite(PreparedWrite& written);
   // The record at `position` as the untouched chosen file stores it, read from that file.
   // Refused with "the original file ... was changed on disk since it was read" once the file's
   // size or last write differs from what the comparison (or, before any, the first such read)

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSettings>
@@ -252,16 +253,16 @@ models::Player PlayerDetailsForm::EditedPlayer() const {
   return edited;
 }
 
-bool PlayerDetailsForm::Save() {
+std::optional<models::Player> PlayerDetailsForm::StartSave() {
   Dialogs& dialogs = CurrentDialogs();
   if (const auto refusal = Refusal()) {
     Retire(*refusal);
     dialogs.ShowError(mainWindow_, RefusalText(*refusal));
-    return false;
+    return std::nullopt;
   }
-  if (session_.work().Busy()) {
+  if (saving_ || session_.work().Busy()) {
     dialogs.ShowError(mainWindow_, ShownMessage(functions::Errorf(msg::WorkRunning)));
-    return false;
+    return std::nullopt;
   }
   // The first field that fails is named and gets the focus.
   for (const Validated& v : validated_) {
@@ -269,21 +270,54 @@ bool PlayerDetailsForm::Save() {
       ensureWidgetVisible(v.entry);
       v.entry->setFocus(Qt::OtherFocusReason);
       dialogs.ShowError(mainWindow_, LabelWith("fix_field", {LabelText(v.nameKey)}));
-      return false;
+      return std::nullopt;
     }
   }
+  return EditedPlayer();
+}
+
+PlayerDetailsForm::SavedWidgets PlayerDetailsForm::Taken() const {
+  SavedWidgets taken{Current(), {}};
+  for (std::size_t i = 0; i < ratings_.size(); ++i) taken.ratings[i] = ratings_[i].slider->value();
+  return taken;
+}
+
+void PlayerDetailsForm::Save() {
+  const std::optional<models::Player> edited = StartSave();
+  if (!edited) return;
   // The loaded data changes only once the write succeeded; a failed write leaves it, and the
   // edits in the form, as they are.
   saving_ = true;
-  functions::Status error = session_.SavePlayer(position_, EditedPlayer());
+  session_.SavePlayerInBackground(
+      position_, *edited,
+      [form = QPointer<PlayerDetailsForm>(this), taken = Taken()](functions::Status error) {
+        if (!form) return;
+        form->saving_ = false;
+        form->FinishSave(taken, std::move(error));
+      });
+}
+
+bool PlayerDetailsForm::SaveNow() {
+  const std::optional<models::Player> edited = StartSave();
+  if (!edited) return false;
+  saving_ = true;
+  functions::Status error = session_.SavePlayer(position_, *edited);
   saving_ = false;
+  return FinishSave(Taken(), std::move(error));
+}
+
+bool PlayerDetailsForm::FinishSave(const SavedWidgets& taken, functions::Status error) {
+  Dialogs& dialogs = CurrentDialogs();
   if (error) {
     dialogs.ShowError(mainWindow_, ShownMessage(*error));
     return false;
   }
   player_ = session_.players()->PlayerAt(position_);
-  saved_ = Current();
-  for (Rating& r : ratings_) r.touched = false;
+  saved_ = taken.snapshot;
+  // A slider moved while the save was written still holds an edit.
+  for (std::size_t i = 0; i < ratings_.size(); ++i) {
+    ratings_[i].touched = ratings_[i].touched && ratings_[i].slider->value() != taken.ratings[i];
+  }
   UpdateUnsavedMark();
   ShowChanges();
   // The confirmation box can be turned off; the status bar says it then.

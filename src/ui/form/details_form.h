@@ -73,8 +73,13 @@ class PlayerDetailsForm final : public QScrollArea {
   std::size_t position() const { return position_; }
   const models::Player& player() const { return player_; }
 
-  // What the save button and Ctrl+S run; true when the player was written.
-  bool Save();
+  // What the save button and Ctrl+S run: the checks, then the write through the session's long
+  // work, off the event thread for a large database (at once for a small one); the form takes
+  // the saved record, or shows why the write failed keeping its edits, when it is done.
+  void Save();
+  // The same save written at once on this thread, for settling unsaved edits before something
+  // goes on; true when the player was written.
+  bool SaveNow();
   // Whether the widgets hold edits not saved yet.
   bool HasUnsavedEdits() const;
   // Why Save would refuse now (another file chosen, a working copy that cannot be written,
@@ -178,6 +183,18 @@ class PlayerDetailsForm final : public QScrollArea {
   void UpdateOwnSaveKey();
   // The shown player with the values of the widgets.
   models::Player EditedPlayer() const;
+  // What a save starts from: the checks (a refusal or a failing field is shown) and the edited
+  // player; nothing when it may not save.
+  std::optional<models::Player> StartSave();
+  // The widgets as a save took them, so that edits made while it is written stay unsaved.
+  struct SavedWidgets {
+    Snapshot snapshot;
+    std::array<int, 15> ratings{};
+  };
+  SavedWidgets Taken() const;
+  // Ends a save that wrote `taken` (or failed with `error`, shown then): the form takes the
+  // saved record and says so. True when the player was written.
+  bool FinishSave(const SavedWidgets& taken, functions::Status error);
 
   EditorSession& session_;
   std::size_t position_;

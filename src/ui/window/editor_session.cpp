@@ -196,6 +196,14 @@ struct EditorSession::BackgroundWrite {
   // for a new step (an undo or redo has them in its step already).
   bool keepBefore = true;
   std::vector<models::Bytes> before;
+  // For a new step, the written positions and their new bytes in the same order: taken from
+  // the writes on the worker when the commit needs none of their bytes (PreparedWrite::Swaps),
+  // else once it is done.
+  std::vector<std::size_t> positions;
+  std::vector<models::Bytes> after;
+  // The positions recordsWritten announces, copied on the worker when there are many (a copy
+  // of ten million takes longer than a frame).
+  std::vector<std::size_t> announced;
   std::optional<functions::Result<functions::PlayerDatabase::PreparedWrite>> prepared;
   functions::Status refused;
 };
@@ -253,6 +261,16 @@ void EditorSession::InstallChanges(std::uint64_t serial, functions::ChangeMarks 
   emit changesFound();
 }
 
+void EditorSession::TakeApart(BackgroundWrite& job, std::vector<functions::RecordWrite>& writes) {
+  job.positions.reserve(writes.size());
+  job.after.reserve(writes.size());
+  for (functions::RecordWrite& w : writes) {
+    job.positions.push_back(w.position);
+    job.after.push_back(std::move(w.bytes));
+  }
+  job.announced = job.positions;
+}
+
 void EditorSession::RunWrite(std::shared_ptr<BackgroundWrite> job,
                              std::function<void(BackgroundWrite&)> prepare,
                              std::function<void(BackgroundWrite&)> commit, Done done) {
@@ -274,10 +292,13 @@ void EditorSession::RunWrite(std::shared_ptr<BackgroundWrite> job,
         if (job->refused || job->writes.empty()) return;
         job->prepared = players->PrepareWrite(std::move(job->writes));
         if (!*job->prepared || (*job->prepared)->changedOnDisk || !job->keepBefore) return;
-        for (const functions::RecordWrite& w : (*job->prepared)->writes) {
+        functions::PlayerDatabase::PreparedWrite& ready = **job->prepared;
+        job->before.reserve(ready.writes.size());
+        for (const functions::RecordWrite& w : ready.writes) {
           const std::span<const std::uint8_t> record = players->Record(w.position);
           job->before.emplace_back(record.begin(), record.end());
         }
+        if (ready.Swaps()) TakeApart(*job, ready.writes);
       },
       [this, job, commit = std::move(commit), done = std::move(done)] {
         if (job->refused) return done(job->refused);
@@ -300,6 +321,7 @@ void EditorSession::RunWrite(std::shared_ptr<BackgroundWrite> job,
           return done(error);
         }
         job->writes = std::move(prepared->writes);
+        if (job->keepBefore && job->positions.empty()) TakeApart(*job, job->writes);
         commit(*job);
         // What the step did not take (an undo's new records, a million of them) takes longer
         // to free than a frame lasts: another thread frees it.
@@ -347,21 +369,53 @@ void EditorSession::PlanStepInBackground(StepName name, StepPlan plan, Done done
       [this, name = std::move(name)](BackgroundWrite& written) mutable {
         HistoryStep step;
         step.name = std::move(name);
-        step.positions.reserve(written.writes.size());
-        step.after.reserve(written.writes.size());
-        for (functions::RecordWrite& w : written.writes) {
-          step.positions.push_back(w.position);
-          step.after.push_back(std::move(w.bytes));
-        }
+        step.positions = std::move(written.positions);
+        step.after = std::move(written.after);
         step.before = std::move(written.before);
         if (step.positions.size() == 1) {
           step.name.subject = players_->PlayerAt(step.positions[0]).SurName;
         }
         step.name.players = step.positions.size();
-        const std::vector<std::size_t> positions = step.positions;
         history_.Push(std::move(step));
         emit historyChanged();
-        emit recordsWritten(positions);
+        emit recordsWritten(written.announced);
+      },
+      std::move(done));
+}
+
+void EditorSession::SavePlayerInBackground(std::size_t position, const models::Player& player,
+                                           Done done) {
+  if (!players_) {
+    done(functions::Errorf(functions::msg::NoPosition, {static_cast<std::int64_t>(position)}));
+    return;
+  }
+  if (work_.Busy()) {
+    done(functions::Errorf(msg::WorkRunning));
+    return;
+  }
+  functions::Result<functions::RecordWrite> write = players_->SaveWrite(position, player);
+  if (!write) {
+    done(write.error());
+    return;
+  }
+  auto job = std::make_shared<BackgroundWrite>();
+  job->writes.push_back(std::move(*write));
+  RunWrite(
+      job, [](BackgroundWrite&) {},
+      [this, position](BackgroundWrite& written) {
+        // The step SavePlayer records: the record as it was and as the loaded data holds it now.
+        models::Bytes before = std::move(written.before.front());
+        const std::span<const std::uint8_t> now = players_->Record(position);
+        models::Bytes after(now.begin(), now.end());
+        if (before != after) {
+          StepName name{"step_save", functions::DiffRecords(before, after),
+                        {},          players_->PlayerAt(position).SurName,
+                        1,           {}};
+          history_.Push({std::move(name), {position}, {std::move(before)}, {std::move(after)}});
+          emit historyChanged();
+        }
+        emit playerChanged(position);
+        emit recordsWritten({position});
       },
       std::move(done));
 }
@@ -386,6 +440,7 @@ void EditorSession::MoveInBackground(bool forward, Done done) {
   RunWrite(
       job,
       [players, step, forward](BackgroundWrite& pending) {
+        pending.announced = step->positions;
         const std::vector<models::Bytes>& from = forward ? step->before : step->after;
         const std::vector<models::Bytes>& to = forward ? step->after : step->before;
         for (std::size_t i = 0; i < step->positions.size(); ++i) {
@@ -401,15 +456,14 @@ void EditorSession::MoveInBackground(bool forward, Done done) {
           pending.writes.push_back({position, to[i]});
         }
       },
-      [this, step, forward](BackgroundWrite&) {
-        const std::vector<std::size_t> positions = step->positions;
+      [this, forward](BackgroundWrite& written) {
         if (forward) {
           history_.StepForward();
         } else {
           history_.StepBack();
         }
         emit historyChanged();
-        emit recordsWritten(positions);
+        emit recordsWritten(written.announced);
       },
       std::move(done));
 }

@@ -92,6 +92,9 @@ class EditorSession final : public QObject {
   using StepPlan = std::function<functions::Result<std::vector<functions::RecordWrite>>(
       const functions::PlayerDatabase& players)>;
   void PlanStepInBackground(StepName name, StepPlan plan, Done done);
+  // SavePlayer the same way: checked here, written off this thread when the database is large,
+  // and the step, playerChanged and recordsWritten come before `done`.
+  void SavePlayerInBackground(std::size_t position, const models::Player& player, Done done);
   void UndoInBackground(Done done);
   void RedoInBackground(Done done);
   void RevertInBackground(const std::vector<std::size_t>& positions, Done done);
@@ -152,6 +155,8 @@ class EditorSession final : public QObject {
   struct BackgroundWrite;
   void RunWrite(std::shared_ptr<BackgroundWrite> job, std::function<void(BackgroundWrite&)> prepare,
                 std::function<void(BackgroundWrite&)> commit, Done done);
+  // Moves the positions and new bytes of `writes` into `job` for a new step.
+  static void TakeApart(BackgroundWrite& job, std::vector<functions::RecordWrite>& writes);
   // Undoes (or redoes, `forward`) the step at hand through RunWrite.
   void MoveInBackground(bool forward, Done done);
   // Writes `step`'s `to` bytes over its records, which must hold its `from` bytes now.

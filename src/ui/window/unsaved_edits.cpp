@@ -11,7 +11,7 @@ bool SettleUnsavedEdits(QWidget* window, PlayerDetailsForm* form) {
   if (form == nullptr || !form->HasUnsavedEdits()) return true;
   switch (CurrentDialogs().AskUnsavedEdits(window)) {
     case UnsavedAnswer::kSave:
-      return form->Save();
+      return form->SaveNow();
     case UnsavedAnswer::kDiscard:
       return true;
     case UnsavedAnswer::kCancel:
