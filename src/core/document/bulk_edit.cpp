@@ -36,6 +36,7 @@ BulkPlanner::BulkPlanner(const BulkEdit& edit) : edit_(edit) {
   const PlayerField& field = *edit.field->field;
   byteEdit_ = (field.kind == FieldKind::Number || field.kind == FieldKind::Code) &&
               field.id != FieldId::DayOfBirth && field.id != FieldId::MonthOfBirth;
+  if (byteEdit_) indexed_ = *IndexedFieldOf(field.id);
   if (edit.mode == BulkEdit::Mode::kAdd) {
     if (edit.field->rule != EditRule::Rating) refusal_ = Errorf(msg::OnlyRatingsAdd);
     return;
@@ -85,13 +86,18 @@ Error BulkPlanner::Named(std::size_t position, const Error& what) const {
                  std::string_view(players_->FullNameAt(position)), what});
 }
 
+std::uint8_t BulkPlanner::NewByte(std::uint8_t old) const {
+  return edit_.mode == BulkEdit::Mode::kSet
+             ? setByte_
+             : static_cast<std::uint8_t>(std::clamp<std::int64_t>(old + edit_.delta, 0, 99));
+}
+
 BulkPlanner::ByteOutcome BulkPlanner::PlanByte(std::span<const std::uint8_t> record, std::size_t at,
                                                std::uint8_t& now) const {
   const std::uint8_t old = record[at];
-  now = edit_.mode == BulkEdit::Mode::kSet
-            ? setByte_
-            : static_cast<std::uint8_t>(std::clamp<std::int64_t>(old + edit_.delta, 0, 99));
+  now = NewByte(old);
   if (now == old) return ByteOutcome::kSame;
+  if (!MarkerByte(now)) return ByteOutcome::kChanged;
   // A marker the new byte makes starts at one of the two bytes before it or at it, and not at
   // the record's first byte.
   const auto byte = [&](std::size_t i) { return i == at ? now : record[i]; };
@@ -211,6 +217,15 @@ Result<bool> BulkPlanner::Plan(std::size_t position, models::Bytes& bytes) const
 
 Result<bool> BulkPlanner::Changes(std::size_t position, models::Bytes& scratch) const {
   const RecordIndexEntry& entry = players_->Entry(position);
+  // The index entry holds the stored byte of a one-byte field: a new byte that can be no part
+  // of a marker is counted without reading the record.
+  if (byteEdit_ && PartsApart(entry.Byte(IndexedField::SurNameDigits),
+                              entry.Byte(IndexedField::FullNameDigits), entry.length)) {
+    const std::uint8_t old = entry.Byte(indexed_);
+    const std::uint8_t now = NewByte(old);
+    if (now == old) return false;
+    if (!MarkerByte(now)) return true;
+  }
   Result<bool> changed =
       PlanWith(players_->Record(position), entry.Byte(IndexedField::SurNameDigits),
                entry.Byte(IndexedField::FullNameDigits), scratch, false);

@@ -51,8 +51,9 @@ struct BulkCount {
 // A one-byte field outside the birth date (a rating, a number, a code) is planned on that byte
 // alone: the rules across fields read only the date, and a record holds no marker after its
 // first byte (it runs from one marker to the next), so the one new marker the byte can make
-// starts at most two bytes before it. Only a record where it does is patched and checked whole,
-// for the message; a count copies no record at all.
+// starts at most two bytes before it, and only a new byte of a marker (00, 01, 02, BC) can make
+// one. Only a record where it does is patched and checked whole, for the message; a count
+// copies no record, and reads the record only for such a byte.
 class BulkPlanner final {
  public:
   BulkPlanner(const PlayerDatabase& players, const BulkEdit& edit);
@@ -86,6 +87,10 @@ class BulkPlanner final {
   // What a one-byte edit does to the byte at `at` of a record whose fields lie apart; the new
   // byte goes to `now`.
   enum class ByteOutcome { kSame, kChanged, kCheckWhole };
+  // The new byte of a one-byte edit of the stored byte `old`.
+  std::uint8_t NewByte(std::uint8_t old) const;
+  // Whether `b` is a byte of a record marker (BC 02 00 or BC 02 01).
+  static bool MarkerByte(std::uint8_t b) { return b <= 0x02 || b == 0xBC; }
   ByteOutcome PlanByte(std::span<const std::uint8_t> record, std::size_t at,
                        std::uint8_t& now) const;
   // Plans a record whose name lengths are `n` and `a`; with `fill`, the new bytes of a changed
@@ -103,6 +108,7 @@ class BulkPlanner final {
   const BulkEdit& edit_;
   std::optional<Error> refusal_;
   bool byteEdit_ = false;           // a one-byte field outside the birth date
+  IndexedField indexed_{};          // and its byte in the index entries
   std::int64_t number_ = 0;         // kSet of a number or the year: the value
   std::uint8_t code_ = 0;           // kSet of a code: its byte
   std::uint8_t setByte_ = 0;        // kSet of a one-byte field: the byte written
