@@ -84,13 +84,13 @@ class BulkPlanner final {
                             const Error& what);
 
  private:
-  // What a one-byte edit does to the byte at `at` of a record whose fields lie apart; the new
-  // byte goes to `now`.
-  enum class ByteOutcome { kSame, kChanged, kCheckWhole };
   // The new byte of a one-byte edit of the stored byte `old`.
   std::uint8_t NewByte(std::uint8_t old) const;
   // Whether `b` is a byte of a record marker (BC 02 00 or BC 02 01).
   static bool MarkerByte(std::uint8_t b) { return b <= 0x02 || b == 0xBC; }
+  // What a one-byte edit does to the byte at `at` of a record whose fields lie apart; the new
+  // byte goes to `now`.
+  enum class ByteOutcome { kSame, kChanged, kCheckWhole };
   ByteOutcome PlanByte(std::span<const std::uint8_t> record, std::size_t at,
                        std::uint8_t& now) const;
   // Plans a record whose name lengths are `n` and `a`; with `fill`, the new bytes of a changed
