@@ -104,7 +104,7 @@ class NullBuffer final : public std::streambuf {
   std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
 };
 
-// The whole command: reading the file, indexing it, checking every player, printing the lines.
+// The whole command: mapping the file, checking every player, printing the lines.
 void BM_BulkDryRun(benchmark::State& state) {
   const std::string db = DatabasePath(state.range(0));
   NullBuffer null;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "document/bulk_edit.h"
 #include "document/function.h"
 #include "document/health_check.h"
 #include "document/player_names.h"
@@ -81,6 +82,19 @@ void CheckIndex(const std::vector<Player>& players, const Bytes& file) {
     FUZZ_CHECK(places[i].start == index[i].Start() && places[i].length == index[i].length,
                "the places and the index put record " + std::to_string(i) + " apart");
   }
+  // The bulk preview's walk meets the same records, in the same order, with the same entries.
+  std::size_t walked = 0;
+  functions::ForEachListedRecord(file, [&](std::size_t i, std::span<const std::uint8_t> record,
+                                           auto&& entry) {
+    FUZZ_CHECK(i == walked++ && i < index.size(), "the walk counts apart from the index");
+    FUZZ_CHECK(record.data() == file.data() + index[i].Start() && record.size() == index[i].length,
+               "the walk and the index put record " + std::to_string(i) + " apart");
+    const functions::RecordIndexEntry e = entry();
+    FUZZ_CHECK(std::memcmp(&e, &index[i], sizeof e) == 0,
+               "the walk's entry " + std::to_string(i) + " differs");
+    return true;
+  });
+  FUZZ_CHECK(walked == index.size(), "the walk missed records");
   const functions::PlayerNames names(file, index);
   for (std::size_t i = 0; i < players.size(); ++i) {
     const std::vector<std::string> diff = indexcheck::Diff(index[i], players[i]);

@@ -5,7 +5,9 @@
 #include <array>
 #include <cctype>
 #include <charconv>
+#include <cstring>
 #include <ostream>
+#include <type_traits>
 
 #include "cli/commands.h"
 #include "document/bulk_edit.h"
@@ -13,6 +15,7 @@
 #include "document/record_diff.h"
 #include "format/reader.h"
 #include "format/rules.h"
+#include "sys/paths.h"
 
 namespace cli {
 
@@ -155,7 +158,8 @@ struct Condition {
   std::array<bool, 256> codes{};  // kCode, kRole: the bytes whose name is the value
   std::string text;               // kName: the value; kHex: upper case
 
-  bool Holds(const functions::PlayerDatabase& players, std::size_t position) const;
+  // Whether the player with index entry `entry` and record `record` meets the condition.
+  bool Holds(const RecordIndexEntry& entry, std::span<const std::uint8_t> record) const;
 };
 
 bool Compare(Condition::Test test, std::int64_t have, std::int64_t want) {
@@ -170,8 +174,7 @@ bool Compare(Condition::Test test, std::int64_t have, std::int64_t want) {
   return false;
 }
 
-bool Condition::Holds(const functions::PlayerDatabase& players, std::size_t position) const {
-  const RecordIndexEntry& entry = players.Entry(position);
+bool Condition::Holds(const RecordIndexEntry& entry, std::span<const std::uint8_t> record) const {
   switch (kind) {
     case Kind::kNumber:
       return Compare(test, entry.Has(indexed) ? entry.Byte(indexed) : 0, number);
@@ -192,11 +195,9 @@ bool Condition::Holds(const functions::PlayerDatabase& players, std::size_t posi
     case Kind::kName: {
       const auto place = functions::NamePlace(entry, field);
       if (!place) return text.empty();
-      return functions::detail::NameMatches(
-          text, players.Record(position).subspan(place->first, place->second));
+      return functions::detail::NameMatches(text, record.subspan(place->first, place->second));
     }
     case Kind::kHex: {
-      const std::span<const std::uint8_t> record = players.Record(position);
       const bool id = field == functions::FieldId::Id;
       const std::span<const std::uint8_t> bytes =
           id ? std::span<const std::uint8_t>(entry.id)
@@ -303,14 +304,27 @@ std::string ParseCondition(std::string_view text, Condition& condition) {
   return {};
 }
 
-// The change lines, written to `out` in large pieces.
+// The change lines, written to `out` in large pieces. A line of a one-byte field or the year
+// is made with no formatting machinery: the field's value texts are worked out once per byte.
 class LineWriter final {
  public:
   // With `hold`, every line is kept until Flush; otherwise they go out a megabyte at a time.
-  LineWriter(const functions::PlayerDatabase& players, const functions::EditableField& field,
-             std::ostream& out, bool hold)
-      : players_(players), field_(*field.field), out_(out), hold_(hold) {
-    buffer_.reserve(kFlushAt + 4096);
+  LineWriter(const functions::EditableField& field, std::ostream& out, bool hold)
+      : field_(*field.field), out_(out), hold_(hold) {
+    for (int b = 0; b < 256; ++b) {
+      const auto byte = static_cast<std::uint8_t>(b);
+      std::string& text = values_[static_cast<std::size_t>(b)];
+      if (field_.kind == FieldKind::Code) {
+        const std::string* name = field_.table()->Lookup(byte);
+        text = name != nullptr ? std::string_view(*name) : models::kUnknownCode;
+      } else {
+        text = std::to_string(b);
+      }
+      longest_ = std::max(longest_, text.size());
+    }
+    // The longest fast line: "#" and the position, the key, the column, two values.
+    room_ = 64 + field_.column.size() + 2 * longest_;
+    buffer_.resize(kFlushAt + room_);
   }
   LineWriter(const LineWriter&) = delete;
   LineWriter& operator=(const LineWriter&) = delete;
@@ -318,74 +332,86 @@ class LineWriter final {
   // The lines of the player at `position` whose record goes from `before` to `after`.
   void Add(std::size_t position, std::span<const std::uint8_t> before,
            std::span<const std::uint8_t> after) {
-    const RecordIndexEntry& entry = players_.Entry(position);
-    const std::size_t n = entry.Byte(IndexedField::SurNameDigits);
-    const std::size_t a = entry.Byte(IndexedField::FullNameDigits);
+    const auto [n, a] = functions::NameLengths(before.data(), before.size());
     // A number, the year or a code in a record whose fields lie apart changes that field alone;
     // anything else is told as diff tells it.
     if (field_.kind == FieldKind::Name || !functions::PartsApart(n, a, before.size())) {
       const std::string begin = functions::HexUpper(before.first(3));
-      const std::string id = players_.IdAt(position);
+      const std::string id = functions::HexUpper(before.subspan(3, 2));
       for (const functions::FieldChange& change : functions::DiffRecords(before, after)) {
-        buffer_ += functions::ChangeLine(position, begin, id, change);
-        buffer_ += '\n';
+        Append(functions::ChangeLine(position, begin, id, change));
+        Append("\n");
       }
     } else {
       const std::size_t at = functions::FieldOffset(field_, n, a, before.size());
-      buffer_ += '#';
-      Number(static_cast<std::int64_t>(position));
-      buffer_ += ' ';
-      Hex(before.first(3));
-      buffer_ += ':';
-      Hex(before.subspan(3, 2));
-      buffer_ += ' ';
-      buffer_ += field_.column;
-      buffer_ += ": ";
-      Value(before, at);
-      buffer_ += " -> ";
-      Value(after, at);
-      buffer_ += '\n';
+      Reserve(room_);
+      char* p = buffer_.data() + size_;
+      *p++ = '#';
+      p = std::to_chars(p, p + 24, position).ptr;
+      *p++ = ' ';
+      p = Hex(p, before.data(), 3);
+      *p++ = ':';
+      p = Hex(p, before.data() + 3, 2);
+      *p++ = ' ';
+      p = Copy(p, field_.column);
+      *p++ = ':';
+      *p++ = ' ';
+      p = Value(p, before, at);
+      p = Copy(p, " -> ");
+      p = Value(p, after, at);
+      *p++ = '\n';
+      size_ = static_cast<std::size_t>(p - buffer_.data());
     }
-    if (!hold_ && buffer_.size() >= kFlushAt) Flush();
+    if (!hold_ && size_ >= kFlushAt) Flush();
   }
 
   void Flush() {
-    out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
-    buffer_.clear();
+    out_.write(buffer_.data(), static_cast<std::streamsize>(size_));
+    size_ = 0;
   }
 
  private:
   static constexpr std::size_t kFlushAt = std::size_t{1} << 20;
 
-  void Number(std::int64_t value) {
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    buffer_.append(digits, end);
+  // Room for `more` bytes after the lines held.
+  void Reserve(std::size_t more) {
+    if (size_ + more > buffer_.size()) buffer_.resize(std::max(2 * buffer_.size(), size_ + more));
   }
-  void Hex(std::span<const std::uint8_t> bytes) {
+  void Append(std::string_view text) {
+    Reserve(text.size());
+    Copy(buffer_.data() + size_, text);
+    size_ += text.size();
+  }
+  static char* Copy(char* p, std::string_view text) {
+    std::memcpy(p, text.data(), text.size());
+    return p + text.size();
+  }
+  static char* Hex(char* p, const std::uint8_t* bytes, std::size_t count) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
-    for (const std::uint8_t b : bytes) {
-      buffer_ += kDigits[b >> 4];
-      buffer_ += kDigits[b & 0x0F];
+    for (std::size_t i = 0; i < count; ++i) {
+      *p++ = kDigits[bytes[i] >> 4];
+      *p++ = kDigits[bytes[i] & 0x0F];
     }
+    return p;
   }
   // The field's value at `at` in `record`, as show writes it.
-  void Value(std::span<const std::uint8_t> record, std::size_t at) {
+  char* Value(char* p, std::span<const std::uint8_t> record, std::size_t at) const {
     if (field_.kind == FieldKind::Year) {
-      Number(functions::DecodeBirthYearFromBytes(record[at], record[at + 1]));
-    } else if (field_.kind == FieldKind::Code) {
-      const std::string* name = field_.table()->Lookup(record[at]);
-      buffer_ += name != nullptr ? std::string_view(*name) : models::kUnknownCode;
-    } else {
-      Number(record[at]);
+      return std::to_chars(p, p + 24,
+                           functions::DecodeBirthYearFromBytes(record[at], record[at + 1]))
+          .ptr;
     }
+    return Copy(p, values_[record[at]]);
   }
 
-  const functions::PlayerDatabase& players_;
   const PlayerField& field_;
   std::ostream& out_;
   bool hold_;
-  std::string buffer_;
+  std::array<std::string, 256> values_;  // a one-byte field's text for each byte
+  std::size_t longest_ = 24;             // the longest of them, or of a year
+  std::size_t room_ = 0;
+  std::string buffer_;  // the lines held are its first size_ bytes
+  std::size_t size_ = 0;
 };
 
 int Refused(std::ostream& err, const std::string& message) {
@@ -401,28 +427,48 @@ struct Pass {
   std::optional<functions::Error> refusal;
 };
 
-// Plans the edit on every player that meets the conditions, calling `changed` with each one
-// it changes and its new bytes; stops at the first refusal.
-template <typename Changed>
-Pass PlanAll(const functions::PlayerDatabase& players, const functions::BulkPlanner& planner,
+// Calls `visit(position, record, entry)` for each player of `players` in list order, as
+// ForEachListedRecord does for a file.
+template <typename Visit>
+bool ForEachPlayer(const functions::PlayerDatabase& players, Visit&& visit) {
+  for (std::size_t position = 0; position < players.Count(); ++position) {
+    if (!visit(position, players.Record(position),
+               [&]() -> const RecordIndexEntry& { return players.Entry(position); })) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Plans the edit on every player that meets the conditions, walking them with `walk` (one of
+// the two above, its records bound), and calls `changed` with each one it changes, its record
+// and its new bytes; stops at the first refusal. Without `changed`, only counts and checks.
+template <typename Walk, typename Changed>
+Pass PlanAll(Walk&& walk, const functions::BulkPlanner& planner,
              const std::vector<Condition>& conditions, Changed&& changed) {
+  constexpr bool kTell = !std::is_same_v<std::decay_t<Changed>, std::nullptr_t>;
   Pass pass;
   models::Bytes bytes;
-  for (std::size_t position = 0; position < players.Count(); ++position) {
-    const bool meets = std::all_of(conditions.begin(), conditions.end(),
-                                   [&](const Condition& c) { return c.Holds(players, position); });
-    if (!meets) continue;
+  walk([&](std::size_t position, std::span<const std::uint8_t> record, auto&& entry) {
+    if (!conditions.empty()) {
+      const RecordIndexEntry& e = entry();
+      for (const Condition& c : conditions) {
+        if (!c.Holds(e, record)) return true;
+      }
+    }
     ++pass.matched;
-    const functions::Result<bool> outcome = planner.Plan(position, bytes);
+    const functions::Result<bool> outcome =
+        kTell ? planner.PlanRecord(record, bytes) : planner.RecordChanges(record, bytes);
     if (!outcome) {
-      pass.refusal = outcome.error();
-      return pass;
+      pass.refusal = functions::BulkPlanner::NamedRefusal(position, record, outcome.error());
+      return false;
     }
     if (*outcome) {
       ++pass.changed;
-      changed(position, bytes);
+      if constexpr (kTell) changed(position, record, bytes);
     }
-  }
+    return true;
+  });
   return pass;
 }
 
@@ -456,27 +502,50 @@ int RunBulk(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   }
   if (!unknown.empty()) return Refused(err, unknown);
 
-  std::unique_ptr<functions::PlayerDatabase> database = OpenForWriting(db, err);
-  if (!database) return kExitFailure;
-  auto planner = std::make_unique<functions::BulkPlanner>(*database, edit);
-  if (planner->Refusal()) return Refused(err, planner->Refusal()->message);
-
   Pass pass;
+  std::unique_ptr<functions::PlayerDatabase> database;
   std::vector<functions::RecordWrite> writes;
   if (parsed.dryRun) {
+    // DB itself is walked as it stands, mapped, with no index; a working copy is opened as a
+    // save would find it.
+    std::optional<functions::ReadOnlyFile> file;
+    if (functions::PathExists(functions::WorkingCopyPath(db))) {
+      database = OpenForWriting(db, err);
+      if (!database) return kExitFailure;
+    } else {
+      functions::Result<functions::ReadOnlyFile> read = functions::ReadToPreview(db);
+      if (!read) {
+        err << read.error().message << "\n";
+        return kExitFailure;
+      }
+      file = std::move(*read);
+    }
+    const functions::BulkPlanner planner(edit);
+    if (planner.Refusal()) return Refused(err, planner.Refusal()->message);
+    const std::span<const std::uint8_t> bytes =
+        file ? file->Bytes() : std::span<const std::uint8_t>();
+    const auto walk = [&](auto&& visit) {
+      return file ? functions::ForEachListedRecord(bytes, visit) : ForEachPlayer(*database, visit);
+    };
     // Checked first, then told: a refused player must leave standard output empty.
-    pass = PlanAll(*database, *planner, conditions, [](std::size_t, const models::Bytes&) {});
+    pass = PlanAll(walk, planner, conditions, nullptr);
     if (pass.refusal) return Refused(err, pass.refusal->message);
-    LineWriter lines(*database, *edit.field, out, false);
-    PlanAll(*database, *planner, conditions, [&](std::size_t position, const models::Bytes& bytes) {
-      lines.Add(position, database->Record(position), bytes);
-    });
+    LineWriter lines(*edit.field, out, false);
+    PlanAll(walk, planner, conditions,
+            [&](std::size_t position, std::span<const std::uint8_t> record,
+                const models::Bytes& after) { lines.Add(position, record, after); });
     lines.Flush();
   } else {
-    const auto collect = [&writes](std::size_t position, const models::Bytes& bytes) {
+    database = OpenForWriting(db, err);
+    if (!database) return kExitFailure;
+    const functions::BulkPlanner planner(edit);
+    if (planner.Refusal()) return Refused(err, planner.Refusal()->message);
+    const auto collect = [&writes](std::size_t position, std::span<const std::uint8_t>,
+                                   const models::Bytes& bytes) {
       writes.push_back({position, bytes});
     };
-    pass = PlanAll(*database, *planner, conditions, collect);
+    const auto walk = [&](auto&& visit) { return ForEachPlayer(*database, visit); };
+    pass = PlanAll(walk, planner, conditions, collect);
     if (pass.refusal) return Refused(err, pass.refusal->message);
     if (!writes.empty() && database->WorkingPath().empty()) {
       const functions::PlayerDatabase* const read = database.get();
@@ -489,15 +558,14 @@ int RunBulk(const std::vector<std::string>& args, std::ostream& out, std::ostrea
       database = std::move(open.database);
       if (database.get() != read) {
         // Another program made the working copy meanwhile: the edit meets that copy.
-        planner = std::make_unique<functions::BulkPlanner>(*database, edit);
         writes.clear();
-        pass = PlanAll(*database, *planner, conditions, collect);
+        pass = PlanAll(walk, planner, conditions, collect);
         if (pass.refusal) return Refused(err, pass.refusal->message);
       }
     }
     if (!writes.empty()) {
       // The lines tell the records as they were before the write, and go out once it succeeded.
-      LineWriter lines(*database, *edit.field, out, true);
+      LineWriter lines(*edit.field, out, true);
       for (const functions::RecordWrite& w : writes) {
         lines.Add(w.position, database->Record(w.position), w.bytes);
       }

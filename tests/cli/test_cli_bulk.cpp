@@ -178,12 +178,36 @@ TEST_F(BulkTest, ARefusalOrABadArgumentWritesNothing) {
   EXPECT_EQ(Read(workingCopy_).value(), copy);
 }
 
+TEST_F(BulkTest, ADryRunPlansAgainstTheWorkingCopyWhenThereIsOne) {
+  ASSERT_EQ(Bulk({"Speed+=5"}).code, 0);
+  const Bytes copy = Read(workingCopy_).value();
+  const CliRun dry = Bulk({"Speed+=5", "--dry-run"});
+  ASSERT_EQ(dry.code, 0) << dry.err;
+  EXPECT_EQ(dry.out.substr(0, dry.out.find('\n')), "#0 BC0200:0001 Speed: 65 -> 70");
+  EXPECT_EQ(Positions(dry.out), (std::vector<std::size_t>{0, 2, 3}));
+  EXPECT_EQ(Read(workingCopy_).value(), copy);
+  // A refusal there names the player as the run does.
+  const CliRun refused = Bulk({"SurName=Verdi", "--dry-run"});
+  EXPECT_EQ(refused.code, 2);
+  EXPECT_EQ(refused.err, Bulk({"SurName=Verdi"}).err);
+}
+
 TEST_F(BulkTest, AFileThatCannotBeReadOrWrittenExitsOne) {
   const CliRun missing = Cli({"bulk", Path("none.fdi"), "Speed+=1"});
   EXPECT_EQ(missing.code, 1);
   EXPECT_NE(missing.err.find("none.fdi"), std::string::npos) << missing.err;
+  // Not a database, and a database without players: the dry run says what the run says.
   Write(Path("text.fdi"), Bytes{'h', 'e', 'l', 'l', 'o'});
-  EXPECT_EQ(Cli({"bulk", Path("text.fdi"), "Speed+=1", "--dry-run"}).code, 1);
+  Write(Path("empty.fdi"), testgen::WithHeader({}));
+  for (const char* name : {"none.fdi", "text.fdi", "empty.fdi"}) {
+    SCOPED_TRACE(name);
+    const CliRun run = Cli({"bulk", Path(name), "Speed+=1"});
+    const CliRun dry = Cli({"bulk", Path(name), "Speed+=1", "--dry-run"});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(dry.code, 1);
+    EXPECT_EQ(dry.err, run.err);
+    EXPECT_EQ(dry.out, "");
+  }
 
   // A working copy that cannot be read: a folder in its place.
   fs::create_directory(workingCopy_);

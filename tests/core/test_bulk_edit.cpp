@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,30 @@ BulkPlan PlanByDecoding(const PlayerDatabase& players, std::span<const std::size
   return plan;
 }
 
+// The plan made on a file's own records as ForEachListedRecord walks them, as the tool's dry
+// run makes it.
+BulkPlan PlanByWalking(std::span<const std::uint8_t> file, const BulkEdit& edit) {
+  BulkPlan plan;
+  const functions::BulkPlanner planner(edit);
+  if (planner.Refusal()) {
+    plan.refusal = planner.Refusal();
+    return plan;
+  }
+  Bytes bytes;
+  functions::ForEachListedRecord(
+      file, [&](std::size_t position, std::span<const std::uint8_t> record, auto&&) {
+        const functions::Result<bool> changed = planner.PlanRecord(record, bytes);
+        if (!changed) {
+          plan.refusal = functions::BulkPlanner::NamedRefusal(position, record, changed.error());
+          plan.writes.clear();
+          return false;
+        }
+        if (*changed) plan.writes.push_back({position, bytes});
+        return true;
+      });
+  return plan;
+}
+
 // A generated database with every awkward record the generator makes (short records whose
 // parts overlap, padded names, unknown codes, markers inside records), followed by records
 // laid out for the edge cases of a bulk edit.
@@ -106,6 +131,17 @@ class BulkPlannerTest : public ::testing::Test {
     specs.back().nationality = 250;
     specs.back().roles = {40, 41, 42, 43, 44, 45};
     specs.back().foot = 9;
+    // A speed stored as 188 (0xBC): a stamina of 2 before an aggression of 0 makes a marker
+    // starting one byte before the edited one, and after a stamina of 2 an aggression of 0 or
+    // 1 one starting two bytes before it.
+    specs.push_back(Crafted(8, "Bici", "Eva Bici"));
+    specs.back().skills[0] = 188;
+    specs.back().skills[1] = 5;
+    specs.back().skills[2] = 0;
+    specs.push_back(Crafted(9, "Duce", "Rino Duce"));
+    specs.back().skills[0] = 188;
+    specs.back().skills[1] = 2;
+    specs.back().skills[2] = 7;
     for (const testgen::RecordSpec& spec : specs) {
       const Bytes record = testgen::BuildRecord(spec);
       file.insert(file.end(), record.begin(), record.end());
@@ -156,6 +192,12 @@ const EditCase kEdits[] = {
     {"RightFreeKick", kAdd, "", -7},
     {"Speed", kSet, "0", 0},
     {"Handling", kSet, "99", 0},
+    // Ratings making a marker that starts before them.
+    {"Stamina", kSet, "2", 0},
+    {"Stamina", kAdd, "", -3},
+    {"Aggression", kSet, "0", 0},
+    {"Aggression", kSet, "1", 0},
+    {"Aggression", kAdd, "", -7},
     // Numbers, one of them making a record marker.
     {"Number", kSet, "188", 0},
     {"Number", kSet, "0", 0},
@@ -231,11 +273,32 @@ TEST_F(BulkPlannerTest, WritesAndRefusesExactlyWhatDecodingEveryPlayerDoes) {
     } else if (!want.refusal) {
       EXPECT_EQ(count.changes, want.writes.size());
     }
-    // Every player on its own, so a refusal early in the list hides none of the others.
+    // Every player on its own, so a refusal early in the list hides none of the others; also
+    // planned and counted on the record alone.
+    const functions::BulkPlanner onRecords(edit);
+    Bytes bytes;
     for (const std::size_t position : all) {
       const std::size_t one[] = {position};
       const BulkPlan wantOne = PlanByDecoding(*players_, one, edit);
       ExpectSamePlan(wantOne, functions::PlanBulkEdit(*players_, one, edit));
+      if (!onRecords.Refusal()) {
+        const std::span<const std::uint8_t> record = players_->Record(position);
+        const functions::Result<bool> changes = onRecords.RecordChanges(record, bytes);
+        const functions::Result<bool> planned = onRecords.PlanRecord(record, bytes);
+        ASSERT_EQ(static_cast<bool>(planned), !wantOne.refusal);
+        ASSERT_EQ(static_cast<bool>(changes), !wantOne.refusal);
+        if (wantOne.refusal) {
+          EXPECT_EQ(functions::BulkPlanner::NamedRefusal(position, record, planned.error()).message,
+                    wantOne.refusal->message);
+          EXPECT_EQ(changes.error().message, planned.error().message);
+        } else {
+          EXPECT_EQ(*planned, !wantOne.writes.empty());
+          EXPECT_EQ(*changes, *planned);
+          if (*planned) {
+            EXPECT_EQ(bytes, wantOne.writes[0].bytes);
+          }
+        }
+      }
       if (HasFatalFailure() || HasFailure()) {
         ADD_FAILURE() << "player #" << position;
         return;
@@ -247,6 +310,44 @@ TEST_F(BulkPlannerTest, WritesAndRefusesExactlyWhatDecodingEveryPlayerDoes) {
   // The cases reach both outcomes many times over.
   EXPECT_GT(refusedPlayers, 1000u);
   EXPECT_GT(changedPlayers, 10000u);
+}
+
+TEST_F(BulkPlannerTest, TheFileWalkedAsItStandsIsListedAndPlannedAsTheDocument) {
+  functions::Result<functions::ReadOnlyFile> file = functions::ReadToPreview(*path_);
+  ASSERT_TRUE(file) << file.error();
+  const std::span<const std::uint8_t> bytes = file->Bytes();
+  // The records and their entries in the document's list order, the alternate-marker ones
+  // after the others.
+  std::size_t count = 0;
+  std::size_t alternates = 0;
+  EXPECT_TRUE(functions::ForEachListedRecord(
+      bytes, [&](std::size_t position, std::span<const std::uint8_t> record, auto&& entry) {
+        EXPECT_EQ(position, count++);
+        if (position >= players_->Count()) return false;
+        const std::span<const std::uint8_t> listed = players_->Record(position);
+        EXPECT_TRUE(std::equal(record.begin(), record.end(), listed.begin(), listed.end()))
+            << "#" << position;
+        const functions::RecordIndexEntry got = entry();
+        EXPECT_EQ(std::memcmp(&got, &players_->Entry(position), sizeof got), 0) << "#" << position;
+        alternates += record[2];
+        return true;
+      }));
+  EXPECT_EQ(count, players_->Count());
+  EXPECT_GT(alternates, 10u);
+  // A walk stops when told to.
+  count = 0;
+  EXPECT_FALSE(functions::ForEachListedRecord(bytes, [&](std::size_t position, auto&&, auto&&) {
+    ++count;
+    return position < 9;
+  }));
+  EXPECT_EQ(count, 10u);
+
+  const std::vector<std::size_t> all = All();
+  for (const EditCase& c : kEdits) {
+    SCOPED_TRACE(Describe(c));
+    const BulkEdit edit{functions::FindEditableField(c.field), c.mode, c.value, c.delta};
+    ExpectSamePlan(PlanByDecoding(*players_, all, edit), PlanByWalking(bytes, edit));
+  }
 }
 
 TEST_F(BulkPlannerTest, TheEdgeCasesAreRefusedOrWrittenAsASaveWould) {
@@ -277,6 +378,17 @@ TEST_F(BulkPlannerTest, TheEdgeCasesAreRefusedOrWrittenAsASaveWould) {
   EXPECT_EQ(marker.refusal->message.rfind("#" + std::to_string(find(2)) + " 7E02 Ivo Marca: ", 0),
             0u)
       << *marker.refusal;
+
+  // A rating that makes a marker of either kind starting one or two bytes before it; the same
+  // value where it makes none is written.
+  const auto refusedForMarker = [](const BulkPlan& p) {
+    return p.refusal && p.refusal->message.find("marker") != std::string::npos;
+  };
+  EXPECT_TRUE(refusedForMarker(plan("Stamina", kSet, "2", 0, find(8))));
+  EXPECT_TRUE(refusedForMarker(plan("Stamina", kAdd, "", -3, find(8))));
+  EXPECT_TRUE(refusedForMarker(plan("Aggression", kSet, "0", 0, find(9))));
+  EXPECT_TRUE(refusedForMarker(plan("Aggression", kSet, "1", 0, find(9))));
+  EXPECT_EQ(plan("Aggression", kSet, "1", 0, find(8)).writes.size(), 1u);
 
   // 31 April stays when another field changes, or when the day is set to what it is; a new
   // date must exist.

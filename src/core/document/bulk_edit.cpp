@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "document/edit_check.h"
+#include "document/record_index.h"
 #include "format/reader.h"
 #include "format/rules.h"
 #include "format/utf8.h"
@@ -23,12 +24,19 @@ std::string NewValue(const BulkEdit& edit, const models::Player& player) {
 
 }  // namespace
 
-BulkPlanner::BulkPlanner(const PlayerDatabase& players, const BulkEdit& edit)
-    : players_(players), edit_(edit) {
+BulkPlanner::BulkPlanner(const PlayerDatabase& players, const BulkEdit& edit) : BulkPlanner(edit) {
+  players_ = &players;
+}
+
+BulkPlanner::BulkPlanner(const BulkEdit& edit) : edit_(edit) {
   if (edit.field == nullptr) {
     refusal_ = Errorf(msg::NoFieldChosen);
     return;
   }
+  const PlayerField& field = *edit.field->field;
+  byteEdit_ = (field.kind == FieldKind::Number || field.kind == FieldKind::Code) &&
+              field.id != FieldId::DayOfBirth && field.id != FieldId::MonthOfBirth;
+  if (byteEdit_) indexed_ = *IndexedFieldOf(field.id);
   if (edit.mode == BulkEdit::Mode::kAdd) {
     if (edit.field->rule != EditRule::Rating) refusal_ = Errorf(msg::OnlyRatingsAdd);
     return;
@@ -38,13 +46,15 @@ BulkPlanner::BulkPlanner(const PlayerDatabase& players, const BulkEdit& edit)
     return;
   }
   // What the value stores, worked out once: ApplyValue and the encoder do the same per player.
-  switch (edit.field->field->kind) {
+  switch (field.kind) {
     case FieldKind::Number:
     case FieldKind::Year:
       number_ = ParseWholeNumber(edit.value).value_or(0);
+      setByte_ = static_cast<std::uint8_t>(static_cast<std::uint64_t>(number_));
       break;
     case FieldKind::Code:
       code_ = edit.field->table->Search(edit.value).value_or(0);
+      setByte_ = code_;
       break;
     case FieldKind::Name:
       name_ = EncodePlayerName(edit.value);
@@ -55,10 +65,48 @@ BulkPlanner::BulkPlanner(const PlayerDatabase& players, const BulkEdit& edit)
   }
 }
 
+Error BulkPlanner::NamedRefusal(std::size_t position, std::span<const std::uint8_t> record,
+                                const Error& what) {
+  // The Id and the full name as PlayerDatabase::IdAt and FullNameAt give them.
+  const std::string id = HexUpper(record.subspan(3, 2));
+  const auto [n, a] = NameLengths(record.data(), record.size());
+  const PlayerField& fullName = Field(FieldId::FullName);
+  std::string name;
+  if (RecordHolds(fullName, n, a, record.size())) {
+    name = decodePlayerName(
+        record.subspan(FieldOffset(fullName, n, a, record.size()), FieldWidth(fullName, n, a)));
+  }
+  return Errorf(msg::OfListedPlayer, {static_cast<std::int64_t>(position), std::string_view(id),
+                                      std::string_view(name), what});
+}
+
 Error BulkPlanner::Named(std::size_t position, const Error& what) const {
   return Errorf(msg::OfListedPlayer,
-                {static_cast<std::int64_t>(position), std::string_view(players_.IdAt(position)),
-                 std::string_view(players_.FullNameAt(position)), what});
+                {static_cast<std::int64_t>(position), std::string_view(players_->IdAt(position)),
+                 std::string_view(players_->FullNameAt(position)), what});
+}
+
+std::uint8_t BulkPlanner::NewByte(std::uint8_t old) const {
+  return edit_.mode == BulkEdit::Mode::kSet
+             ? setByte_
+             : static_cast<std::uint8_t>(std::clamp<std::int64_t>(old + edit_.delta, 0, 99));
+}
+
+BulkPlanner::ByteOutcome BulkPlanner::PlanByte(std::span<const std::uint8_t> record, std::size_t at,
+                                               std::uint8_t& now) const {
+  const std::uint8_t old = record[at];
+  now = NewByte(old);
+  if (now == old) return ByteOutcome::kSame;
+  if (!MarkerByte(now)) return ByteOutcome::kChanged;
+  // A marker the new byte makes starts at one of the two bytes before it or at it, and not at
+  // the record's first byte.
+  const auto byte = [&](std::size_t i) { return i == at ? now : record[i]; };
+  for (std::size_t s = at >= 3 ? at - 2 : 1; s <= at && s + 3 <= record.size(); ++s) {
+    if (byte(s) == 0xBC && byte(s + 1) == 0x02 && (byte(s + 2) == 0x00 || byte(s + 2) == 0x01)) {
+      return ByteOutcome::kCheckWhole;
+    }
+  }
+  return ByteOutcome::kChanged;
 }
 
 Status BulkPlanner::Patch(std::span<const std::uint8_t> record, std::size_t n, std::size_t a,
@@ -104,39 +152,85 @@ Status BulkPlanner::Patch(std::span<const std::uint8_t> record, std::size_t n, s
   return CheckRecordEdit(record, bytes);
 }
 
-Result<bool> BulkPlanner::PlanDecoded(std::size_t position, models::Bytes& bytes) const {
-  models::Player player = players_.PlayerAt(position);
+Result<bool> BulkPlanner::PlanDecoded(std::span<const std::uint8_t> record,
+                                      models::Bytes& bytes) const {
+  models::Player player;
+  format::detail::DecodeRecordInto(player, models::RawBytes(record));
   const std::string value = NewValue(edit_, player);
   if (auto problem = CheckValueForPlayer(*edit_.field, value, player)) return *problem;
   ApplyValue(*edit_.field, value, player);
   Result<models::Bytes> encoded = CheckEdit(player);
   if (!encoded) return encoded.error();
   bytes = std::move(*encoded);
-  const std::span<const std::uint8_t> now = players_.Record(position);
-  return !std::equal(now.begin(), now.end(), bytes.begin(), bytes.end());
+  return !std::equal(record.begin(), record.end(), bytes.begin(), bytes.end());
 }
 
-Result<bool> BulkPlanner::Plan(std::size_t position, models::Bytes& bytes) const {
-  const std::span<const std::uint8_t> record = players_.Record(position);
-  const RecordIndexEntry& entry = players_.Entry(position);
-  const std::size_t n = entry.Byte(IndexedField::SurNameDigits);
-  const std::size_t a = entry.Byte(IndexedField::FullNameDigits);
-  if (!PartsApart(n, a, record.size())) {
-    Result<bool> changed = PlanDecoded(position, bytes);
-    if (!changed) return Named(position, changed.error());
-    return changed;
-  }
-  bytes.assign(record.begin(), record.end());
-  if (Status refused = Patch(record, n, a, bytes)) return Named(position, *refused);
-  // Patch wrote the field's own bytes and nothing else.
+Result<bool> BulkPlanner::PlanWith(std::span<const std::uint8_t> record, std::size_t n,
+                                   std::size_t a, models::Bytes& bytes, bool fill) const {
+  if (!PartsApart(n, a, record.size())) return PlanDecoded(record, bytes);
   const PlayerField& field = *edit_.field->field;
   const std::size_t at = FieldOffset(field, n, a, record.size());
+  if (byteEdit_) {
+    std::uint8_t now = 0;
+    const ByteOutcome outcome = PlanByte(record, at, now);
+    if (outcome == ByteOutcome::kSame) return false;
+    if (outcome == ByteOutcome::kChanged) {
+      // The byte alone changes and passes the edit check: nothing else to work out.
+      if (fill) {
+        bytes.assign(record.begin(), record.end());
+        bytes[at] = now;
+      }
+      return true;
+    }
+  }
+  bytes.assign(record.begin(), record.end());
+  if (Status refused = Patch(record, n, a, bytes)) return *refused;
+  // Patch wrote the field's own bytes and nothing else.
   const std::size_t end = at + FieldWidth(field, n, a);
   // Mostly one byte: a loop costs less than the call std::equal makes to memcmp.
   for (std::size_t i = at; i < end; ++i) {
     if (record[i] != bytes[i]) return true;
   }
   return false;
+}
+
+Result<bool> BulkPlanner::PlanRecord(std::span<const std::uint8_t> record,
+                                     models::Bytes& bytes) const {
+  const auto [n, a] = NameLengths(record.data(), record.size());
+  return PlanWith(record, n, a, bytes, true);
+}
+
+Result<bool> BulkPlanner::RecordChanges(std::span<const std::uint8_t> record,
+                                        models::Bytes& scratch) const {
+  const auto [n, a] = NameLengths(record.data(), record.size());
+  return PlanWith(record, n, a, scratch, false);
+}
+
+Result<bool> BulkPlanner::Plan(std::size_t position, models::Bytes& bytes) const {
+  const RecordIndexEntry& entry = players_->Entry(position);
+  Result<bool> changed =
+      PlanWith(players_->Record(position), entry.Byte(IndexedField::SurNameDigits),
+               entry.Byte(IndexedField::FullNameDigits), bytes, true);
+  if (!changed) return Named(position, changed.error());
+  return changed;
+}
+
+Result<bool> BulkPlanner::Changes(std::size_t position, models::Bytes& scratch) const {
+  const RecordIndexEntry& entry = players_->Entry(position);
+  // The index entry holds the stored byte of a one-byte field: a new byte that can be no part
+  // of a marker is counted without reading the record.
+  if (byteEdit_ && PartsApart(entry.Byte(IndexedField::SurNameDigits),
+                              entry.Byte(IndexedField::FullNameDigits), entry.length)) {
+    const std::uint8_t old = entry.Byte(indexed_);
+    const std::uint8_t now = NewByte(old);
+    if (now == old) return false;
+    if (!MarkerByte(now)) return true;
+  }
+  Result<bool> changed =
+      PlanWith(players_->Record(position), entry.Byte(IndexedField::SurNameDigits),
+               entry.Byte(IndexedField::FullNameDigits), scratch, false);
+  if (!changed) return Named(position, changed.error());
+  return changed;
 }
 
 BulkPlan PlanBulkEdit(const PlayerDatabase& players, std::span<const std::size_t> positions,
@@ -176,7 +270,7 @@ BulkCount CountBulkEdit(const PlayerDatabase& players, std::span<const std::size
       return count;
     }
     const std::size_t position = positions[i];
-    const Result<bool> changed = planner.Plan(position, bytes);
+    const Result<bool> changed = planner.Changes(position, bytes);
     if (!changed) {
       count.refusal = changed.error();
       count.changes = 0;
@@ -185,6 +279,14 @@ BulkCount CountBulkEdit(const PlayerDatabase& players, std::span<const std::size
     if (*changed) ++count.changes;
   }
   return count;
+}
+
+Result<ReadOnlyFile> ReadToPreview(const std::string& path) {
+  Result<ReadOnlyFile> file = ReadOnlyFile::Open(path);
+  if (!file) return Errorf(msg::ErrorReadingFile, {file.error()});
+  if (!HasValidHeader(file->Bytes())) return Errorf(msg::InvalidHeader);
+  if (!HoldsAPlayer(file->Bytes())) return Errorf(msg::NoPlayers);
+  return file;
 }
 
 }  // namespace golvara::document
