@@ -98,8 +98,9 @@ TEST(PlayerNamesTest, AnUpdateMovesTheNamesOfEveryLaterPlayer) {
 }
 
 // The compact places a file read only to walk its list keeps must give each record where the
-// index finds it: across blocks, records 64 KB apart or more, and the turn from the
-// start-marker records to the alternate ones (which lie earlier in the file).
+// index finds it: across blocks, records 64 KB long or more, blocks of shorter records that
+// span 64 KB, records before a skipped candidate, and the turn from the start-marker records
+// to the alternate ones (which lie earlier in the file).
 TEST(RecordIndexTest, PlacesAgreeWithTheIndex) {
   std::vector<Bytes> files;
   for (std::uint64_t seed = 1; seed <= 6; ++seed) {
@@ -111,9 +112,12 @@ TEST(RecordIndexTest, PlacesAgreeWithTheIndex) {
     spec.alternate = i % 7 == 3;
     spec.id = {0x01, static_cast<std::uint8_t>(i)};
     spec.surname = Bytes(5, 0x41);
-    spec.fullName = Bytes(9, 0x42);
+    // A candidate without a full name, which the list skips.
+    spec.fullName = Bytes(i % 11 == 5 ? 0 : 9, 0x42);
     // Two long records, each a step over 16 bits from the one before.
     if (i == 70 || i == 150) spec.middle = Bytes(70'000, 0x20);
+    // Records a thirtieth of that: no step is over 16 bits, but their blocks span more.
+    if (i > 75 && i < 145) spec.middle = Bytes(2'000, 0x20);
     const Bytes record = testgen::BuildRecord(spec);
     image.insert(image.end(), record.begin(), record.end());
   }
