@@ -130,6 +130,24 @@ TEST(RecordIndexTest, PlacesAgreeWithTheIndex) {
       EXPECT_EQ(places[i].start, index[i].Start()) << "file " << f << " player " << i;
       EXPECT_EQ(places[i].length, index[i].length) << "file " << f << " player " << i;
     }
+    // The walk from any position gives the same starts: from the first, from inside a block,
+    // from the first alternate-marker record and from past it, from the end.
+    const auto turn = static_cast<std::size_t>(
+        std::find_if(index.begin(), index.end(),
+                     [](const functions::RecordIndexEntry& e) { return e.alternate != 0; }) -
+        index.begin());
+    for (const std::size_t from : {std::size_t{0}, std::size_t{70}, turn, turn + 1, index.size()}) {
+      std::vector<std::uint64_t> walked;
+      places.ForEachStart(from, [&](std::size_t position, std::uint64_t start) {
+        EXPECT_EQ(position, from + walked.size()) << "file " << f;
+        walked.push_back(start);
+      });
+      std::vector<std::uint64_t> want;
+      for (std::size_t i = std::min(from, index.size()); i < index.size(); ++i) {
+        want.push_back(index[i].Start());
+      }
+      EXPECT_EQ(walked, want) << "file " << f << " from " << from;
+    }
   }
 }
 

@@ -180,6 +180,24 @@ std::uint32_t KeySlot(std::span<const std::uint8_t> record) {
   return (record[2] & 1U) << 16 | static_cast<std::uint32_t>(record[3]) << 8 | record[4];
 }
 
+// KeySlot of each record from `from` on, as `visit(position, slot)`; a record of the list is
+// at least kMinRecordSize bytes long. A file read only to check it is walked a block of places
+// at a time.
+template <typename Visit>
+void ForEachKeySlot(const ListedRecords& records, std::size_t from, Visit&& visit) {
+  const std::uint8_t* const file = records.file.data();
+  records.places.ForEachStart(from, [&](std::size_t position, std::uint64_t start) {
+    const std::uint8_t* const r = file + start;
+    visit(position, (r[2] & 1U) << 16 | static_cast<std::uint32_t>(r[3]) << 8 | r[4]);
+  });
+}
+template <typename Visit>
+void ForEachKeySlot(const PlayerDatabase& players, std::size_t from, Visit&& visit) {
+  for (std::size_t position = from; position < players.Count(); ++position) {
+    visit(position, KeySlot(players.Record(position)));
+  }
+}
+
 // The record keys of the list, counted as the players are checked; then the holders of each
 // key held more than once, listed a batch of keys at a time with one more walk over the
 // records per batch. Nothing is kept per player: ten million players sharing a hundred thousand
@@ -198,8 +216,8 @@ class SharedKeys final {
   template <typename Records, typename Visit>
   void List(const Records& records, std::size_t most, Visit&& visit) {
     std::erase_if(seen_, [this](const Seen& key) { return counts_[key.slot] < 2; });
-    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-    std::vector<std::size_t> filled(kKeySlots, kNone);
+    constexpr std::uint32_t kNone = 0xFFFFFFFF;
+    std::vector<std::uint32_t> filled(kKeySlots, kNone);
     for (std::size_t from = 0; from < seen_.size();) {
       std::size_t total = 0;
       std::size_t to = from;
@@ -221,14 +239,14 @@ class SharedKeys final {
         finding.key = StoredKey(records.Record(finding.position));
         finding.firstHolder = total;
         finding.holderCount = counts_[seen_[k].slot];
-        filled[seen_[k].slot] = total;
+        filled[seen_[k].slot] = static_cast<std::uint32_t>(total);
         total += finding.holderCount;
       }
       // No key of the batch has a holder before its first key's first holder.
-      for (std::size_t position = seen_[from].first; position < records.Count(); ++position) {
-        std::size_t& fill = filled[KeySlot(records.Record(position))];
+      ForEachKeySlot(records, seen_[from].first, [&](std::size_t position, std::uint32_t slot) {
+        std::uint32_t& fill = filled[slot];
         if (fill != kNone) batch.holders[fill++] = static_cast<std::uint32_t>(position);
-      }
+      });
       for (std::size_t k = from; k < to; ++k) filled[seen_[k].slot] = kNone;
       visit(batch);
       from = to;

@@ -4,6 +4,7 @@
 // where the record is and the small fields listing, searching and sorting need, as the bytes
 // the record stores. No texts and no pointers: a million players take 52 MB.
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -124,6 +125,14 @@ class RecordPlaces final {
     if (position < starts_.size()) return starts_.At(file_, position);
     return alternates_.At(file_, position - starts_.size());
   }
+  // Calls `visit(position, start)` for each record from `from` on, in list order: a walk a
+  // block at a time, for reading a few bytes of every record.
+  template <typename Visit>
+  void ForEachStart(std::size_t from, Visit&& visit) const {
+    const std::size_t turn = starts_.size();
+    if (from < turn) starts_.ForEachStart(from, 0, visit);
+    alternates_.ForEachStart(from > turn ? from - turn : 0, turn, visit);
+  }
 
  private:
   friend RecordPlaces ListRecordPlaces(std::span<const std::uint8_t> file);
@@ -147,6 +156,21 @@ class RecordPlaces final {
     void Finish(std::uint64_t fileSize);
 
     std::size_t size() const { return count_; }
+    template <typename Visit>
+    void ForEachStart(std::size_t from, std::size_t base, Visit& visit) const {
+      for (std::size_t b = from / kBlock; b < blocks_.size(); ++b) {
+        const Block& block = blocks_[b];
+        const std::size_t end = std::min(count_, (b + 1) * kBlock);
+        std::size_t position = std::max(from, b * kBlock);
+        if ((block.at & (kWide | kWhole)) == 0) {
+          const std::uint16_t* offsets = offsets_.data() + block.at - b * kBlock;
+          for (; position < end; ++position)
+            visit(base + position, block.first + offsets[position]);
+        } else {
+          for (; position < end; ++position) visit(base + position, Start(block, position));
+        }
+      }
+    }
     RecordPlace At(std::span<const std::uint8_t> file, std::size_t position) const {
       const Block& block = blocks_[position / kBlock];
       const std::uint64_t start = Start(block, position);
