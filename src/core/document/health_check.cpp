@@ -201,8 +201,9 @@ void ForEachKeySlot(const PlayerDatabase& players, std::size_t from, Visit&& vis
 // The record keys of the list, counted as the players are checked; then the holders of each
 // key held more than once, listed a batch of keys at a time with one more walk over the
 // records per batch. Nothing is kept per player: ten million players sharing a hundred thousand
-// keys are all holders, and their positions would take 80 MB. The counts are 32-bit, the table
-// small enough to stay in the cache (a file would need over 200 GB of records to overflow one).
+// keys are all holders, and a key slot and a holder position for each took 120 MB. The counts
+// are 32-bit, the table small enough to stay in the cache (a file would need over 200 GB of
+// records to overflow one).
 class SharedKeys final {
  public:
   SharedKeys() : counts_(kKeySlots, 0) { seen_.reserve(kKeySlots); }
