@@ -122,6 +122,24 @@ void CheckHealthFindings(const Bytes& file) {
     found.push_back(functions::FindingLine(report, finding));
   }
   FUZZ_CHECK(holders == report.holders.size(), "holders listed twice or not at all");
+  // Handed over a few keys at a time, the shared keys are the report's, in its order.
+  std::vector<std::string> whole;
+  for (const functions::HealthFinding& finding : report.findings) {
+    if (finding.kind == functions::HealthFinding::Kind::kSharedKey) {
+      whole.push_back(functions::FindingLine(report, finding));
+    }
+  }
+  std::vector<std::string> batched;
+  functions::SharedKeyBatches batches;
+  batches.bytes = 256;
+  batches.visit = [&batched](const functions::HealthReport& batch) {
+    for (const functions::HealthFinding& finding : batch.findings) {
+      batched.push_back(functions::FindingLine(batch, finding));
+    }
+  };
+  functions::CheckHealth(
+      listed, {}, [](const functions::HealthFinding&) {}, batches);
+  FUZZ_CHECK(batched == whole, "the shared keys in batches and in one report differ");
   std::vector<std::string> want = healthoracle::LinesByDecoding(listed);
   std::sort(found.begin(), found.end());
   std::sort(want.begin(), want.end());

@@ -192,7 +192,7 @@ int RunCheck(const std::vector<std::string>& args, std::ostream& out, std::ostre
   const auto print = [&](const functions::HealthReport& report,
                          const functions::HealthFinding& finding) {
     found = true;
-    lines += functions::FindingLine(report, finding);
+    functions::AppendFindingLine(lines, report, finding);
     lines += '\n';
     if (lines.size() >= kPiece) {
       out.write(lines.data(), static_cast<std::streamsize>(lines.size()));
@@ -200,9 +200,12 @@ int RunCheck(const std::vector<std::string>& args, std::ostream& out, std::ostre
     }
   };
   const functions::HealthReport none;
-  const functions::HealthReport report = functions::CheckHealth(
-      *players, {}, [&](const functions::HealthFinding& finding) { print(none, finding); });
-  for (const functions::HealthFinding& finding : report.findings) print(report, finding);
+  functions::SharedKeyBatches shared;
+  shared.visit = [&](const functions::HealthReport& batch) {
+    for (const functions::HealthFinding& finding : batch.findings) print(batch, finding);
+  };
+  functions::CheckHealth(
+      *players, {}, [&](const functions::HealthFinding& finding) { print(none, finding); }, shared);
   out.write(lines.data(), static_cast<std::streamsize>(lines.size()));
   out.flush();
   if (!out) {

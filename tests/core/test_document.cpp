@@ -98,8 +98,9 @@ TEST(PlayerNamesTest, AnUpdateMovesTheNamesOfEveryLaterPlayer) {
 }
 
 // The compact places a file read only to walk its list keeps must give each record where the
-// index finds it: across blocks, records 64 KB apart or more, and the turn from the
-// start-marker records to the alternate ones (which lie earlier in the file).
+// index finds it: across blocks, records 64 KB long or more, blocks of shorter records that
+// span 64 KB, records before a skipped candidate, and the turn from the start-marker records
+// to the alternate ones (which lie earlier in the file).
 TEST(RecordIndexTest, PlacesAgreeWithTheIndex) {
   std::vector<Bytes> files;
   for (std::uint64_t seed = 1; seed <= 6; ++seed) {
@@ -111,9 +112,12 @@ TEST(RecordIndexTest, PlacesAgreeWithTheIndex) {
     spec.alternate = i % 7 == 3;
     spec.id = {0x01, static_cast<std::uint8_t>(i)};
     spec.surname = Bytes(5, 0x41);
-    spec.fullName = Bytes(9, 0x42);
+    // A candidate without a full name, which the list skips.
+    spec.fullName = Bytes(i % 11 == 5 ? 0 : 9, 0x42);
     // Two long records, each a step over 16 bits from the one before.
     if (i == 70 || i == 150) spec.middle = Bytes(70'000, 0x20);
+    // Records a thirtieth of that: no step is over 16 bits, but their blocks span more.
+    if (i > 75 && i < 145) spec.middle = Bytes(2'000, 0x20);
     const Bytes record = testgen::BuildRecord(spec);
     image.insert(image.end(), record.begin(), record.end());
   }
@@ -125,6 +129,24 @@ TEST(RecordIndexTest, PlacesAgreeWithTheIndex) {
     for (std::size_t i = 0; i < index.size(); ++i) {
       EXPECT_EQ(places[i].start, index[i].Start()) << "file " << f << " player " << i;
       EXPECT_EQ(places[i].length, index[i].length) << "file " << f << " player " << i;
+    }
+    // The walk from any position gives the same starts: from the first, from inside a block,
+    // from the first alternate-marker record and from past it, from the end.
+    const auto turn = static_cast<std::size_t>(
+        std::find_if(index.begin(), index.end(),
+                     [](const functions::RecordIndexEntry& e) { return e.alternate != 0; }) -
+        index.begin());
+    for (const std::size_t from : {std::size_t{0}, std::size_t{70}, turn, turn + 1, index.size()}) {
+      std::vector<std::uint64_t> walked;
+      places.ForEachStart(from, [&](std::size_t position, std::uint64_t start) {
+        EXPECT_EQ(position, from + walked.size()) << "file " << f;
+        walked.push_back(start);
+      });
+      std::vector<std::uint64_t> want;
+      for (std::size_t i = std::min(from, index.size()); i < index.size(); ++i) {
+        want.push_back(index[i].Start());
+      }
+      EXPECT_EQ(walked, want) << "file " << f << " from " << from;
     }
   }
 }

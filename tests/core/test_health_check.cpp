@@ -107,6 +107,35 @@ class HealthCheckTest : public ::testing::Test {
       visited.push_back(functions::FindingLine(rest, finding));
     }
     EXPECT_EQ(visited, lines);
+    EXPECT_EQ(LinesInBatches(*listed, 1), lines) << "a key a batch";
+    EXPECT_EQ(LinesInBatches(*listed, 200), lines) << "a few keys a batch";
+    return lines;
+  }
+
+  // The lines as the tool prints them, the shared keys handed over in batches of at most
+  // `bytes`; each batch's keys in the order of their first holders, and every holder listed.
+  static std::vector<std::string> LinesInBatches(const functions::ListedRecords& listed,
+                                                 std::size_t bytes) {
+    std::vector<std::string> lines;
+    functions::SharedKeyBatches batches;
+    batches.bytes = bytes;
+    batches.visit = [&lines](const HealthReport& batch) {
+      EXPECT_FALSE(batch.findings.empty());
+      std::size_t holders = 0;
+      for (const HealthFinding& finding : batch.findings) {
+        EXPECT_EQ(finding.kind, HealthFinding::Kind::kSharedKey);
+        holders += finding.holderCount;
+        lines.push_back(functions::FindingLine(batch, finding));
+      }
+      EXPECT_EQ(holders, batch.holders.size());
+    };
+    const HealthReport rest = functions::CheckHealth(
+        listed, {},
+        [&lines](const HealthFinding& finding) {
+          lines.push_back(functions::FindingLine(HealthReport{}, finding));
+        },
+        batches);
+    EXPECT_TRUE(rest.findings.empty());
     return lines;
   }
 
@@ -257,7 +286,14 @@ TEST_F(HealthCheckTest, AgreesWithDecodingEveryPlayerOfAwkwardDatabases) {
     std::sort(want.begin(), want.end());
     EXPECT_EQ(sortedValues, want);
     EXPECT_GT(values.size(), 20U) << "the spoiled bytes give findings";
-    EXPECT_GT(shared, 0U) << "the awkward databases repeat keys";
+    EXPECT_GT(shared, 1U) << "the awkward databases repeat keys";
+    // In batches of a key or a few, the lines are the whole report's.
+    std::vector<std::string> whole;
+    for (const HealthFinding& finding : report.findings) {
+      whole.push_back(functions::FindingLine(report, finding));
+    }
+    EXPECT_EQ(LinesInBatches(*listed, 1), whole);
+    EXPECT_EQ(LinesInBatches(*listed, 300), whole);
   }
 }
 

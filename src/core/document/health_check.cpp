@@ -1,5 +1,7 @@
 #include "document/health_check.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <optional>
 
@@ -71,6 +73,15 @@ std::string CodeText(std::uint8_t code) {
   return text;
 }
 
+// The record's marker and Id, as stored.
+std::array<std::uint8_t, 5> StoredKey(std::span<const std::uint8_t> record) {
+  std::array<std::uint8_t, 5> key{};
+  const std::span<const std::uint8_t> stored =
+      record.first(std::min<std::size_t>(5, record.size()));
+  std::copy(stored.begin(), stored.end(), key.begin());
+  return key;
+}
+
 // Checks one record's fields where the decoder reads them: the first part field after field
 // until one does not fit, the end part only in a record long enough to hold it.
 class RecordChecker final {
@@ -81,7 +92,7 @@ class RecordChecker final {
     const std::uint8_t* const r = record.data();
     const std::size_t len = record.size();
     position_ = position;
-    std::copy(r, r + std::min<std::size_t>(5, len), key_.begin());
+    record_ = record;
     std::size_t n = 0;
     std::size_t a = 0;
     std::optional<std::int64_t> day;
@@ -151,13 +162,13 @@ class RecordChecker final {
     finding.position = position_;
     finding.field = field;
     finding.value = value;
-    finding.key = key_;
+    finding.key = StoredKey(record_);
   }
 
   RuleVerdicts& rules_;
   std::vector<HealthFinding>& out_;
   std::size_t position_ = 0;
-  std::array<std::uint8_t, 5> key_{};
+  std::span<const std::uint8_t> record_;
 };
 
 // Every record starts with one of the two markers, so its marker's last byte (0 or 1) and its
@@ -169,46 +180,97 @@ std::uint32_t KeySlot(std::span<const std::uint8_t> record) {
   return (record[2] & 1U) << 16 | static_cast<std::uint32_t>(record[3]) << 8 | record[4];
 }
 
-void FindSharedKeys(std::span<const std::uint32_t> slots, HealthReport& report,
-                    const std::function<std::array<std::uint8_t, 5>(std::size_t)>& keyOf) {
-  std::vector<std::uint32_t> counts(kKeySlots, 0);
-  for (const std::uint32_t slot : slots) ++counts[slot];
-  // Where each repeated key's holders start in report.holders; unrepeated keys get none.
-  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-  std::vector<std::size_t> starts(kKeySlots, kNone);
-  std::size_t total = 0;
-  for (std::size_t slot = 0; slot < kKeySlots; ++slot) {
-    if (counts[slot] < 2) continue;
-    starts[slot] = total;
-    total += counts[slot];
-  }
-  if (total == 0) return;
-  report.holders.resize(total);
-  std::vector<std::size_t> filled(starts);
-  for (std::size_t position = 0; position < slots.size(); ++position) {
-    const std::size_t start = starts[slots[position]];
-    if (start == kNone) continue;
-    if (filled[slots[position]] == start) {
-      // The key's first holder: its line comes in this player's place in the list.
-      HealthFinding& finding = report.findings.emplace_back();
-      finding.kind = HealthFinding::Kind::kSharedKey;
-      finding.position = position;
-      finding.key = keyOf(position);
-      finding.firstHolder = start;
-      finding.holderCount = counts[slots[position]];
-    }
-    report.holders[filled[slots[position]]++] = position;
+// KeySlot of each record from `from` on, as `visit(position, slot)`; a record of the list is
+// at least kMinRecordSize bytes long. A file read only to check it is walked a block of places
+// at a time.
+template <typename Visit>
+void ForEachKeySlot(const ListedRecords& records, std::size_t from, Visit&& visit) {
+  const std::uint8_t* const file = records.file.data();
+  records.places.ForEachStart(from, [&](std::size_t position, std::uint64_t start) {
+    const std::uint8_t* const r = file + start;
+    visit(position, (r[2] & 1U) << 16 | static_cast<std::uint32_t>(r[3]) << 8 | r[4]);
+  });
+}
+template <typename Visit>
+void ForEachKeySlot(const PlayerDatabase& players, std::size_t from, Visit&& visit) {
+  for (std::size_t position = from; position < players.Count(); ++position) {
+    visit(position, KeySlot(players.Record(position)));
   }
 }
 
+// The record keys of the list, counted as the players are checked; then the holders of each
+// key held more than once, listed a batch of keys at a time with one more walk over the
+// records per batch. Nothing is kept per player: ten million players sharing a hundred thousand
+// keys are all holders, and a key slot and a holder position for each took 120 MB. The counts
+// are 32-bit, the table small enough to stay in the cache (a file would need over 200 GB of
+// records to overflow one).
+class SharedKeys final {
+ public:
+  SharedKeys() : counts_(kKeySlots, 0) { seen_.reserve(kKeySlots); }
+
+  void Count(std::uint32_t slot, std::size_t position) {
+    if (counts_[slot]++ == 0) seen_.push_back({slot, position});
+  }
+
+  // Hands the repeated keys to `visit` in the order of their first holders, as reports whose
+  // findings and holders take at most `most` bytes together (or hold one key that takes more).
+  template <typename Records, typename Visit>
+  void List(const Records& records, std::size_t most, Visit&& visit) {
+    std::erase_if(seen_, [this](const Seen& key) { return counts_[key.slot] < 2; });
+    constexpr std::uint32_t kNone = 0xFFFFFFFF;
+    std::vector<std::uint32_t> filled(kKeySlots, kNone);
+    for (std::size_t from = 0; from < seen_.size();) {
+      std::size_t total = 0;
+      std::size_t to = from;
+      for (std::size_t bytes = 0; to < seen_.size(); ++to) {
+        const std::size_t count = counts_[seen_[to].slot];
+        bytes += sizeof(HealthFinding) + count * sizeof(std::uint32_t);
+        if (to > from && bytes > most) break;
+        total += count;
+      }
+      // The batch's keys, each given its run of the batch's holders.
+      HealthReport batch;
+      batch.findings.reserve(to - from);
+      batch.holders.resize(total);
+      total = 0;
+      for (std::size_t k = from; k < to; ++k) {
+        HealthFinding& finding = batch.findings.emplace_back();
+        finding.kind = HealthFinding::Kind::kSharedKey;
+        finding.position = seen_[k].first;
+        finding.key = StoredKey(records.Record(finding.position));
+        finding.firstHolder = total;
+        finding.holderCount = counts_[seen_[k].slot];
+        filled[seen_[k].slot] = static_cast<std::uint32_t>(total);
+        total += finding.holderCount;
+      }
+      // No key of the batch has a holder before its first key's first holder.
+      ForEachKeySlot(records, seen_[from].first, [&](std::size_t position, std::uint32_t slot) {
+        std::uint32_t& fill = filled[slot];
+        if (fill != kNone) batch.holders[fill++] = static_cast<std::uint32_t>(position);
+      });
+      for (std::size_t k = from; k < to; ++k) filled[seen_[k].slot] = kNone;
+      visit(batch);
+      from = to;
+    }
+  }
+
+ private:
+  struct Seen {
+    std::uint32_t slot;
+    std::size_t first;  // the list position of the key's first holder
+  };
+  std::vector<std::uint32_t> counts_;
+  std::vector<Seen> seen_;  // in the order of the keys' first holders
+};
+
 template <typename Records>
 HealthReport CheckRecords(const Records& records, const HealthProgress& progress,
-                          const FindingVisitor& visit) {
+                          const FindingVisitor& visit, const SharedKeyBatches& shared) {
   HealthReport report;
   RuleVerdicts rules;
   RecordChecker checker(rules, report.findings);
+  SharedKeys keys;
   const std::size_t count = records.Count();
-  std::vector<std::uint32_t> slots(count);
   constexpr std::size_t kReportEvery = std::size_t{1} << 16;
   for (std::size_t position = 0; position < count; ++position) {
     if (progress && position % kReportEvery == 0 && !progress(position, count)) {
@@ -217,20 +279,21 @@ HealthReport CheckRecords(const Records& records, const HealthProgress& progress
     }
     const std::span<const std::uint8_t> record = records.Record(position);
     checker.Check(record, position);
-    slots[position] = KeySlot(record);
+    keys.Count(KeySlot(record), position);
     if (visit && !report.findings.empty()) {
       for (const HealthFinding& finding : report.findings) visit(finding);
       report.findings.clear();
     }
   }
-  FindSharedKeys(slots, report, [&records](std::size_t position) {
-    std::array<std::uint8_t, 5> key{};
-    const std::span<const std::uint8_t> record = records.Record(position);
-    const std::span<const std::uint8_t> stored =
-        record.first(std::min<std::size_t>(5, record.size()));
-    std::copy(stored.begin(), stored.end(), key.begin());
-    return key;
-  });
+  if (shared.visit) {
+    keys.List(records, shared.bytes, shared.visit);
+  } else {
+    // All in one batch: the report holds every holder anyway.
+    keys.List(records, static_cast<std::size_t>(-1), [&report](HealthReport& batch) {
+      report.findings.insert(report.findings.end(), batch.findings.begin(), batch.findings.end());
+      report.holders = std::move(batch.holders);
+    });
+  }
   if (progress) progress(count, count);
   return report;
 }
@@ -238,13 +301,13 @@ HealthReport CheckRecords(const Records& records, const HealthProgress& progress
 }  // namespace
 
 HealthReport CheckHealth(const ListedRecords& records, const HealthProgress& progress,
-                         const FindingVisitor& visit) {
-  return CheckRecords(records, progress, visit);
+                         const FindingVisitor& visit, const SharedKeyBatches& shared) {
+  return CheckRecords(records, progress, visit, shared);
 }
 
 HealthReport CheckHealth(const PlayerDatabase& players, const HealthProgress& progress,
-                         const FindingVisitor& visit) {
-  return CheckRecords(players, progress, visit);
+                         const FindingVisitor& visit, const SharedKeyBatches& shared) {
+  return CheckRecords(players, progress, visit, shared);
 }
 
 std::string FindingValueText(const HealthFinding& finding) {
@@ -267,6 +330,22 @@ std::string FindingKeyText(const HealthFinding& finding) {
   return HexUpper(key.first(3)) + ":" + HexUpper(key.subspan(3));
 }
 
+namespace {
+
+// "#3, #17": the holders of a shared key.
+void AppendHolders(std::string& out, const HealthReport& report, const HealthFinding& finding) {
+  char digits[24];
+  for (std::size_t i = 0; i < finding.holderCount; ++i) {
+    if (i > 0) out += ", ";
+    out += '#';
+    const std::uint32_t holder = report.holders[finding.firstHolder + i];
+    const char* end = std::to_chars(digits, digits + sizeof digits, holder).ptr;
+    out.append(digits, static_cast<std::size_t>(end - digits));
+  }
+}
+
+}  // namespace
+
 Error FindingProblem(const HealthReport& report, const HealthFinding& finding) {
   switch (finding.kind) {
     case HealthFinding::Kind::kValueRefused: {
@@ -284,21 +363,41 @@ Error FindingProblem(const HealthReport& report, const HealthFinding& finding) {
       return Errorf(msg::CodeNotInTable, {Term{Field(finding.field).tableName()}});
     case HealthFinding::Kind::kSharedKey: {
       std::string positions;
-      for (std::size_t i = 0; i < finding.holderCount; ++i) {
-        if (i > 0) positions += ", ";
-        positions += "#" + std::to_string(report.holders[finding.firstHolder + i]);
-      }
+      AppendHolders(positions, report, finding);
       return Errorf(msg::HeldBy, {std::string_view(positions)});
     }
   }
   return Errorf(msg::CannotBeChanged);
 }
 
-std::string FindingLine(const HealthReport& report, const HealthFinding& finding) {
-  const Error problem = FindingProblem(report, finding);
-  if (finding.kind == HealthFinding::Kind::kSharedKey) {
-    return FindingKeyText(finding) + ": " + problem.message;
+void AppendFindingLine(std::string& out, const HealthReport& report, const HealthFinding& finding) {
+  if (finding.kind != HealthFinding::Kind::kSharedKey) {
+    out += FindingLine(report, finding);
+    return;
   }
+  out += FindingKeyText(finding);
+  out += ": ";
+  // The message around its one argument, the holders written straight into the line: a file
+  // of ten million players has a hundred thousand such lines.
+  const std::string_view text = msg::HeldBy.text;
+  const std::size_t at = text.find("%s");
+  if (at != std::string_view::npos && text.find('%', at + 2) == std::string_view::npos &&
+      text.substr(0, at).find('%') == std::string_view::npos) {
+    out += text.substr(0, at);
+    AppendHolders(out, report, finding);
+    out += text.substr(at + 2);
+    return;
+  }
+  out += FindingProblem(report, finding).message;
+}
+
+std::string FindingLine(const HealthReport& report, const HealthFinding& finding) {
+  if (finding.kind == HealthFinding::Kind::kSharedKey) {
+    std::string line;
+    AppendFindingLine(line, report, finding);
+    return line;
+  }
+  const Error problem = FindingProblem(report, finding);
   return "#" + std::to_string(finding.position) + " " + FindingKeyText(finding) + " " +
          std::string(Field(finding.field).column) + ": " + FindingValueText(finding) + ": " +
          problem.message;
@@ -312,7 +411,7 @@ std::vector<bool> PlayersWithFindings(const HealthReport& report, std::size_t co
       continue;
     }
     for (std::size_t i = 0; i < finding.holderCount; ++i) {
-      const std::size_t holder = report.holders[finding.firstHolder + i];
+      const std::uint32_t holder = report.holders[finding.firstHolder + i];
       if (holder < count) marked[holder] = true;
     }
   }

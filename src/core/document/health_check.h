@@ -46,10 +46,11 @@ struct HealthFinding {
 struct HealthReport {
   // The players' findings in list order (a player's in record order), unless they went to a
   // visitor, then one kSharedKey finding per key held more than once, in the order of the
-  // key's first holder.
+  // key's first holder (unless they went to SharedKeyBatches).
   std::vector<HealthFinding> findings;
-  // The holders of the shared keys, in list order per key.
-  std::vector<std::size_t> holders;
+  // The holders of the shared keys, in list order per key. 32-bit: a list of more players
+  // would take a file of over 200 GB, and ten million holders take 40 MB.
+  std::vector<std::uint32_t> holders;
   // The progress asked to stop; the findings are those of the players checked before.
   bool cancelled = false;
 
@@ -62,15 +63,25 @@ using HealthProgress = std::function<bool(std::size_t done, std::size_t total)>;
 // they come, so a file whose every byte is wrong needs no memory for its findings.
 using FindingVisitor = std::function<void(const HealthFinding& finding)>;
 
+// Takes the keys held more than once instead of the report, a few keys at a time: each batch
+// is a report of some keys' findings, in the order of their first holders, and their holders.
+// The tool prints them so, and never holds every holder of a big file at once.
+struct SharedKeyBatches {
+  std::function<void(const HealthReport& batch)> visit;
+  // The most memory a batch's findings and holders take (a key that takes more comes alone);
+  // each batch walks the records once more. A million players take one batch.
+  std::size_t bytes = std::size_t{8} << 20;
+};
+
 // Checks every player of the list: each stored number against its field's edit rule (the rule
 // a save applies), the birth date against the calendar (when day and month pass their rules),
 // each code against its table, and the record keys for repeats. Read from the records' bytes
 // through the field table, as the decoder reads them: a field a short record lacks is not
 // looked at.
 HealthReport CheckHealth(const ListedRecords& records, const HealthProgress& progress = {},
-                         const FindingVisitor& visit = {});
+                         const FindingVisitor& visit = {}, const SharedKeyBatches& shared = {});
 HealthReport CheckHealth(const PlayerDatabase& players, const HealthProgress& progress = {},
-                         const FindingVisitor& visit = {});
+                         const FindingVisitor& visit = {}, const SharedKeyBatches& shared = {});
 
 // The value as the line shows it: a number in decimal, a code as "0x5C", a date as
 // "31/4/1980"; empty for a shared key.
@@ -87,6 +98,8 @@ Error FindingProblem(const HealthReport& report, const HealthFinding& finding);
 // The line the tool prints for a finding: "#INDEX BEGIN:ID FIELD: VALUE: PROBLEM", FIELD
 // being the CSV column name, or "BEGIN:ID: held by #3, #17" for a shared key.
 std::string FindingLine(const HealthReport& report, const HealthFinding& finding);
+// The same line added to the end of `out`.
+void AppendFindingLine(std::string& out, const HealthReport& report, const HealthFinding& finding);
 
 // Whether each list position of a list of `count` players has a finding (shared keys count for
 // every holder).

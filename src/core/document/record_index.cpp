@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <utility>
 
 #include "format/record_layout.h"
@@ -196,41 +197,70 @@ std::vector<RecordIndexEntry> BuildRecordIndex(std::span<const std::uint8_t> fil
   return entries;
 }
 
-RecordPlace RecordPlaces::operator[](std::size_t position) const {
-  const std::uint64_t block = blocks_[position / kBlock];
-  std::uint64_t start = 0;
-  if ((block & kWide) != 0) {
-    start = wide_[(block & ~kWide) + position % kBlock];
-  } else {
-    start = block;
-    for (std::size_t k = position - position % kBlock + 1; k <= position; ++k) start += steps_[k];
-  }
-  const std::span<const std::uint8_t> data = file_.subspan(kHeaderSize);
+std::uint64_t RecordPlaces::Run::LengthToMarker(std::span<const std::uint8_t> file,
+                                                std::uint64_t start) {
+  const std::span<const std::uint8_t> data = file.subspan(kHeaderSize);
   const std::size_t m = static_cast<std::size_t>(start) - kHeaderSize;
-  return {start, layout::NextMarker(data, m + 1) - m};
+  return layout::NextMarker(data, m + 1) - m;
 }
 
-void RecordPlaces::Add(std::uint64_t start) {
+void RecordPlaces::Run::Reserve(std::size_t most) {
+  blocks_.reserve(most / kBlock + 1);
+  offsets_.reserve(most);
+  wide_.reserve(most);
+  lengths_.reserve(most);
+  pending_.reserve(kBlock);
+}
+
+void RecordPlaces::Run::Add(std::uint64_t start, std::uint64_t end) {
+  if (added_ > 0) Settle(start);
+  if (added_ % kBlock == 0) {
+    if (added_ >= kWhole) throw std::bad_alloc();
+    blocks_.push_back({0, 0, static_cast<std::uint32_t>(lengths_.size()), 0});
+  }
+  ++added_;
+  lastStart_ = start;
+  lastEnd_ = end;
   pending_.push_back(start);
   if (pending_.size() == kBlock) Flush();
 }
 
-void RecordPlaces::Flush() {
-  if (pending_.empty()) return;
-  bool narrow = true;
-  for (std::size_t k = 1; k < pending_.size() && narrow; ++k) {
-    narrow = pending_[k] > pending_[k - 1] && pending_[k] - pending_[k - 1] <= 0xFFFF;
+void RecordPlaces::Run::Finish(std::uint64_t fileSize) {
+  if (added_ > 0) Settle(fileSize);
+  Flush();
+  pending_ = {};
+}
+
+// Tells where the record added last ends, now that `next` (the next record's start, or the
+// file's end) is known.
+void RecordPlaces::Run::Settle(std::uint64_t next) {
+  const std::size_t position = added_ - 1;
+  if (lastEnd_ == next) {
+    blocks_[position / kBlock].ends |= std::uint64_t{1} << position % kBlock;
+    return;
   }
-  if (narrow) {
-    blocks_.push_back(pending_[0]);
-    steps_.push_back(0);
-    for (std::size_t k = 1; k < pending_.size(); ++k) {
-      steps_.push_back(static_cast<std::uint16_t>(pending_[k] - pending_[k - 1]));
+  const std::uint64_t length = lastEnd_ - lastStart_;
+  lengths_.push_back(length <= 0xFFFF ? static_cast<std::uint16_t>(length) : 0);
+}
+
+void RecordPlaces::Run::Flush() {
+  if (pending_.empty()) return;
+  Block& block = blocks_[count_ / kBlock];
+  block.first = pending_.front();
+  const std::uint64_t span = pending_.back() - block.first;
+  if (span <= 0xFFFF) {
+    block.at = static_cast<std::uint32_t>(offsets_.size());
+    for (const std::uint64_t start : pending_) {
+      offsets_.push_back(static_cast<std::uint16_t>(start - block.first));
+    }
+  } else if (span <= 0xFFFFFFFF) {
+    block.at = kWide | static_cast<std::uint32_t>(wide_.size());
+    for (const std::uint64_t start : pending_) {
+      wide_.push_back(static_cast<std::uint32_t>(start - block.first));
     }
   } else {
-    blocks_.push_back(kWide | wide_.size());
-    wide_.insert(wide_.end(), pending_.begin(), pending_.end());
-    steps_.resize(steps_.size() + pending_.size());
+    block.at = kWhole | static_cast<std::uint32_t>(whole_.size());
+    whole_.insert(whole_.end(), pending_.begin(), pending_.end());
   }
   count_ += pending_.size();
   pending_.clear();
@@ -243,26 +273,20 @@ RecordPlaces ListRecordPlaces(std::span<const std::uint8_t> file) {
   const std::span<const std::uint8_t> data = file.subspan(kHeaderSize);
   // As BuildRecordIndex: start-marker records, then the alternate-marker ones.
   const std::size_t most = data.size() / kMinRecordSize + 1;
-  places.steps_.reserve(most);
-  places.blocks_.reserve(most / RecordPlaces::kBlock + 1);
-  places.pending_.reserve(RecordPlaces::kBlock);
-  std::vector<std::uint64_t> alternates;
+  places.starts_.Reserve(most);
+  places.alternates_.Reserve(most);
   std::size_t m = layout::NextMarker(data, 0);
   while (m < data.size()) {
     const std::size_t next = layout::NextMarker(data, m + 1);
     const std::size_t start = kHeaderSize + m;
     if (IsPlayerRecord(file, start, next - m)) {
-      if (data[m + 2] == 0x00) {
-        places.Add(start);
-      } else {
-        alternates.push_back(start);
-      }
+      auto& run = data[m + 2] == 0x00 ? places.starts_ : places.alternates_;
+      run.Add(start, kHeaderSize + next);
     }
     m = next;
   }
-  for (const std::uint64_t start : alternates) places.Add(start);
-  places.Flush();
-  places.pending_ = {};
+  places.starts_.Finish(file.size());
+  places.alternates_.Finish(file.size());
   return places;
 }
 

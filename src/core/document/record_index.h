@@ -4,7 +4,9 @@
 // where the record is and the small fields listing, searching and sorting need, as the bytes
 // the record stores. No texts and no pointers: a million players take 52 MB.
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -111,31 +113,121 @@ struct RecordPlace {
 // The places of the records BuildRecordIndex lists, in the same order, without their fields,
 // for reading a file only to walk its list. About two bytes a player: the tool's commands may
 // hold no more than a few bytes a player beside the file itself, which ten million players
-// with 16-byte places went over. Each record's start is its block's first start plus the
-// steps from it (blocks of kBlock records), its length the distance to the next marker.
+// with 16-byte places went over. The start-marker records and the alternate-marker ones are
+// two runs, each in file order and listed as the file is read, with nothing kept aside.
 class RecordPlaces final {
  public:
   static constexpr std::size_t kBlock = 64;
 
-  std::size_t size() const { return count_; }
-  bool empty() const { return count_ == 0; }
-  RecordPlace operator[](std::size_t position) const;
+  std::size_t size() const { return starts_.size() + alternates_.size(); }
+  bool empty() const { return size() == 0; }
+  RecordPlace operator[](std::size_t position) const {
+    if (position < starts_.size()) return starts_.At(file_, position);
+    return alternates_.At(file_, position - starts_.size());
+  }
+  // Calls `visit(position, start)` for each record from `from` on, in list order: a walk a
+  // block at a time, for reading a few bytes of every record.
+  template <typename Visit>
+  void ForEachStart(std::size_t from, Visit&& visit) const {
+    const std::size_t turn = starts_.size();
+    if (from < turn) starts_.ForEachStart(from, 0, visit);
+    alternates_.ForEachStart(from > turn ? from - turn : 0, turn, visit);
+  }
 
  private:
   friend RecordPlaces ListRecordPlaces(std::span<const std::uint8_t> file);
-  // A block whose steps do not all fit 16 bits (records of 64 KB or more, or the turn from the
-  // start-marker records to the alternate ones) keeps its starts whole in wide_; its entry in
-  // blocks_ is then kWide plus where they begin.
-  static constexpr std::uint64_t kWide = std::uint64_t{1} << 63;
-  void Add(std::uint64_t start);
-  void Flush();
+
+  // The records of one run, in blocks of kBlock: each record's start is its block's first
+  // start plus a 16-bit offset, so any place is found in a few loads (32-bit offsets where a
+  // block spans 64 KB or more, as the sparser alternate-marker records often do; whole starts
+  // past 4 GB). Its length is the distance to the next marker, which is most often the run's
+  // next record's start: one bit a record says so. The others (a record before one of the
+  // other run or a skipped candidate) keep their length in a 16-bit side list. Counts and
+  // indexes are 32-bit: a run of 2^30 records, which would take a file of over 50 GB, is
+  // refused as memory the tool lacks.
+  class Run final {
+   public:
+    // Room for `most` records, so that nothing is copied while the run grows; the pages of the
+    // room left over are never touched and take no memory.
+    void Reserve(std::size_t most);
+    // The next record, [start, end) in the file.
+    void Add(std::uint64_t start, std::uint64_t end);
+    // After the last record; `fileSize` is where the run ends.
+    void Finish(std::uint64_t fileSize);
+
+    std::size_t size() const { return count_; }
+    template <typename Visit>
+    void ForEachStart(std::size_t from, std::size_t base, Visit& visit) const {
+      for (std::size_t b = from / kBlock; b < blocks_.size(); ++b) {
+        const Block& block = blocks_[b];
+        const std::size_t end = std::min(count_, (b + 1) * kBlock);
+        std::size_t position = std::max(from, b * kBlock);
+        if ((block.at & (kWide | kWhole)) == 0) {
+          const std::uint16_t* offsets = offsets_.data() + block.at - b * kBlock;
+          for (; position < end; ++position)
+            visit(base + position, block.first + offsets[position]);
+        } else {
+          for (; position < end; ++position) visit(base + position, Start(block, position));
+        }
+      }
+    }
+    RecordPlace At(std::span<const std::uint8_t> file, std::size_t position) const {
+      const Block& block = blocks_[position / kBlock];
+      const std::uint64_t start = Start(block, position);
+      const std::uint64_t below = (std::uint64_t{1} << position % kBlock) - 1;
+      if ((block.ends >> position % kBlock & 1U) != 0) {
+        const std::uint64_t next = position + 1 == count_
+                                       ? file.size()
+                                       : Start(blocks_[(position + 1) / kBlock], position + 1);
+        return {start, next - start};
+      }
+      const std::uint16_t length =
+          lengths_[block.lengths + static_cast<std::size_t>(std::popcount(~block.ends & below))];
+      if (length != 0) return {start, length};
+      return {start, LengthToMarker(file, start)};
+    }
+
+   private:
+    static constexpr std::uint32_t kWide = std::uint32_t{1} << 31;
+    static constexpr std::uint32_t kWhole = std::uint32_t{1} << 30;
+    struct Block {
+      std::uint64_t first = 0;
+      // Bit k: record k ends where the next record of the run starts (the file's end after
+      // the last).
+      std::uint64_t ends = 0;
+      // Where the lengths of the block's other records begin in lengths_, in order; 0 for a
+      // length of 64 KB or more, which is looked for.
+      std::uint32_t lengths = 0;
+      // Where the block's 16-bit offsets begin in offsets_; with kWide, where its 32-bit ones
+      // begin in wide_; with kWhole, where its starts begin in whole_.
+      std::uint32_t at = 0;
+    };
+
+    std::uint64_t Start(const Block& block, std::size_t position) const {
+      const std::size_t k = position % kBlock;
+      if ((block.at & (kWide | kWhole)) == 0) return block.first + offsets_[block.at + k];
+      if ((block.at & kWide) != 0) return block.first + wide_[(block.at & ~kWide) + k];
+      return whole_[(block.at & ~kWhole) + k];
+    }
+    static std::uint64_t LengthToMarker(std::span<const std::uint8_t> file, std::uint64_t start);
+    void Settle(std::uint64_t next);
+    void Flush();
+
+    std::vector<Block> blocks_;
+    std::vector<std::uint16_t> offsets_;
+    std::vector<std::uint32_t> wide_;
+    std::vector<std::uint64_t> whole_;
+    std::vector<std::uint16_t> lengths_;
+    std::vector<std::uint64_t> pending_;  // the starts of the block being filled
+    std::size_t count_ = 0;               // the records in whole blocks
+    std::size_t added_ = 0;               // and those pending too
+    std::uint64_t lastStart_ = 0;         // the place of the record added last
+    std::uint64_t lastEnd_ = 0;
+  };
 
   std::span<const std::uint8_t> file_;
-  std::vector<std::uint64_t> blocks_;
-  std::vector<std::uint16_t> steps_;  // from the record before, in its block (0 for the first)
-  std::vector<std::uint64_t> wide_;
-  std::vector<std::uint64_t> pending_;  // the starts of the block being filled
-  std::size_t count_ = 0;
+  Run starts_;
+  Run alternates_;
 };
 
 RecordPlaces ListRecordPlaces(std::span<const std::uint8_t> file);
