@@ -12,6 +12,7 @@
 #include <memory>
 #include <numeric>
 #include <optional>
+#include <span>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -298,32 +299,22 @@ class KeySorter final {
     }
     std::array<ShortKey*, 256> next{};
     std::array<ShortKey*, 256> end{};
-    ShortKey* at = first;
-    for (std::size_t i = 0; i < 256; ++i) {
-      const std::size_t b = ascending_ ? i : 255 - i;
-      next[b] = at;
-      at += counts[b];
-      end[b] = at;
-    }
-    // Each key is swapped straight into its bucket's next free place.
-    for (std::size_t i = 0; i < 256; ++i) {
-      const std::size_t b = ascending_ ? i : 255 - i;
-      while (next[b] != end[b]) {
-        ShortKey key = *next[b];
-        std::uint8_t to = key.bytes[depth];
-        while (to != b) {
-          std::swap(key, *next[to]++);
-          to = key.bytes[depth];
-        }
-        *next[b]++ = key;
-      }
-    }
-    at = first;
-    for (std::size_t i = 0; i < 256; ++i) {
-      const std::size_t b = ascending_ ? i : 255 - i;
-      if (counts[b] != 0) buckets.push_back({at, at + counts[b], depth + 1});
-      at += counts[b];
-    }
+    const std::size_t at = depth;
+    Distribute(first, counts, next, end, [at](const ShortKey& k) { return k.bytes[at]; });
+    AppendBuckets(first, counts, depth + 1, buckets);
+    return buckets;
+  }
+
+  // Splits the keys of [first, last) by their first two bytes, of which `counts` tells how
+  // many keys hold each pair: the first split of a whole list, whose pairs are counted as
+  // its keys are made, in one pass fewer and with buckets small enough for the cache sooner.
+  std::vector<Bucket> SplitByTwoBytes(ShortKey* first, std::span<const std::size_t> counts) const {
+    std::vector<ShortKey*> next(counts.size());
+    std::vector<ShortKey*> end(counts.size());
+    Distribute(first, counts, next, end,
+               [](const ShortKey& k) { return std::size_t{k.bytes[0]} << 8 | k.bytes[1]; });
+    std::vector<Bucket> buckets;
+    AppendBuckets(first, counts, 2, buckets);
     return buckets;
   }
 
@@ -345,6 +336,49 @@ class KeySorter final {
   }
 
  private:
+  // The buckets of the digit whose every value `counts` counts, in the sort's order.
+  std::size_t Digit(std::size_t i, std::size_t values) const {
+    return ascending_ ? i : values - 1 - i;
+  }
+
+  // Moves the keys from `first` on into the buckets of their `digitOf`, `counts[d]` keys for
+  // each digit d, in the sort's order; `next` and `end` are room for a place per digit. Each
+  // key is swapped straight into its bucket's next free place.
+  template <typename DigitOf>
+  void Distribute(ShortKey* first, std::span<const std::size_t> counts, std::span<ShortKey*> next,
+                  std::span<ShortKey*> end, const DigitOf& digitOf) const {
+    ShortKey* at = first;
+    for (std::size_t i = 0; i < counts.size(); ++i) {
+      const std::size_t d = Digit(i, counts.size());
+      next[d] = at;
+      at += counts[d];
+      end[d] = at;
+    }
+    for (std::size_t i = 0; i < counts.size(); ++i) {
+      const std::size_t d = Digit(i, counts.size());
+      while (next[d] != end[d]) {
+        ShortKey key = *next[d];
+        std::size_t to = digitOf(key);
+        while (to != d) {
+          std::swap(key, *next[to]++);
+          to = digitOf(key);
+        }
+        *next[d]++ = key;
+      }
+    }
+  }
+
+  // Appends the buckets Distribute made from `first` on, those that hold keys, each to be
+  // sorted from `depth`.
+  void AppendBuckets(ShortKey* first, std::span<const std::size_t> counts, std::size_t depth,
+                     std::vector<Bucket>& buckets) const {
+    for (std::size_t i = 0; i < counts.size(); ++i) {
+      const std::size_t d = Digit(i, counts.size());
+      if (counts[d] != 0) buckets.push_back({first, first + counts[d], depth});
+      first += counts[d];
+    }
+  }
+
   // Below this many keys a bucket is sorted by comparison: a pass over 256 counts costs more.
   static constexpr std::size_t kComparisonSort = 128;
   bool ascending_;
@@ -452,10 +486,13 @@ std::vector<std::uint32_t> KeyedOrder(std::size_t count,
   // names into its half of the buffer, then they sort the buckets of the first split.
   KeyBuffer buffer(count);
   ShortKey* const keys = buffer.data();
+  constexpr std::size_t kPairs = std::size_t{1} << 16;
   struct Half {
     std::size_t from = 0;
     std::size_t keyed = 0;
     std::vector<std::uint32_t> others;
+    // How many keys start with each pair of bytes.
+    std::vector<std::size_t> pairs = std::vector<std::size_t>(kPairs);
   };
   std::array<Half, 2> halves;
   halves[1].from = count / 2;
@@ -464,6 +501,7 @@ std::vector<std::uint32_t> KeyedOrder(std::size_t count,
       const auto position = static_cast<std::uint32_t>(i);
       if (auto key = MakeShortKey(name(i), position, ranks)) {
         keys[half.from + half.keyed++] = *key;
+        ++half.pairs[std::size_t{key->bytes[0]} << 8 | key->bytes[1]];
       } else {
         half.others.push_back(position);
       }
@@ -475,9 +513,10 @@ std::vector<std::uint32_t> KeyedOrder(std::size_t count,
   }
   std::memmove(keys + halves[0].keyed, keys + halves[1].from, halves[1].keyed * sizeof(ShortKey));
   const std::size_t keyed = halves[0].keyed + halves[1].keyed;
+  for (std::size_t p = 0; p < kPairs; ++p) halves[0].pairs[p] += halves[1].pairs[p];
 
   const KeySorter sorter(ascending);
-  const std::vector<KeySorter::Bucket> buckets = sorter.Split(keys, keys + keyed, 0);
+  const std::vector<KeySorter::Bucket> buckets = sorter.SplitByTwoBytes(keys, halves[0].pairs);
   std::atomic<std::size_t> nextBucket{0};
   const auto sortBuckets = [&] {
     for (std::size_t b; (b = nextBucket.fetch_add(1)) < buckets.size();) {
