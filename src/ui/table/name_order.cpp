@@ -336,7 +336,7 @@ class KeySorter final {
   }
 
  private:
-  // The buckets of the digit whose every value `counts` counts, in the sort's order.
+  // The digit, of `values`, whose bucket comes i-th in the sort's order.
   std::size_t Digit(std::size_t i, std::size_t values) const {
     return ascending_ ? i : values - 1 - i;
   }
