@@ -511,7 +511,10 @@ std::vector<std::uint32_t> KeyedOrder(std::size_t count,
     std::jthread second(keyHalf, std::ref(halves[1]), count);
     keyHalf(halves[0], count / 2);
   }
-  std::memmove(keys + halves[0].keyed, keys + halves[1].from, halves[1].keyed * sizeof(ShortKey));
+  // The second half's keys follow the first's, which are most often all its names.
+  if (halves[0].keyed != halves[1].from) {
+    std::memmove(keys + halves[0].keyed, keys + halves[1].from, halves[1].keyed * sizeof(ShortKey));
+  }
   const std::size_t keyed = halves[0].keyed + halves[1].keyed;
   for (std::size_t p = 0; p < kPairs; ++p) halves[0].pairs[p] += halves[1].pairs[p];
 
