@@ -471,6 +471,20 @@ class Orderer {
   std::unordered_map<std::string_view, NameKey> keys_;
 };
 
+// How many threads a sort takes: up to four, one where the system tells of no more.
+std::size_t SortingThreads() {
+  return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
+}
+
+// Runs work(0) to work(threads - 1), each on a thread of its own but the first, which runs on
+// the calling one, and returns when all are done.
+template <typename Work>
+void OnThreads(std::size_t threads, const Work& work) {
+  std::vector<std::jthread> others;
+  for (std::size_t t = 1; t < threads; ++t) others.emplace_back(work, t);
+  work(0);
+}
+
 // The order of CollatedOrder, leaving its keys freed.
 std::vector<std::uint32_t> KeyedOrder(std::size_t count,
                                       const std::function<std::string_view(std::size_t)>& name,
@@ -482,59 +496,63 @@ std::vector<std::uint32_t> KeyedOrder(std::size_t count,
     std::iota(all.begin(), all.end(), std::uint32_t{0});
     return orderer.Merge({}, std::move(all));
   }
-  // Two threads share the work (they only read the names and the ranks): each keys half the
-  // names into its half of the buffer, then they sort the buckets of the first split.
+  // A few threads share the work (they only read the names and the ranks): each keys its
+  // share of the names into its part of the buffer, then they sort the buckets of the first
+  // split between them.
+  const std::size_t threads = SortingThreads();
   KeyBuffer buffer(count);
   ShortKey* const keys = buffer.data();
   constexpr std::size_t kPairs = std::size_t{1} << 16;
-  struct Half {
+  struct Share {
     std::size_t from = 0;
+    std::size_t to = 0;
     std::size_t keyed = 0;
     std::vector<std::uint32_t> others;
     // How many keys start with each pair of bytes.
     std::vector<std::size_t> pairs = std::vector<std::size_t>(kPairs);
   };
-  std::array<Half, 2> halves;
-  halves[1].from = count / 2;
-  const auto keyHalf = [&](Half& half, std::size_t to) {
-    for (std::size_t i = half.from; i < to; ++i) {
+  std::vector<Share> shares(threads);
+  for (std::size_t t = 0; t < threads; ++t) {
+    shares[t].from = count * t / threads;
+    shares[t].to = count * (t + 1) / threads;
+  }
+  const auto keyShare = [&](Share& share) {
+    for (std::size_t i = share.from; i < share.to; ++i) {
       const auto position = static_cast<std::uint32_t>(i);
       if (auto key = MakeShortKey(name(i), position, ranks)) {
-        keys[half.from + half.keyed++] = *key;
-        ++half.pairs[std::size_t{key->bytes[0]} << 8 | key->bytes[1]];
+        keys[share.from + share.keyed++] = *key;
+        ++share.pairs[std::size_t{key->bytes[0]} << 8 | key->bytes[1]];
       } else {
-        half.others.push_back(position);
+        share.others.push_back(position);
       }
     }
   };
-  {
-    std::jthread second(keyHalf, std::ref(halves[1]), count);
-    keyHalf(halves[0], count / 2);
+  OnThreads(threads, [&](std::size_t t) { keyShare(shares[t]); });
+  // Each share's keys follow the ones before, which most often take all their names' room.
+  std::size_t keyed = shares[0].keyed;
+  for (std::size_t t = 1; t < threads; ++t) {
+    if (keyed != shares[t].from) {
+      std::memmove(keys + keyed, keys + shares[t].from, shares[t].keyed * sizeof(ShortKey));
+    }
+    keyed += shares[t].keyed;
+    for (std::size_t p = 0; p < kPairs; ++p) shares[0].pairs[p] += shares[t].pairs[p];
   }
-  // The second half's keys follow the first's, which are most often all its names.
-  if (halves[0].keyed != halves[1].from) {
-    std::memmove(keys + halves[0].keyed, keys + halves[1].from, halves[1].keyed * sizeof(ShortKey));
-  }
-  const std::size_t keyed = halves[0].keyed + halves[1].keyed;
-  for (std::size_t p = 0; p < kPairs; ++p) halves[0].pairs[p] += halves[1].pairs[p];
 
   const KeySorter sorter(ascending);
-  const std::vector<KeySorter::Bucket> buckets = sorter.SplitByTwoBytes(keys, halves[0].pairs);
+  const std::vector<KeySorter::Bucket> buckets = sorter.SplitByTwoBytes(keys, shares[0].pairs);
   std::atomic<std::size_t> nextBucket{0};
-  const auto sortBuckets = [&] {
+  OnThreads(threads, [&](std::size_t) {
     for (std::size_t b; (b = nextBucket.fetch_add(1)) < buckets.size();) {
       sorter.Sort(buckets[b].first, buckets[b].last, buckets[b].depth);
     }
-  };
-  {
-    std::jthread second(sortBuckets);
-    sortBuckets();
-  }
+  });
 
   std::vector<std::uint32_t> order;
   orderer.OrderTies(keys, keyed, order);
-  std::vector<std::uint32_t> others = std::move(halves[0].others);
-  others.insert(others.end(), halves[1].others.begin(), halves[1].others.end());
+  std::vector<std::uint32_t> others;
+  for (const Share& share : shares) {
+    others.insert(others.end(), share.others.begin(), share.others.end());
+  }
   if (others.empty()) return order;
   return orderer.Merge(order, std::move(others));
 }
