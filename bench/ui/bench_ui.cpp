@@ -441,7 +441,12 @@ int main(int argc, char** argv) {
       fs::temp_directory_path() / ("golvara-bench-ui-settings-" + std::to_string(::getpid()));
   QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
                      QString::fromStdString(settings.string()));
-  if (argc == 3 && std::strcmp(argv[1], "--memory-child") == 0) return MemoryChild(argv[2]);
+  if (argc == 3 && std::strcmp(argv[1], "--memory-child") == 0) {
+    const int status = MemoryChild(argv[2]);
+    std::error_code ec;
+    fs::remove_all(settings, ec);
+    return status;
+  }
   for (int i = 1; i + 1 < argc; ++i) {
     if (std::strcmp(argv[i], "--players") != 0) continue;
     gLargePlayers = std::strtoul(argv[i + 1], nullptr, 10);

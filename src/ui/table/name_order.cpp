@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <bit>
 #include <cstring>
 #include <functional>
 #include <memory>
-#include <new>
 #include <numeric>
 #include <optional>
+#include <span>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -19,9 +21,8 @@
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
-#if defined(Q_OS_UNIX)
-#include <sys/mman.h>
-#endif
+
+#include "ui/table/sort_memory.h"
 
 namespace ui {
 
@@ -55,8 +56,10 @@ int CompareNameKeys(const QCollator&, const NameKey& a, const NameKey& b) {
 // Characters below this are ranked by the table; the others take the sort-key path.
 constexpr char32_t kTableEnd = 0x250;
 constexpr std::uint8_t kNoRank = 0xFF;
-// How many characters of a name the short key holds; a key and its flag take 32 bytes.
-constexpr std::size_t kKeyLength = 26;
+// How many characters of a name the short key holds, and how many of its accented characters
+// it tells.
+constexpr std::size_t kKeyLength = 22;
+constexpr std::size_t kKeyAccents = 2;
 
 // The characters every ranked character reduces to: a few separators, digits and letters.
 constexpr std::u32string_view kBases = U" '-.,0123456789abcdefghijklmnopqrstuvwxyz";
@@ -140,59 +143,25 @@ char32_t NextCodePoint(std::string_view text, std::size_t& at) {
   return c;
 }
 
-bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto x = static_cast<unsigned char>(a[i]);
-    const auto y = static_cast<unsigned char>(b[i]);
-    if (x != y && ((x | 0x20) != (y | 0x20) || (x | 0x20) < 'a' || (x | 0x20) > 'z')) return false;
-  }
-  return true;
-}
-
+// The short key of a name: the primary ranks of its first characters, then whether it goes on
+// past them, then where its accented characters stand. Compared byte by byte, two keys that
+// differ order their names as the collator does; equal keys of names that neither go on past
+// the key nor hold more accented characters than it tells are names the collator finds equal.
 struct ShortKey {
-  std::array<std::uint8_t, kKeyLength> ranks{};  // 0 after the end of the name
-  std::uint8_t truncated = 0;                    // the name goes on past the key
-  std::uint8_t unused = 0;
+  // kKeyLength primary ranks (0 after the end of the name), the truncation mark (1 when the
+  // name goes on past them), then, for a name that ends within the key, its first
+  // kKeyAccents characters with an accent, each as 255 minus its place and its accent rank
+  // (0, 0 after the last), and 1 when more follow.
+  static constexpr std::size_t kTruncated = kKeyLength;
+  static constexpr std::size_t kAccents = kTruncated + 1;
+  static constexpr std::size_t kMore = kAccents + 2 * kKeyAccents;
+  static constexpr std::size_t kSize = kMore + 1;
+  std::array<std::uint8_t, kSize> bytes{};
   std::uint32_t position = 0;
+  // Whether names of equal keys may still differ, so that their order needs the names.
+  bool Inexact() const { return bytes[kTruncated] != 0 || bytes[kMore] != 0; }
 };
-
-// Memory for the short keys of a large list straight from the system, and handed back to it
-// when the sort ends. From the allocator, tens of megabytes of keys made on the sorting
-// threads would stay resident in their arenas' free tops after the sort, which trimming
-// leaves alone.
-template <typename T>
-struct KeyAllocator {
-  using value_type = T;
-  static constexpr std::size_t kMapped = std::size_t{1} << 20;  // bytes
-  KeyAllocator() = default;
-  template <typename U>
-  explicit KeyAllocator(const KeyAllocator<U>&) {}
-  T* allocate(std::size_t n) {
-#if defined(Q_OS_UNIX)
-    if (n * sizeof(T) >= kMapped) {
-      void* pages = ::mmap(nullptr, n * sizeof(T), PROT_READ | PROT_WRITE,
-                           MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-      if (pages == MAP_FAILED) throw std::bad_alloc();
-      return static_cast<T*>(pages);
-    }
-#endif
-    return std::allocator<T>().allocate(n);
-  }
-  void deallocate(T* p, std::size_t n) {
-#if defined(Q_OS_UNIX)
-    if (n * sizeof(T) >= kMapped) {
-      ::munmap(p, n * sizeof(T));
-      return;
-    }
-#endif
-    std::allocator<T>().deallocate(p, n);
-  }
-  friend bool operator==(const KeyAllocator&, const KeyAllocator&) {
-    return true;
-  }
-};
-using ShortKeys = std::vector<ShortKey, KeyAllocator<ShortKey>>;
+static_assert(sizeof(ShortKey) == 32, "a key and its position fill half a cache line");
 
 // The short key of `text`, or nothing when a character in its reach has no rank.
 std::optional<ShortKey> MakeShortKey(std::string_view text, std::uint32_t position,
@@ -200,38 +169,220 @@ std::optional<ShortKey> MakeShortKey(std::string_view text, std::uint32_t positi
   ShortKey key;
   key.position = position;
   std::size_t at = 0;
+  std::size_t accents = 0;
   for (std::size_t i = 0; at < text.size(); ++i) {
     if (i == kKeyLength) {
-      key.truncated = 1;
+      // The primary ranks past the key decide first: the accents are left to the names.
+      key.bytes[ShortKey::kTruncated] = 1;
+      std::fill_n(key.bytes.begin() + ShortKey::kAccents, ShortKey::kSize - ShortKey::kAccents,
+                  std::uint8_t{0});
       break;
     }
     const char32_t c = NextCodePoint(text, at);
     const std::uint8_t rank = c < kTableEnd ? ranks.primary[c] : kNoRank;
     if (rank == kNoRank) return std::nullopt;
-    key.ranks[i] = rank;
+    key.bytes[i] = rank;
+    if (const std::uint8_t accent = ranks.accent[c]; accent != 0) {
+      // An accent at an earlier place weighs more: a plain letter there sorts before it.
+      if (accents == kKeyAccents) {
+        key.bytes[ShortKey::kMore] = 1;
+      } else {
+        key.bytes[ShortKey::kAccents + 2 * accents] = static_cast<std::uint8_t>(255 - i);
+        key.bytes[ShortKey::kAccents + 2 * accents + 1] = accent;
+        ++accents;
+      }
+    }
   }
   return key;
 }
 
-// The accent ranks of every character of `text`, or nothing when one has no rank. Names
-// equal at the primary level have as many characters and differ, if at all, by their accents,
-// compared character by character (a plain letter before its accented forms).
-std::optional<std::string> AccentKey(std::string_view text, const CharRanks& ranks) {
-  std::string key;
+// The whole collation key of `text` for names the short keys cannot tell apart: the primary
+// ranks of every character, a 0, then their accent ranks; nothing when a character has no
+// rank. Names differ at the primary level first (a name that is a primary prefix of another
+// coming first); names equal there have as many characters and differ, if at all, by their
+// accents, compared character by character (a plain letter before its accented forms).
+std::optional<std::string> WholeKey(std::string_view text, const CharRanks& ranks) {
+  std::string primary;
+  std::string accents;
   for (std::size_t at = 0; at < text.size();) {
     const char32_t c = NextCodePoint(text, at);
     if (c >= kTableEnd || ranks.primary[c] == kNoRank) return std::nullopt;
-    key.push_back(static_cast<char>(ranks.accent[c]));
+    primary.push_back(static_cast<char>(ranks.primary[c]));
+    accents.push_back(static_cast<char>(ranks.accent[c]));
   }
-  return key;
+  primary.push_back('\0');
+  return primary + accents;
 }
 
-// Compares short keys: when they differ, the names differ at the primary level in the same
-// way (a name that is a primary prefix of another comes first).
-int CompareShort(const ShortKey& a, const ShortKey& b) {
-  const int c = std::memcmp(a.ranks.data(), b.ranks.data(), kKeyLength);
-  return c != 0 ? c : a.truncated - b.truncated;
+// Compares short keys from byte `depth` on (the bytes before it being equal).
+int CompareShort(const ShortKey& a, const ShortKey& b, std::size_t depth = 0) {
+  return std::memcmp(a.bytes.data() + depth, b.bytes.data() + depth, ShortKey::kSize - depth);
 }
+
+// Where the keys of [first, last), which share their bytes before `depth`, first differ:
+// the length of the prefix they all share, kSize when they are equal.
+std::size_t CommonPrefix(const ShortKey* first, const ShortKey* last, std::size_t depth) {
+  std::size_t shared = ShortKey::kSize;
+  const std::uint8_t* a = first->bytes.data();
+  for (const ShortKey* k = first + 1; k != last && shared > depth; ++k) {
+    const std::uint8_t* b = k->bytes.data();
+    std::size_t i = depth;
+    // Eight bytes at a time; the first differing byte of a little-endian word is its lowest.
+    if constexpr (std::endian::native == std::endian::little) {
+      for (; i + 8 <= shared; i += 8) {
+        std::uint64_t x;
+        std::uint64_t y;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        if (x != y) {
+          i += static_cast<std::size_t>(std::countr_zero(x ^ y)) / 8;
+          break;
+        }
+      }
+    }
+    while (i < shared && a[i] == b[i]) ++i;
+    shared = i;
+  }
+  return shared;
+}
+
+// The short keys of a list, in memory of their own (see MappedAllocator).
+class KeyBuffer final {
+ public:
+  explicit KeyBuffer(std::size_t count)
+      : count_(count), keys_(MappedAllocator<ShortKey>().allocate(count)) {}
+  KeyBuffer(const KeyBuffer&) = delete;
+  KeyBuffer& operator=(const KeyBuffer&) = delete;
+  ~KeyBuffer() { MappedAllocator<ShortKey>().deallocate(keys_, count_); }
+  ShortKey* data() { return keys_; }
+
+ private:
+  std::size_t count_;
+  ShortKey* keys_;
+};
+
+// Sorts short keys, equal ones by position: a radix sort on their bytes, most significant
+// first and in place (American flag sort), each bucket in the order the sort goes, down to
+// buckets small enough for a comparison sort. Every pass is linear and buckets soon fit in the
+// cache, where a comparison sort of millions of keys waits on memory at every level.
+class KeySorter final {
+ public:
+  explicit KeySorter(bool ascending) : ascending_(ascending) {}
+
+  // Splits [first, last), whose keys share their bytes before `depth`, by the first byte
+  // where they differ, and returns the buckets in the sort's order, each with the bytes its
+  // keys share. A range too small to split, or of equal keys, comes back whole.
+  struct Bucket {
+    ShortKey* first;
+    ShortKey* last;
+    std::size_t depth;
+  };
+  std::vector<Bucket> Split(ShortKey* first, ShortKey* last, std::size_t depth) const {
+    std::vector<Bucket> buckets;
+    const auto n = static_cast<std::size_t>(last - first);
+    if (n <= kComparisonSort || depth == ShortKey::kSize) {
+      buckets.push_back({first, last, depth});
+      return buckets;
+    }
+    std::array<std::size_t, 256> counts{};
+    for (const ShortKey* k = first; k != last; ++k) ++counts[k->bytes[depth]];
+    if (counts[first->bytes[depth]] == n) {
+      // Long common prefixes (the same first name, the same name many times): every byte the
+      // keys share is passed over in one pass, without moving them.
+      depth = CommonPrefix(first, last, depth + 1);
+      if (depth == ShortKey::kSize) {
+        buckets.push_back({first, last, depth});
+        return buckets;
+      }
+      counts.fill(0);
+      for (const ShortKey* k = first; k != last; ++k) ++counts[k->bytes[depth]];
+    }
+    std::array<ShortKey*, 256> next{};
+    std::array<ShortKey*, 256> end{};
+    const std::size_t at = depth;
+    Distribute(first, counts, next, end, [at](const ShortKey& k) { return k.bytes[at]; });
+    AppendBuckets(first, counts, depth + 1, buckets);
+    return buckets;
+  }
+
+  // Splits the keys of [first, last) by their first two bytes, of which `counts` tells how
+  // many keys hold each pair: the first split of a whole list, whose pairs are counted as
+  // its keys are made, in one pass fewer and with buckets small enough for the cache sooner.
+  std::vector<Bucket> SplitByTwoBytes(ShortKey* first, std::span<const std::size_t> counts) const {
+    std::vector<ShortKey*> next(counts.size());
+    std::vector<ShortKey*> end(counts.size());
+    Distribute(first, counts, next, end,
+               [](const ShortKey& k) { return std::size_t{k.bytes[0]} << 8 | k.bytes[1]; });
+    std::vector<Bucket> buckets;
+    AppendBuckets(first, counts, 2, buckets);
+    return buckets;
+  }
+
+  // Sorts [first, last), whose keys share their bytes before `depth`.
+  void Sort(ShortKey* first, ShortKey* last, std::size_t depth) const {
+    const auto n = static_cast<std::size_t>(last - first);
+    if (n < 2) return;
+    if (n <= kComparisonSort || depth == ShortKey::kSize) {
+      std::sort(first, last, [this, depth](const ShortKey& a, const ShortKey& b) {
+        const int c = CompareShort(a, b, depth);
+        if (c != 0) return ascending_ ? c < 0 : c > 0;
+        return a.position < b.position;
+      });
+      return;
+    }
+    for (const Bucket& bucket : Split(first, last, depth)) {
+      Sort(bucket.first, bucket.last, bucket.depth);
+    }
+  }
+
+ private:
+  // The digit, of `values`, whose bucket comes i-th in the sort's order.
+  std::size_t Digit(std::size_t i, std::size_t values) const {
+    return ascending_ ? i : values - 1 - i;
+  }
+
+  // Moves the keys from `first` on into the buckets of their `digitOf`, `counts[d]` keys for
+  // each digit d, in the sort's order; `next` and `end` are room for a place per digit. Each
+  // key is swapped straight into its bucket's next free place.
+  template <typename DigitOf>
+  void Distribute(ShortKey* first, std::span<const std::size_t> counts, std::span<ShortKey*> next,
+                  std::span<ShortKey*> end, const DigitOf& digitOf) const {
+    ShortKey* at = first;
+    for (std::size_t i = 0; i < counts.size(); ++i) {
+      const std::size_t d = Digit(i, counts.size());
+      next[d] = at;
+      at += counts[d];
+      end[d] = at;
+    }
+    for (std::size_t i = 0; i < counts.size(); ++i) {
+      const std::size_t d = Digit(i, counts.size());
+      while (next[d] != end[d]) {
+        ShortKey key = *next[d];
+        std::size_t to = digitOf(key);
+        while (to != d) {
+          std::swap(key, *next[to]++);
+          to = digitOf(key);
+        }
+        *next[d]++ = key;
+      }
+    }
+  }
+
+  // Appends the buckets Distribute made from `first` on, those that hold keys, each to be
+  // sorted from `depth`.
+  void AppendBuckets(ShortKey* first, std::span<const std::size_t> counts, std::size_t depth,
+                     std::vector<Bucket>& buckets) const {
+    for (std::size_t i = 0; i < counts.size(); ++i) {
+      const std::size_t d = Digit(i, counts.size());
+      if (counts[d] != 0) buckets.push_back({first, first + counts[d], depth});
+      first += counts[d];
+    }
+  }
+
+  // Below this many keys a bucket is sorted by comparison: a pass over 256 counts costs more.
+  static constexpr std::size_t kComparisonSort = 128;
+  bool ascending_;
+};
 
 class Orderer {
  public:
@@ -253,53 +404,43 @@ class Orderer {
     }
     return found->second;
   }
-  // Whether the names of a run differ at most in the case of ASCII letters, which the
-  // collator ignores as it does every difference of case.
-  bool SameNames(const ShortKeys& sorted, std::size_t from, std::size_t to) const {
-    const std::string_view first = name_(sorted[from].position);
-    for (std::size_t i = from + 1; i < to; ++i) {
-      if (!EqualIgnoringAsciiCase(name_(sorted[i].position), first)) return false;
-    }
-    return true;
-  }
   bool KeyBefore(std::uint32_t a, std::uint32_t b) {
     return Before(CompareNameKeys(collator_, Key(a), Key(b)), a, b);
   }
 
-  // Orders each run of equal short keys in `sorted` by the full sort keys.
-  void OrderTies(ShortKeys& sorted, std::vector<std::uint32_t>& out) {
-    out.reserve(sorted.size());
-    for (std::size_t from = 0; from < sorted.size();) {
+  // The positions of `sorted`, where each run of equal short keys that may still hold names
+  // in another order is ordered by the names themselves.
+  void OrderTies(const ShortKey* sorted, std::size_t count, std::vector<std::uint32_t>& out) {
+    out.reserve(count);
+    for (std::size_t from = 0; from < count;) {
       std::size_t to = from + 1;
-      while (to < sorted.size() && CompareShort(sorted[from], sorted[to]) == 0) ++to;
+      while (to < count && CompareShort(sorted[from], sorted[to]) == 0) ++to;
       const std::size_t first = out.size();
       for (std::size_t i = from; i < to; ++i) out.push_back(sorted[i].position);
-      // Equal short keys are mostly the same name many times, or with other accents.
-      if (to - from > 1 && !SameNames(sorted, from, to)) OrderRun(sorted, from, to, first, out);
+      if (to - from > 1 && sorted[from].Inexact()) OrderRun(first, out);
       from = to;
     }
   }
 
-  // Orders names of equal short keys, written to out[first...]: by their accents when the
-  // whole names are equal at the primary level, else by the full sort keys.
-  void OrderRun(const ShortKeys& sorted, std::size_t from, std::size_t to, std::size_t first,
-                std::vector<std::uint32_t>& out) {
+  // Orders the names of equal short keys at out[first...]: by their whole keys, or by the
+  // collator's sort keys when a character has no rank.
+  void OrderRun(std::size_t first, std::vector<std::uint32_t>& out) {
     const auto begin = out.begin() + static_cast<std::ptrdiff_t>(first);
-    std::vector<std::pair<std::string, std::uint32_t>> accents;
-    for (std::size_t i = from; i < to && sorted[i].truncated == 0; ++i) {
-      auto key = AccentKey(name_(sorted[i].position), ranks_);
+    std::vector<std::pair<std::string, std::uint32_t>> whole;
+    for (auto at = begin; at != out.end(); ++at) {
+      auto key = WholeKey(name_(*at), ranks_);
       if (!key) break;
-      accents.emplace_back(std::move(*key), sorted[i].position);
+      whole.emplace_back(std::move(*key), *at);
     }
-    if (accents.size() != to - from) {
+    if (whole.size() != out.size() - first) {
       std::sort(begin, out.end(),
                 [this](std::uint32_t a, std::uint32_t b) { return KeyBefore(a, b); });
       return;
     }
-    std::sort(accents.begin(), accents.end(), [this](const auto& a, const auto& b) {
+    std::sort(whole.begin(), whole.end(), [this](const auto& a, const auto& b) {
       return Before(a.first.compare(b.first), a.second, b.second);
     });
-    std::transform(accents.begin(), accents.end(), begin, [](const auto& a) { return a.second; });
+    std::transform(whole.begin(), whole.end(), begin, [](const auto& a) { return a.second; });
   }
 
   // Puts the names without a short key into `order` where their sort keys belong.
@@ -330,6 +471,20 @@ class Orderer {
   std::unordered_map<std::string_view, NameKey> keys_;
 };
 
+// How many threads a sort takes: up to four, one where the system tells of no more.
+std::size_t SortingThreads() {
+  return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
+}
+
+// Runs work(0) to work(threads - 1), each on a thread of its own but the first, which runs on
+// the calling one, and returns when all are done.
+template <typename Work>
+void OnThreads(std::size_t threads, const Work& work) {
+  std::vector<std::jthread> others;
+  for (std::size_t t = 1; t < threads; ++t) others.emplace_back(work, t);
+  work(0);
+}
+
 // The order of CollatedOrder, leaving its keys freed.
 std::vector<std::uint32_t> KeyedOrder(std::size_t count,
                                       const std::function<std::string_view(std::size_t)>& name,
@@ -341,42 +496,63 @@ std::vector<std::uint32_t> KeyedOrder(std::size_t count,
     std::iota(all.begin(), all.end(), std::uint32_t{0});
     return orderer.Merge({}, std::move(all));
   }
-  const auto before = [&orderer](const ShortKey& a, const ShortKey& b) {
-    return orderer.Before(CompareShort(a, b), a.position, b.position);
-  };
-  // Each half of the names is keyed and sorted on a thread of its own (they only read the
-  // names and the ranks), then the halves are merged.
-  struct Half {
-    ShortKeys keyed;
+  // A few threads share the work (they only read the names and the ranks): each keys its
+  // share of the names into its part of the buffer, then they sort the buckets of the first
+  // split between them.
+  const std::size_t threads = SortingThreads();
+  KeyBuffer buffer(count);
+  ShortKey* const keys = buffer.data();
+  constexpr std::size_t kPairs = std::size_t{1} << 16;
+  struct Share {
+    std::size_t from = 0;
+    std::size_t to = 0;
+    std::size_t keyed = 0;
     std::vector<std::uint32_t> others;
+    // How many keys start with each pair of bytes.
+    std::vector<std::size_t> pairs = std::vector<std::size_t>(kPairs);
   };
-  const auto keyHalf = [&](Half& half, std::size_t from, std::size_t to) {
-    half.keyed.reserve(to - from);
-    for (std::size_t i = from; i < to; ++i) {
+  std::vector<Share> shares(threads);
+  for (std::size_t t = 0; t < threads; ++t) {
+    shares[t].from = count * t / threads;
+    shares[t].to = count * (t + 1) / threads;
+  }
+  const auto keyShare = [&](Share& share) {
+    for (std::size_t i = share.from; i < share.to; ++i) {
       const auto position = static_cast<std::uint32_t>(i);
       if (auto key = MakeShortKey(name(i), position, ranks)) {
-        half.keyed.push_back(*key);
+        keys[share.from + share.keyed++] = *key;
+        ++share.pairs[std::size_t{key->bytes[0]} << 8 | key->bytes[1]];
       } else {
-        half.others.push_back(position);
+        share.others.push_back(position);
       }
     }
-    std::sort(half.keyed.begin(), half.keyed.end(), before);
   };
-  std::array<Half, 2> halves;
-  {
-    std::jthread second(keyHalf, std::ref(halves[1]), count / 2, count);
-    keyHalf(halves[0], 0, count / 2);
+  OnThreads(threads, [&](std::size_t t) { keyShare(shares[t]); });
+  // Each share's keys follow the ones before, which most often take all their names' room.
+  std::size_t keyed = shares[0].keyed;
+  for (std::size_t t = 1; t < threads; ++t) {
+    if (keyed != shares[t].from) {
+      std::memmove(keys + keyed, keys + shares[t].from, shares[t].keyed * sizeof(ShortKey));
+    }
+    keyed += shares[t].keyed;
+    for (std::size_t p = 0; p < kPairs; ++p) shares[0].pairs[p] += shares[t].pairs[p];
   }
-  ShortKeys keyed(halves[0].keyed.size() + halves[1].keyed.size());
-  std::merge(halves[0].keyed.begin(), halves[0].keyed.end(), halves[1].keyed.begin(),
-             halves[1].keyed.end(), keyed.begin(), before);
-  halves[0].keyed = {};
-  halves[1].keyed = {};
-  std::vector<std::uint32_t> others = std::move(halves[0].others);
-  others.insert(others.end(), halves[1].others.begin(), halves[1].others.end());
+
+  const KeySorter sorter(ascending);
+  const std::vector<KeySorter::Bucket> buckets = sorter.SplitByTwoBytes(keys, shares[0].pairs);
+  std::atomic<std::size_t> nextBucket{0};
+  OnThreads(threads, [&](std::size_t) {
+    for (std::size_t b; (b = nextBucket.fetch_add(1)) < buckets.size();) {
+      sorter.Sort(buckets[b].first, buckets[b].last, buckets[b].depth);
+    }
+  });
 
   std::vector<std::uint32_t> order;
-  orderer.OrderTies(keyed, order);
+  orderer.OrderTies(keys, keyed, order);
+  std::vector<std::uint32_t> others;
+  for (const Share& share : shares) {
+    others.insert(others.end(), share.others.begin(), share.others.end());
+  }
   if (others.empty()) return order;
   return orderer.Merge(order, std::move(others));
 }

@@ -13,6 +13,7 @@
 #include "ui/form/widgets.h"
 #include "ui/table/name_order.h"
 #include "ui/table/player_table_columns.h"
+#include "ui/table/sort_memory.h"
 
 namespace ui {
 
@@ -26,18 +27,60 @@ QCollator CollatorFor(std::string_view language) {
   return collator;
 }
 
-// Sorts (key, position) pairs by key, ties by position, and returns the positions.
-std::vector<std::uint32_t> ByNumber(std::vector<Keyed> keyed, Qt::SortOrder order) {
-  if (order == Qt::AscendingOrder) {
-    std::sort(keyed.begin(), keyed.end());
-  } else {
-    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
-      return a.first != b.first ? a.first > b.first : a.second < b.second;
-    });
+// Every position 0..count-1 ordered by `keyOf(position)`, ties in position order. Keys that
+// span fewer than kCounted values, as every column's do, are sorted by counting: how many
+// players hold each value, then each position put straight into its place, in list order so
+// that ties keep it. That takes three passes whatever the size, where a comparison sort of
+// ten million pairs waits on memory at every level. Wider keys are sorted as pairs.
+template <typename KeyOf>
+std::vector<std::uint32_t> ByNumber(std::size_t count, const KeyOf& keyOf, Qt::SortOrder order) {
+  constexpr std::uint64_t kCounted = std::uint64_t{1} << 16;
+  std::vector<std::uint32_t> positions(count);
+  if (count == 0) return positions;
+  MappedVector<std::int32_t> keys(count);
+  const std::int64_t first = keyOf(0);
+  std::int64_t low = first;
+  std::int64_t high = first;
+  bool narrow = true;
+  for (std::size_t i = 0; i < count && narrow; ++i) {
+    const std::int64_t key = keyOf(i);
+    low = std::min(low, key);
+    high = std::max(high, key);
+    narrow = static_cast<std::uint64_t>(high) - static_cast<std::uint64_t>(low) < kCounted;
+    keys[i] = static_cast<std::int32_t>(key - first);
   }
-  std::vector<std::uint32_t> positions(keyed.size());
-  std::transform(keyed.begin(), keyed.end(), positions.begin(),
-                 [](const Keyed& k) { return k.second; });
+  if (!narrow) {
+    keys = {};
+    MappedVector<Keyed> keyed(count);
+    for (std::size_t i = 0; i < count; ++i) keyed[i] = {keyOf(i), static_cast<std::uint32_t>(i)};
+    if (order == Qt::AscendingOrder) {
+      std::sort(keyed.begin(), keyed.end());
+    } else {
+      std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        return a.first != b.first ? a.first > b.first : a.second < b.second;
+      });
+    }
+    std::transform(keyed.begin(), keyed.end(), positions.begin(),
+                   [](const Keyed& k) { return k.second; });
+    return positions;
+  }
+  // The keys were stored as offsets from the first one, which may not be the lowest.
+  const auto shift = static_cast<std::int32_t>(first - low);
+  const auto values = static_cast<std::size_t>(high - low + 1);
+  std::vector<std::size_t> next(values, 0);
+  for (std::int32_t& key : keys) {
+    key += shift;
+    ++next[static_cast<std::size_t>(key)];
+  }
+  // Where each value's players start: the lowest value first, or the highest.
+  std::size_t at = 0;
+  for (std::size_t v = 0; v < values; ++v) {
+    std::size_t& start = next[order == Qt::AscendingOrder ? v : values - 1 - v];
+    at += std::exchange(start, at);
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    positions[next[static_cast<std::size_t>(keys[i])]++] = static_cast<std::uint32_t>(i);
+  }
   return positions;
 }
 
@@ -68,13 +111,11 @@ std::vector<std::uint32_t> ByCode(const functions::PlayerDatabase& players,
                                   functions::IndexedField field, Qt::SortOrder order,
                                   const QCollator& collator) {
   const auto ranks = CodeRanks(field, collator);
-  std::vector<Keyed> keyed(players.Count());
-  for (std::size_t i = 0; i < keyed.size(); ++i) {
+  const auto rankOf = [&players, &ranks, field](std::size_t i) {
     const functions::RecordIndexEntry& entry = players.Entry(i);
-    const std::size_t code = entry.Has(field) ? entry.Byte(field) : 256;
-    keyed[i] = {ranks[code], static_cast<std::uint32_t>(i)};
-  }
-  return ByNumber(std::move(keyed), order);
+    return ranks[entry.Has(field) ? entry.Byte(field) : 256];
+  };
+  return ByNumber(players.Count(), rankOf, order);
 }
 
 std::vector<std::uint32_t> ByName(const functions::PlayerDatabase& players, bool surname,
@@ -95,11 +136,10 @@ std::vector<std::uint32_t> SortPositions(const functions::PlayerDatabase& player
     return ByName(players, c.kind == ColumnKind::kSurName, order, CollatorFor(language));
   }
   if (c.kind == ColumnKind::kCode) return ByCode(players, c.field, order, CollatorFor(language));
-  std::vector<Keyed> keyed(players.Count());
-  for (std::size_t i = 0; i < keyed.size(); ++i) {
-    keyed[i] = {NumberKey(players.Entry(i), column), static_cast<std::uint32_t>(i)};
-  }
-  return ByNumber(std::move(keyed), order);
+  const auto keyOf = [&players, column](std::size_t i) {
+    return NumberKey(players.Entry(i), column);
+  };
+  return ByNumber(players.Count(), keyOf, order);
 }
 
 }  // namespace ui
