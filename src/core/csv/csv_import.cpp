@@ -195,8 +195,8 @@ struct MaybeChanged {
 // Works out the rows of a file one at a time.
 class Planner final {
  public:
-  Planner(const PlanRecords& records, const Header& header, ImportPlan& plan, ImportKeeps keeps)
-      : records_(records), header_(header), plan_(plan), keeps_(keeps) {}
+  Planner(const Header& header, ImportPlan& plan, ImportKeeps keeps)
+      : header_(header), plan_(plan), keeps_(keeps) {}
 
   // Refuses the whole row (its Id, its fields) with `rule`.
   void RefuseRow(const CsvRecord& record, Error rule) {
@@ -430,7 +430,6 @@ class Planner final {
     return 0;
   }
 
-  const PlanRecords& records_;
   const Header& header_;
   ImportPlan& plan_;
   const ImportKeeps keeps_;
@@ -754,7 +753,7 @@ std::optional<Result<ImportPlan>> PlanInOrder(const PlanRecords& records, CsvRea
   ImportPlan plan;
   plan.matchedByOrder = true;
   plan.warnings = header.warnings;
-  Planner planner(records, header, plan, keeps);
+  Planner planner(header, plan, keeps);
   const std::size_t count = records.Count();
   // Which Ids the database holds, gathered at the first Id cell that is not exact.
   std::vector<bool> held;
@@ -851,7 +850,7 @@ Result<ImportPlan> PlanById(const PlanRecords& records, CsvReader& reader, const
   ImportPlan plan;
   plan.rows = matching.rowIds.size();
   plan.warnings = header.warnings;
-  Planner planner(records, header, plan, keeps);
+  Planner planner(header, plan, keeps);
   reader.Rewind();
   reader.Next(record);
   for (std::size_t k = 0; reader.Next(record); ++k) {
