@@ -125,6 +125,11 @@ TEST(RecordIndexTest, PlacesAgreeWithTheIndex) {
     for (std::size_t i = 0; i < index.size(); ++i) {
       EXPECT_EQ(places[i].start, index[i].Start()) << "file " << f << " player " << i;
       EXPECT_EQ(places[i].length, index[i].length) << "file " << f << " player " << i;
+      // Walked in order, from the place before.
+      if (i == 0) continue;
+      const functions::RecordPlace after = places.After(i, places[i - 1]);
+      EXPECT_EQ(after.start, index[i].Start()) << "file " << f << " player " << i;
+      EXPECT_EQ(after.length, index[i].length) << "file " << f << " player " << i;
     }
   }
 }

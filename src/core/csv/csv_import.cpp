@@ -773,10 +773,12 @@ std::optional<Result<ImportPlan>> PlanInOrder(const PlanRecords& records, CsvRea
   std::size_t misses = 0;
   // Whether a row with an exact Id that another Id could have become was taken.
   bool exactTwins = false;
+  std::span<const std::uint8_t> previous;  // the record of the row before
   for (;; ++plan.rows) {
     const std::size_t k = plan.rows;
     const std::span<const std::uint8_t> stored =
-        k < count ? records.Record(k) : std::span<const std::uint8_t>();
+        k < count ? records.RecordAfter(k, previous) : std::span<const std::uint8_t>();
+    previous = stored;
     std::string_view exported;
     if (exportHeader && k < count && (misses < kExportLineMisses || k % kExportLineProbe == 0)) {
       if (const char* end = detail::WriteCsvRow(line.data(), stored, ends)) {
@@ -960,8 +962,13 @@ void ForEachChangePiece(const PlanRecords& records, const ImportPlan& plan,
     flush(false);
   }
   Bytes after;
+  std::size_t last = 0;
+  std::span<const std::uint8_t> lastRecord;
   plan.changedBytes.ForEach([&](std::size_t position, std::span<const PackedChanges::Byte> bytes) {
-    const std::span<const std::uint8_t> before = records.Record(position);
+    const std::span<const std::uint8_t> before =
+        position == last + 1 ? records.RecordAfter(position, lastRecord) : records.Record(position);
+    last = position;
+    lastRecord = before;
     after.assign(before.begin(), before.end());
     for (const PackedChanges::Byte& b : bytes) after[b.offset] = b.value;
     AppendChangeLines(piece, position, before, before, after);

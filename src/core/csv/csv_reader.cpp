@@ -172,6 +172,13 @@ namespace {
 // How many bytes `a` and `b` (both at least `size` long) have in common from their start.
 std::size_t CommonStart(const char* a, const char* b, std::size_t size) {
   std::size_t i = 0;
+  for (; i + 32 <= size; i += 32) {
+    std::uint64_t x[4];
+    std::uint64_t y[4];
+    std::memcpy(x, a + i, 32);
+    std::memcpy(y, b + i, 32);
+    if (((x[0] ^ y[0]) | (x[1] ^ y[1]) | (x[2] ^ y[2]) | (x[3] ^ y[3])) != 0) break;
+  }
   for (; i + 8 <= size; i += 8) {
     std::uint64_t x;
     std::uint64_t y;
@@ -252,10 +259,14 @@ CsvReader::Beside CsvReader::NextBeside(std::string_view line,
   // it (the rest is the line's own bytes) and as many separators.
   const std::string_view changed(t + same, length - tail - same);
   const std::string_view replaced = line.substr(same, line.size() - tail - same);
-  if (HoldsQuoteOrReturn(changed) || std::count(changed.begin(), changed.end(), separator_) !=
-                                         std::count(replaced.begin(), replaced.end(), separator_)) {
-    return whole();
+  // A few bytes: looked at one by one.
+  std::ptrdiff_t separators = 0;
+  for (const char c : changed) {
+    if (c == '"' || c == '\r') return whole();
+    separators += c == separator_ ? 1 : 0;
   }
+  for (const char c : replaced) separators -= c == separator_ ? 1 : 0;
+  if (separators != 0) return whole();
   // The cells wholly in the common start (their ends too) and in the common end (the separator
   // before them too).
   std::size_t first = 0;
@@ -281,9 +292,8 @@ CsvReader::Beside CsvReader::NextBeside(std::string_view line,
     const std::size_t end =
         static_cast<std::size_t>(static_cast<std::ptrdiff_t>(cellEnds[last - 1]) + shift);
     for (;;) {
-      const void* hit = std::memchr(t + start, separator_, end - start);
-      const std::size_t stop =
-          hit != nullptr ? static_cast<std::size_t>(static_cast<const char*>(hit) - t) : end;
+      std::size_t stop = start;
+      while (stop < end && t[stop] != separator_) ++stop;
       record.fields.emplace_back(t + start, stop - start);
       start = stop + 1;
       if (stop == end) break;

@@ -32,6 +32,15 @@ class PlanRecords final {
     const RecordIndexEntry& e = entries_[position];
     return image_.subspan(e.Start(), e.length);
   }
+  // Record(position) when `before` is Record(position - 1), found faster in a list walked in
+  // order.
+  std::span<const std::uint8_t> RecordAfter(std::size_t position,
+                                            std::span<const std::uint8_t> before) const {
+    if (places_ == nullptr || position == 0 || before.empty()) return Record(position);
+    const RecordPlace place = places_->After(
+        position, {static_cast<std::uint64_t>(before.data() - image_.data()), before.size()});
+    return image_.subspan(place.start, place.length);
+  }
   // The Id of a record (its bytes 3 and 4) as a number.
   std::int32_t Id(std::size_t position) const { return IdOf(Record(position)); }
   static std::int32_t IdOf(std::span<const std::uint8_t> record) {

@@ -210,6 +210,14 @@ RecordPlace RecordPlaces::operator[](std::size_t position) const {
   return {start, layout::NextMarker(data, m + 1) - m};
 }
 
+RecordPlace RecordPlaces::After(std::size_t position, const RecordPlace& before) const {
+  if (position % kBlock == 0 || (blocks_[position / kBlock] & kWide) != 0) return (*this)[position];
+  const std::uint64_t start = before.start + steps_[position];
+  const std::span<const std::uint8_t> data = file_.subspan(kHeaderSize);
+  const std::size_t m = static_cast<std::size_t>(start) - kHeaderSize;
+  return {start, layout::NextMarker(data, m + 1) - m};
+}
+
 void RecordPlaces::Add(std::uint64_t start) {
   pending_.push_back(start);
   if (pending_.size() == kBlock) Flush();

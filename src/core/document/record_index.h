@@ -120,6 +120,9 @@ class RecordPlaces final {
   std::size_t size() const { return count_; }
   bool empty() const { return count_ == 0; }
   RecordPlace operator[](std::size_t position) const;
+  // The place of `position` when `before` is that of position - 1: where they share a block,
+  // found without adding up the steps before it, for walking the list in order.
+  RecordPlace After(std::size_t position, const RecordPlace& before) const;
 
  private:
   friend RecordPlaces ListRecordPlaces(std::span<const std::uint8_t> file);
