@@ -1,8 +1,9 @@
 // The CSV reader and the import on any bytes. The reader's fields are valid UTF-8, its rows
-// count up and its lines never go back, and writing its records out again and reading them
-// back gives the same records. The import's plan, against a small generated database, only
-// ever holds records of their stored length with no marker inside, in list order, and
-// refusals of rows the file has.
+// count up and its lines never go back, writing its records out again and reading them back
+// gives the same records, and reading each record beside the line of the one before gives what
+// Next gives. The import's plan, against a small generated database, only ever holds records of
+// their stored length with no marker inside, in list order, and refusals of rows the file has;
+// its preview shows the same refusals and change lines.
 #include <unistd.h>
 
 #include <algorithm>
@@ -41,8 +42,10 @@ Records ReadAll(std::span<const std::uint8_t> bytes, char* separator = nullptr) 
   return reader.Failure() ? Records{} : records;
 }
 
-// The records as CSV with `separator`, every field that could be misread quoted.
-std::string Write(const Records& records, char separator) {
+// The records as CSV with `separator`, every field that could be misread quoted; where each
+// field ends (its separator or "\n") goes to `ends` when given.
+std::string Write(const Records& records, char separator,
+                  std::vector<std::uint16_t>* ends = nullptr) {
   std::string out;
   for (const auto& fields : records) {
     for (std::size_t i = 0; i < fields.size(); ++i) {
@@ -54,10 +57,47 @@ std::string Write(const Records& records, char separator) {
       if (quote) out += '"';
       for (const char c : f) out += c == '"' ? std::string("\"\"") : std::string(1, c);
       if (quote) out += '"';
+      if (ends != nullptr) ends->push_back(static_cast<std::uint16_t>(out.size()));
     }
     out += '\n';
   }
   return out;
+}
+
+// Each record read beside the line of the record before: the same fields as Next's, and the
+// line itself where it was passed over.
+void CheckBeside(std::span<const std::uint8_t> bytes, const Records& records, char separator) {
+  functions::CsvReader reader(bytes);
+  functions::CsvRecord record;
+  for (std::size_t k = 0; k < records.size(); ++k) {
+    if (k == 0) {
+      FUZZ_CHECK(reader.Next(record), "the header is not read again");
+      continue;
+    }
+    std::vector<std::uint16_t> ends;
+    const std::string line = Write({records[k - 1]}, separator, &ends);
+    if (line.size() > 0xFFFF) return;
+    // A line must be one line of the text.
+    if (line.find('\n') + 1 != line.size()) {
+      FUZZ_CHECK(reader.Next(record), "a record is not read again");
+      continue;
+    }
+    std::size_t from = 0;
+    std::size_t to = 0;
+    const auto read = reader.NextBeside(line, ends, record, from, to);
+    FUZZ_CHECK(read != functions::CsvReader::Beside::kNone, "a record is not read beside a line");
+    if (read == functions::CsvReader::Beside::kSame) {
+      FUZZ_CHECK(records[k] == records[k - 1], "a record passed over is not the line");
+      continue;
+    }
+    const std::vector<std::string> fields(record.fields.begin(), record.fields.end());
+    FUZZ_CHECK(fields == records[k], "a record read beside a line differs from Next's");
+    FUZZ_CHECK(from <= to && to <= fields.size(), "the changed fields are not the record's");
+    for (std::size_t i = 0; i < fields.size() && fields.size() == records[k - 1].size(); ++i) {
+      FUZZ_CHECK((i >= from && i < to) || fields[i] == records[k - 1][i],
+                 "a field said to be the line's differs from it");
+    }
+  }
 }
 
 const functions::PlayerDatabase& Database() {
@@ -101,6 +141,16 @@ void CheckPlan(std::span<const std::uint8_t> csv) {
     FUZZ_CHECK(r.row >= 1 && r.row <= plan->rows, "a refusal of a row the file lacks");
   }
   FUZZ_CHECK(plan->writes.size() + plan->refusedRows <= plan->rows, "more players than rows");
+
+  const auto preview = functions::PlanCsvImport(db, csv, {}, functions::ImportKeeps::kChangedBytes);
+  FUZZ_CHECK(preview.ok(), "a preview fails where the plan does not");
+  FUZZ_CHECK(preview->changedPlayers == plan->writes.size(), "a preview changes other players");
+  FUZZ_CHECK(preview->refusals.size() == plan->refusals.size(), "a preview refuses other rows");
+  std::string shown;
+  functions::ForEachChangePiece(db, *preview, [&shown](std::string_view piece) { shown += piece; });
+  std::string lines;
+  for (const std::string& line : functions::ChangeLines(db, *plan)) lines += line + "\n";
+  FUZZ_CHECK(shown == lines, "a preview shows other change lines");
 }
 
 }  // namespace
@@ -116,6 +166,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ReadAll({reinterpret_cast<const std::uint8_t*>(again.data()), again.size()});
     FUZZ_CHECK(reread == records, "the records written out again read differently");
   }
+  if (!records.empty()) CheckBeside(input, records, separator);
   CheckPlan(input);
   return 0;
 }

@@ -129,11 +129,11 @@ int RunBulk(const std::vector<std::string>& args, std::ostream& out, std::ostrea
 struct ImportReader {
   std::function<functions::Result<functions::ImportPlan>(
       const functions::PlayerDatabase&, std::span<const std::uint8_t>,
-      const functions::ImportProgress&, functions::ImportKeeps)>
+      const functions::ImportProgress&, functions::ImportKeeps, const functions::ImportReadTo&)>
       database;
   std::function<functions::Result<functions::ImportPlan>(
       const functions::ListedRecords&, std::span<const std::uint8_t>,
-      const functions::ImportProgress&, functions::ImportKeeps)>
+      const functions::ImportProgress&, functions::ImportKeeps, const functions::ImportReadTo&)>
       listed;
   std::string_view help;
   std::string_view usage;

@@ -69,7 +69,7 @@ std::optional<functions::ImportPlan> Plan(const ImportReader& reader,
                                           const functions::PlayerDatabase& database,
                                           const models::Bytes& csv, const std::string& csvPath,
                                           std::ostream& err) {
-  auto plan = reader.database(database, csv, {}, functions::ImportKeeps::kRecords);
+  auto plan = reader.database(database, csv, {}, functions::ImportKeeps::kRecords, {});
   if (!plan) {
     err << "golvara-cli: " << csvPath << ": " << plan.error().message << "\n";
     return std::nullopt;
@@ -113,17 +113,24 @@ void Summary(const functions::ImportPlan& plan, bool apply, const std::string& s
   err << "\n";
 }
 
-// --dry-run: the plan keeps a few changed bytes a player, and a database without a working copy
-// yet is read without the editor's index, so a million changed rows take little memory beside
-// the two files.
-int Preview(const ImportReader& reader, const std::string& db, std::span<const std::uint8_t> csv,
+// --dry-run: the plan keeps a few changed bytes a player, a database without a working copy
+// yet is read without the editor's index, and the pages of the CSV file already read are handed
+// back, so a million changed rows take little memory beside the database.
+int Preview(const ImportReader& reader, const std::string& db, const functions::ReadOnlyFile& csv,
             const std::string& csvPath, bool allOrNothing, std::ostream& out, std::ostream& err) {
   std::optional<functions::ListedRecords> listed;
   std::unique_ptr<functions::PlayerDatabase> database;
   if (!OpenForPreview(db, listed, database, err)) return kExitFailure;
   const functions::ImportKeeps keeps = functions::ImportKeeps::kChangedBytes;
-  auto plan =
-      listed ? reader.listed(*listed, csv, {}, keeps) : reader.database(*database, csv, {}, keeps);
+  std::size_t handedBack = 0;
+  const functions::ImportReadTo readTo = [&csv, &handedBack](std::size_t offset) {
+    // A reading that starts again faults its pages in again.
+    if (offset < handedBack) handedBack = 0;
+    csv.HandBack(handedBack, offset);
+    handedBack = offset;
+  };
+  auto plan = listed ? reader.listed(*listed, csv.Bytes(), {}, keeps, readTo)
+                     : reader.database(*database, csv.Bytes(), {}, keeps, readTo);
   if (!plan) {
     err << "golvara-cli: " << csvPath << ": " << plan.error().message << "\n";
     return kExitFailure;
@@ -159,13 +166,14 @@ int RunImport(const std::vector<std::string>& args, std::ostream& out, std::ostr
   const std::string& csvPath = parsed.positional[1];
 
   if (parsed.dryRun) {
-    // Only read: mapped, not copied.
-    const functions::Result<functions::ReadOnlyFile> csv = functions::ReadOnlyFile::Open(csvPath);
+    // Only read, in order: mapped, not copied.
+    const functions::Result<functions::ReadOnlyFile> csv =
+        functions::ReadOnlyFile::Open(csvPath, functions::ReadOnlyFile::Reading::kInOrder);
     if (!csv) {
       err << reader.readError << csv.error().message << "\n";
       return kExitFailure;
     }
-    return Preview(reader, db, csv->Bytes(), csvPath, parsed.allOrNothing, out, err);
+    return Preview(reader, db, *csv, csvPath, parsed.allOrNothing, out, err);
   }
   const functions::Result<models::Bytes> csv = functions::ReadWholeFile(csvPath);
   if (!csv) {
@@ -203,12 +211,14 @@ int RunImport(const std::vector<std::string>& args, std::ostream& out, std::ostr
 int RunImportCsv(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   static const ImportReader csv{
       [](const functions::PlayerDatabase& database, std::span<const std::uint8_t> bytes,
-         const functions::ImportProgress& progress, functions::ImportKeeps keeps) {
-        return functions::PlanCsvImport(database, bytes, progress, keeps);
+         const functions::ImportProgress& progress, functions::ImportKeeps keeps,
+         const functions::ImportReadTo& readTo) {
+        return functions::PlanCsvImport(database, bytes, progress, keeps, readTo);
       },
       [](const functions::ListedRecords& records, std::span<const std::uint8_t> bytes,
-         const functions::ImportProgress& progress, functions::ImportKeeps keeps) {
-        return functions::PlanCsvImport(records, bytes, progress, keeps);
+         const functions::ImportProgress& progress, functions::ImportKeeps keeps,
+         const functions::ImportReadTo& readTo) {
+        return functions::PlanCsvImport(records, bytes, progress, keeps, readTo);
       },
       kImportCsvHelp, kImportCsvUsage, "Error reading CSV file: "};
   return RunImport(args, out, err, csv);

@@ -82,13 +82,17 @@ int RunExportXlsx(const std::vector<std::string>& args, std::ostream& out, std::
 }
 
 int RunImportAny(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  // A workbook's sheet is read into a text of its own, so what the plan has read of it says
+  // nothing of the file's pages.
   static const ImportReader any{
       [](const functions::PlayerDatabase& database, std::span<const std::uint8_t> bytes,
-         const functions::ImportProgress& progress, functions::ImportKeeps keeps) {
+         const functions::ImportProgress& progress, functions::ImportKeeps keeps,
+         const functions::ImportReadTo&) {
         return golvara::sheets::PlanImport(database, bytes, progress, keeps);
       },
       [](const functions::ListedRecords& records, std::span<const std::uint8_t> bytes,
-         const functions::ImportProgress& progress, functions::ImportKeeps keeps) {
+         const functions::ImportProgress& progress, functions::ImportKeeps keeps,
+         const functions::ImportReadTo&) {
         return golvara::sheets::PlanImport(records, bytes, progress, keeps);
       },
       kImportHelp, kImportUsage, "Error reading file: "};

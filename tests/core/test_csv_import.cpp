@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <map>
 #include <random>
 #include <string>
@@ -13,6 +14,7 @@
 #include "csv/csv_reader.h"
 #include "document/document.h"
 #include "gen/generator.h"
+#include "sys/files.h"
 #include "temp_dir.h"
 
 using namespace functions;
@@ -526,6 +528,134 @@ TEST_F(ImportTest, ProgressIsReportedAndCancelStopsThePlan) {
                        [&calls](std::uint64_t, std::uint64_t) { return ++calls < 3; });
   ASSERT_FALSE(plan);
   EXPECT_EQ(plan.error().message, kImportCancelledMessage);
+}
+
+TEST_F(ImportTest, AFileReadAsWindows1252LateIsReadSoFromItsStart) {
+  // A changed name in UTF-8 first, then one in Windows-1252: the whole file is Windows-1252,
+  // so the first name is the UTF-8 bytes read so.
+  Set(table_, 1, "SurName", "Ross\xC3\xA8");
+  Set(table_, 3, "SurName", "Ner\xE8");
+  const ImportPlan plan = Plan(Text(table_));
+  ASSERT_EQ(plan.warnings.size(), 1u);
+  EXPECT_EQ(plan.warnings[0].message,
+            "the file is not valid UTF-8, so it was read as Windows-1252");
+  const std::vector<std::string> refusals = Refusals(plan);
+  ASSERT_EQ(refusals.size(), 1u);
+  EXPECT_EQ(refusals[0].rfind("row 1 (line 2): SurName \"Ross\xC3\x83\xC2\xA8\": ", 0), 0u)
+      << refusals[0];
+  EXPECT_EQ(ChangeLines(*db_, plan),
+            std::vector<std::string>{"#2 BC0200:00AB SurName: Neri -> Ner\xC3\xA8"});
+}
+
+TEST(PackedChanges, GiveBackEveryPlayerAndByteInTheirOrder) {
+  struct Added {
+    std::size_t position;
+    std::map<std::uint32_t, std::uint8_t> bytes;  // offset: new value
+  };
+  std::vector<Added> added = {
+      {5, {{0, 1}}},
+      {6, {{127, 2}, {128, 3}}},  // offsets a byte and two bytes long
+      {0, {{16383, 4}, {16384, 5}, {20000, 6}}},
+      {std::size_t{1} << 40, {{7, 0}}},
+      {7, {}},
+  };
+  // A record whose every byte changes, and many one-byte players, past one block.
+  Added whole{3, {}};
+  for (std::uint32_t i = 0; i < 1000; ++i) whole.bytes[i] = static_cast<std::uint8_t>(i * 7 + 1);
+  added.push_back(whole);
+  for (std::size_t p = 0; p < 300000; ++p) added.push_back({100 + 2 * p, {{90, 1}}});
+
+  PackedChanges packed;
+  for (const Added& a : added) {
+    std::uint32_t size = 1;
+    for (const auto& [offset, value] : a.bytes) size = std::max(size, offset + 1);
+    Bytes before(size, 0);
+    Bytes after = before;
+    for (const auto& [offset, value] : a.bytes) {
+      before[offset] = static_cast<std::uint8_t>(value + 1);
+      after[offset] = value;
+    }
+    packed.Add(a.position, before, after);
+  }
+  const auto given = [&packed] {
+    std::vector<Added> out;
+    packed.ForEach([&out](std::size_t position, std::span<const PackedChanges::Byte> bytes) {
+      Added a{position, {}};
+      for (const PackedChanges::Byte& b : bytes) a.bytes[b.offset] = b.value;
+      EXPECT_EQ(a.bytes.size(), bytes.size());
+      out.push_back(std::move(a));
+    });
+    return out;
+  };
+  const auto same = [](const std::vector<Added>& a, const std::vector<Added>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const Added& x, const Added& y) {
+      return x.position == y.position && x.bytes == y.bytes;
+    });
+  };
+  EXPECT_EQ(packed.Count(), added.size());
+  EXPECT_TRUE(same(given(), added));
+  packed.SortByPosition();
+  std::stable_sort(added.begin(), added.end(),
+                   [](const Added& a, const Added& b) { return a.position < b.position; });
+  EXPECT_EQ(packed.Count(), added.size());
+  EXPECT_TRUE(same(given(), added));
+}
+
+TEST_F(ImportTest, AFileHandedBackAsItIsReadPlansAsOneInMemory) {
+  // Enough rows for the plan to tell how far it has read a few times.
+  testgen::Options options;
+  options.players = 13000;
+  const auto generated = testgen::Generate(options);
+  ASSERT_TRUE(testgen::WriteDatabase(path_, generated.bytes));
+  auto db = PlayerDatabase::Read(path_);
+  ASSERT_TRUE(db);
+  Table table = Exported(**db);
+  for (std::size_t row = 1; row < table.size(); ++row) {
+    std::string& speed = table[row][ColumnOf(table, "Speed")];
+    speed = std::to_string((std::stoi(speed) + 1) % 100);
+  }
+  Table reversed = table;
+  std::reverse(reversed.begin() + 1, reversed.end());
+  Table windows1252 = table;
+  Set(windows1252, windows1252.size() - 1, "Nationality", "IT\xC0LIA");
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"in list order", Text(table)},
+      {"matched by Id, read twice", Text(reversed)},
+      {"read again as Windows-1252", Text(windows1252)},
+  };
+  for (const auto& [name, text] : cases) {
+    SCOPED_TRACE(name);
+    const std::string csvPath = dir_.File("edited.csv");
+    {
+      std::ofstream out(csvPath, std::ios::binary);
+      out << text;
+    }
+    auto file = ReadOnlyFile::Open(csvPath, ReadOnlyFile::Reading::kInOrder);
+    ASSERT_TRUE(file);
+    std::vector<std::size_t> offsets;
+    std::size_t handedBack = 0;
+    const auto plan =
+        PlanCsvImport(**db, file->Bytes(), {}, ImportKeeps::kChangedBytes, [&](std::size_t offset) {
+          offsets.push_back(offset);
+          if (offset < handedBack) handedBack = 0;
+          file->HandBack(handedBack, offset);
+          handedBack = offset;
+        });
+    const auto inMemory = PlanCsvImport(**db, Span(text), {}, ImportKeeps::kChangedBytes);
+    ASSERT_TRUE(plan && inMemory);
+    EXPECT_EQ(Refusals(*plan), Refusals(*inMemory));
+    EXPECT_EQ(plan->warnings.size(), inMemory->warnings.size());
+    EXPECT_EQ(plan->changedPlayers, inMemory->changedPlayers);
+    EXPECT_GT(plan->changedPlayers, options.players / 2);
+    std::string shown;
+    std::string expected;
+    ForEachChangePiece(**db, *plan, [&shown](std::string_view piece) { shown += piece; });
+    ForEachChangePiece(**db, *inMemory, [&expected](std::string_view piece) { expected += piece; });
+    EXPECT_EQ(shown, expected);
+    ASSERT_GE(offsets.size(), 3u);
+    EXPECT_TRUE(std::all_of(offsets.begin(), offsets.end(),
+                            [&text](std::size_t offset) { return offset <= text.size(); }));
+  }
 }
 
 TEST_F(ImportTest, ARoundTripOfAGeneratedDatabaseWritesExactlyTheEditedFields) {

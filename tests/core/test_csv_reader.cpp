@@ -1,6 +1,7 @@
 // Reading the CSV files spreadsheets save: encodings, separators, line ends and quoting.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -128,6 +129,14 @@ TEST(CsvReader, ReadsEverySpreadsheetDialect) {
        false,
        false,
        {{0, 1, {"Id"}}, {1, 2, {"00AB"}}}},
+      {"fields longer than eight bytes, with a lone CR and a CRLF past their eighth byte",
+       "Id,Name,Other\n00ABCDEFGHIJ,abcdefghij\rklmnop,qrstuvwxyz12\r\n12CD,,abcdefghijklmnopq",
+       ',',
+       false,
+       false,
+       {{0, 1, {"Id", "Name", "Other"}},
+        {1, 2, {"00ABCDEFGHIJ", "abcdefghij\rklmnop", "qrstuvwxyz12"}},
+        {2, 3, {"12CD", "", "abcdefghijklmnopq"}}}},
   };
   for (const DialectCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -140,6 +149,120 @@ TEST(CsvReader, ReadsEverySpreadsheetDialect) {
     // A second reading gives the same records.
     reader.Rewind();
     EXPECT_EQ(ReadAll(reader), c.records);
+  }
+}
+
+// The offsets of the separators and the "\n" that end the cells of `line`.
+std::vector<std::uint16_t> CellEndsOf(std::string_view line) {
+  std::vector<std::uint16_t> ends;
+  bool quoted = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    quoted = quoted != (line[i] == '"');
+    if (!quoted && (line[i] == ',' || line[i] == '\n')) {
+      ends.push_back(static_cast<std::uint16_t>(i));
+    }
+  }
+  return ends;
+}
+
+TEST(CsvReader, ARecordBesideALineIsReadAsNextReadsIt) {
+  struct Case {
+    const char* name;
+    std::string line;
+    std::string text;  // after the header line
+    CsvReader::Beside result;
+    std::size_t from;
+    std::size_t to;
+    std::string after = "12CD,1,Neri,2\n";
+  };
+  using B = CsvReader::Beside;
+  const std::string line = "00AB,80,Rossi,7\n";
+  const std::vector<Case> cases = {
+      {"the line itself", line, line, B::kSame, 0, 0},
+      {"after a blank line", line, "\r\n" + line, B::kSame, 0, 0},
+      {"one cell changed", line, "00AB,81,Rossi,7\n", B::kRead, 1, 2},
+      {"a cell made longer", line, "00AB,100,Rossi,7\n", B::kRead, 1, 2},
+      {"a cell emptied", line, "00AB,,Rossi,7\n", B::kRead, 1, 2},
+      {"the first cell", line, "12CD,80,Rossi,7\n", B::kRead, 0, 1},
+      {"the last cell", line, "00AB,80,Rossi,70\n", B::kRead, 3, 4},
+      {"two cells apart", line, "00AB,8,Rossi,9\n", B::kRead, 1, 4},
+      {"a separator moved", line, "00AB,8,0Rossi,7\n", B::kRead, 1, 3},
+      {"a cell more", line, "00AB,80,Ros,si,7\n", B::kRead, 0, 5},
+      {"a cell fewer", line, "00AB,80Rossi,7\n", B::kRead, 0, 3},
+      {"a quoted cell", line, "00AB,\"8,1\",Rossi,7\n", B::kRead, 0, 4},
+      {"a CRLF line end", line, "00AB,81,Rossi,7\r\n", B::kRead, 0, 4},
+      {"a lone CR", line, "00AB,8\r1,Rossi,7\n", B::kRead, 0, 4},
+      {"no line end", line, "00AB,81,Rossi,7", B::kRead, 0, 4, ""},
+      {"a line with quotes", "00AB,\"R,i\",7\n", "00AB,\"R,i\",8\n", B::kRead, 0, 3},
+      {"a line with quotes, itself", "00AB,\"R,i\",7\n", "00AB,\"R,i\",7\n", B::kSame, 0, 0},
+      {"nothing left", line, "\n", B::kNone, 0, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string input = "Id,Speed,SurName,Stamina\n" + c.text + c.after;
+    CsvReader beside(Bytes(input));
+    CsvReader next(Bytes(input));
+    CsvRecord record;
+    CsvRecord expected;
+    ASSERT_TRUE(beside.Next(record));
+    ASSERT_TRUE(next.Next(expected));
+    const std::vector<std::uint16_t> ends = CellEndsOf(c.line);
+    std::size_t from = 99;
+    std::size_t to = 99;
+    const CsvReader::Beside result = beside.NextBeside(c.line, ends, record, from, to);
+    EXPECT_EQ(result, c.result);
+    ASSERT_EQ(next.Next(expected), c.result != B::kNone);
+    if (result == B::kRead) {
+      EXPECT_EQ(std::vector<std::string>(record.fields.begin(), record.fields.end()),
+                std::vector<std::string>(expected.fields.begin(), expected.fields.end()));
+      EXPECT_EQ(record.row, expected.row);
+      EXPECT_EQ(record.line, expected.line);
+      EXPECT_EQ(from, c.from);
+      EXPECT_EQ(to, c.to);
+    }
+    // Either way the reading goes on where Next's does.
+    EXPECT_EQ(beside.Offset(), next.Offset());
+    EXPECT_EQ(ReadAll(beside), ReadAll(next));
+  }
+}
+
+TEST(CsvReader, ARecordThatIsNotUtf8StopsAReaderThatChecksAsItReads) {
+  const std::string line = "00AB,R\xC3\xA8,7\n";  // UTF-8 è
+  const std::vector<std::uint16_t> ends = CellEndsOf(line);
+  struct Case {
+    const char* name;
+    std::string rows;  // after the header, before a last "12CD,ok,1"
+    std::size_t read;  // records read, the header's included
+    bool notUtf8;
+  };
+  const std::vector<Case> cases = {
+      {"UTF-8 throughout", line + "00AB,R\xC3\xA8,8\n", 4, false},
+      {"Windows-1252 in a record", "00AB,R\xE8,7\n", 1, true},
+      {"Windows-1252 in a record after UTF-8 ones", line + line + "00AB,R\xE8,7\n", 3, true},
+      {"Windows-1252 in a changed cell beside the line", line + "00AB,R\xE8,8\n", 2, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string input = "Id,SurName,Speed\n" + c.rows + "12CD,ok,1\n";
+    CsvReader reader(Bytes(input), CsvReader::Encoding::kUtf8CheckedAsRead);
+    CsvRecord record;
+    std::size_t read = 0;
+    for (;;) {
+      std::size_t from = 0;
+      std::size_t to = 0;
+      const bool more =
+          read == 0 ? reader.Next(record)
+                    : reader.NextBeside(line, ends, record, from, to) != CsvReader::Beside::kNone;
+      if (!more) break;
+      ++read;
+    }
+    EXPECT_EQ(read, c.read);
+    EXPECT_EQ(reader.NotUtf8(), c.notUtf8);
+    EXPECT_FALSE(reader.WasWindows1252());
+    EXPECT_EQ(CsvReader(Bytes(input)).WasWindows1252(), c.notUtf8);
+    // Once it stopped, it reads nothing more, even from the start.
+    reader.Rewind();
+    EXPECT_EQ(reader.Next(record), !c.notUtf8);
   }
 }
 

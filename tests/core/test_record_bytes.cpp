@@ -131,13 +131,21 @@ TEST_F(RecordBytesTest, AReadOnlyFileHoldsTheFilesBytes) {
   const std::string empty = dir_.File("empty.fdi");
   ASSERT_TRUE(testgen::WriteDatabase(empty, Bytes()));
   for (const std::string& path : {path_, empty}) {
-    auto file = ReadOnlyFile::Open(path);
-    ASSERT_TRUE(file) << file.error().message;
-    const auto whole = ReadWholeFile(path);
-    ASSERT_TRUE(whole);
-    // Moved, it still holds the same bytes.
-    ReadOnlyFile moved = std::move(*file);
-    EXPECT_TRUE(std::ranges::equal(moved.Bytes(), *whole)) << path;
+    for (const auto reading : {ReadOnlyFile::Reading::kAnyOrder, ReadOnlyFile::Reading::kInOrder}) {
+      auto file = ReadOnlyFile::Open(path, reading);
+      ASSERT_TRUE(file) << file.error().message;
+      const auto whole = ReadWholeFile(path);
+      ASSERT_TRUE(whole);
+      // Moved, it still holds the same bytes.
+      ReadOnlyFile moved = std::move(*file);
+      EXPECT_TRUE(std::ranges::equal(moved.Bytes(), *whole)) << path;
+      // Handed back in parts and whole, too: they are read from the file again.
+      moved.HandBack(0, whole->size() / 3);
+      moved.HandBack(whole->size() / 3, whole->size() / 3 + 5000);
+      EXPECT_TRUE(std::ranges::equal(moved.Bytes(), *whole)) << path;
+      moved.HandBack(0, whole->size() + 1);
+      EXPECT_TRUE(std::ranges::equal(moved.Bytes(), *whole)) << path;
+    }
   }
   for (const std::string& path : {dir_.File("missing.fdi"), dir_.path()}) {
     const auto file = ReadOnlyFile::Open(path);

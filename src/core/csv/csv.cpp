@@ -360,7 +360,14 @@ bool NeedsGuard(const PlayerField& field, std::string_view text) {
   return text[0] == '\'' || LooksLikeValue(text);
 }
 
-char* WriteCsvRow(char* out, std::span<const std::uint8_t> record) {
+namespace {
+
+// WriteCsvRow, with the cells' ends put into `*ends` where it is not null.
+template <bool kEnds>
+char* WriteRow(char* out, std::span<const std::uint8_t> record, CellEnds* ends) {
+  static_assert(std::tuple_size_v<CellEnds> == kCsvColumnCount);
+  static_assert(kMaxCsvRow <= 0xFFFF, "a cell's end must fit CellEnds");
+  char* const begin = out;
   const RowPlan& plan = Plan();
   if (!plan.usable) return nullptr;
   const auto names = format::detail::WholeRecordNames(record);
@@ -396,6 +403,7 @@ char* WriteCsvRow(char* out, std::span<const std::uint8_t> record) {
             out = PutText(out, columns[C],
                           std::string_view(name, static_cast<std::size_t>(end - name)));
           }
+          if constexpr (kEnds) (*ends)[C] = static_cast<std::uint16_t>(out - begin);
           *out++ = ',';
         }(),
         ...);
@@ -403,6 +411,16 @@ char* WriteCsvRow(char* out, std::span<const std::uint8_t> record) {
   (std::make_index_sequence<kCsvColumnCount>{});
   out[-1] = '\n';
   return out;
+}
+
+}  // namespace
+
+char* WriteCsvRow(char* out, std::span<const std::uint8_t> record) {
+  return WriteRow<false>(out, record, nullptr);
+}
+
+char* WriteCsvRow(char* out, std::span<const std::uint8_t> record, CellEnds& ends) {
+  return WriteRow<true>(out, record, &ends);
 }
 
 // The texts an import compares cells with, for every byte a one-byte field can hold: the

@@ -79,6 +79,11 @@ bool NeedsGuard(const PlayerField& field, std::string_view text);
 // has room for kMaxCsvRow bytes; returns its end. Nothing is written, and nullptr returned, for
 // a record the decoder does not read every field of from its own place (WholeRecordNames).
 char* WriteCsvRow(char* out, std::span<const std::uint8_t> record);
+// Where each of the 40 cells of a line WriteCsvRow wrote ends: the offset of the "," or "\n"
+// after it.
+using CellEnds = std::array<std::uint16_t, 40>;
+// WriteCsvRow, also putting where its cells end into `ends`.
+char* WriteCsvRow(char* out, std::span<const std::uint8_t> record, CellEnds& ends);
 // A record's columns as an import compares its cells with them, read straight from its bytes.
 struct ExportedTexts;
 class ExportedRow final {

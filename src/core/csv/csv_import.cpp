@@ -147,44 +147,6 @@ Error AnotherPlayersId(std::int32_t other) {
                 {Errorf(msg::IdOfAnotherPlayer, {std::string_view(HexUpper(bytes))})});
 }
 
-// Appends to `out` a changed player as ImportKeeps::kChangedBytes keeps it: its position, how
-// many bytes change, and each one's offset and new value.
-void PackChange(std::vector<std::uint8_t>& out, std::size_t position,
-                std::span<const std::uint8_t> before, std::span<const std::uint8_t> after) {
-  std::uint32_t count = 0;
-  ForEachChangedByte(before, after, [&count](std::size_t) { ++count; });
-  std::size_t at = out.size();
-  out.resize(at + 12 + count * (sizeof(std::uint32_t) + 1));
-  const auto put = [&out, &at](const auto value) {
-    std::memcpy(out.data() + at, &value, sizeof value);
-    at += sizeof value;
-  };
-  put(static_cast<std::uint64_t>(position));
-  put(count);
-  ForEachChangedByte(before, after, [&](std::size_t i) {
-    put(static_cast<std::uint32_t>(i));
-    put(after[i]);
-  });
-}
-
-// One changed player of a kChangedBytes plan, read back.
-struct PackedChange {
-  std::uint64_t position = 0;
-  const std::uint8_t* bytes = nullptr;  // `count` pairs of a 4-byte offset and a byte
-  std::uint32_t count = 0;
-  std::size_t size = 0;  // of the whole entry
-};
-constexpr std::size_t kPackedPair = sizeof(std::uint32_t) + 1;
-
-PackedChange UnpackChange(std::span<const std::uint8_t> packed, std::size_t at) {
-  PackedChange change;
-  std::memcpy(&change.position, packed.data() + at, sizeof change.position);
-  std::memcpy(&change.count, packed.data() + at + 8, sizeof change.count);
-  change.bytes = packed.data() + at + 12;
-  change.size = 12 + change.count * kPackedPair;
-  return change;
-}
-
 // What the export writes for `field` of `player`, unquoted.
 std::string_view ExportedValue(const Player& player, const PlayerField& field,
                                std::string& buffer) {
@@ -223,11 +185,18 @@ struct Edit {
   std::string_view value;
 };
 
+// The fields of a row that may differ from what the export writes for its player: the others
+// are known to be the export's own cells.
+struct MaybeChanged {
+  std::size_t from = 0;
+  std::size_t to = SIZE_MAX;
+};
+
 // Works out the rows of a file one at a time.
 class Planner final {
  public:
-  Planner(const PlanRecords& records, const Header& header, ImportPlan& plan, ImportKeeps keeps)
-      : records_(records), header_(header), plan_(plan), keeps_(keeps) {}
+  Planner(const Header& header, ImportPlan& plan, ImportKeeps keeps)
+      : header_(header), plan_(plan), keeps_(keeps) {}
 
   // Refuses the whole row (its Id, its fields) with `rule`.
   void RefuseRow(const CsvRecord& record, Error rule) {
@@ -237,17 +206,21 @@ class Planner final {
     Finish();
   }
 
-  // Checks the row `record` against the player at `position` and keeps its changes.
-  void Row(const CsvRecord& record, std::size_t position) {
+  // Checks the row `record` against the player at `position`, whose record is `bytes`, and
+  // keeps its changes.
+  void Row(const CsvRecord& record, std::size_t position, std::span<const std::uint8_t> bytes,
+           MaybeChanged fields = {}) {
     if (!FieldCountFits(record)) return;
-    const std::span<const std::uint8_t> bytes = records_.Record(position);
     // Cells are compared with the record's bytes first. A row that only changes numbers is
     // done on the bytes too; the player is decoded only for any other row.
     if (exported_.Read(bytes)) {
       changed_.clear();
       bool numbers = true;
       for (const Column& column : header_.columns) {
-        if (exported_.Unchanged(column.exportedIndex, record.fields[column.index])) continue;
+        if (column.index < fields.from || column.index >= fields.to ||
+            exported_.Unchanged(column.exportedIndex, record.fields[column.index])) {
+          continue;
+        }
         changed_.push_back(&column);
         numbers =
             numbers && column.kind == Kind::kEditable && column.editable->field->number != nullptr;
@@ -258,10 +231,11 @@ class Planner final {
   }
 
   // Row, except that a row that would change the player is refused with `why` instead.
-  void RowIfUnchanged(const CsvRecord& record, std::size_t position, Error why) {
+  void RowIfUnchanged(const CsvRecord& record, std::size_t position,
+                      std::span<const std::uint8_t> bytes, MaybeChanged fields, Error why) {
     heldBack_ = &why;
     heldRecord_ = &record;
-    Row(record, position);
+    Row(record, position, bytes, fields);
     heldBack_ = nullptr;
     heldRecord_ = nullptr;
   }
@@ -432,7 +406,7 @@ class Planner final {
     }
     ++plan_.changedPlayers;
     if (keeps_ == ImportKeeps::kChangedBytes) {
-      PackChange(plan_.changedBytes, position, old, bytes);
+      plan_.changedBytes.Add(position, old, bytes);
       return;
     }
     ImportedPlayer player{position, row, DiffRecords(old, bytes)};
@@ -456,7 +430,6 @@ class Planner final {
     return 0;
   }
 
-  const PlanRecords& records_;
   const Header& header_;
   ImportPlan& plan_;
   const ImportKeeps keeps_;
@@ -472,13 +445,22 @@ class Planner final {
   const CsvRecord* heldRecord_ = nullptr;
 };
 
-// Reports progress every few thousand rows; false when the caller cancelled.
+// Reports progress, and how far the reader has read, every few thousand rows; false when the
+// caller cancelled.
 class Progress final {
  public:
-  Progress(const ImportProgress& report, std::uint64_t total) : report_(report), total_(total) {}
+  Progress(const ImportProgress& report, const ImportReadTo& readTo)
+      : report_(report), readTo_(readTo) {}
+  // The reader whose reading goes on, the text it reads read twice at most being the whole.
+  void Reading(const CsvReader& reader) {
+    reader_ = &reader;
+    total_ = 2 * std::uint64_t{reader.Size()};
+  }
   // Never goes back: a reading that starts again reports nothing until it passes the last.
   bool Step(std::uint64_t done) {
-    if (!report_ || ++rows_ % kRowsPerReport != 0 || done <= last_) return true;
+    if (++rows_ % kRowsPerReport != 0) return true;
+    if (readTo_) readTo_(reader_->InputOffset());
+    if (!report_ || done <= last_) return true;
     last_ = done;
     return report_(done, total_);
   }
@@ -486,7 +468,9 @@ class Progress final {
 
  private:
   const ImportProgress& report_;
-  std::uint64_t total_;
+  const ImportReadTo& readTo_;
+  const CsvReader* reader_ = nullptr;
+  std::uint64_t total_ = 0;
   std::uint64_t last_ = 0;
   std::size_t rows_ = 0;
 };
@@ -539,6 +523,141 @@ std::variant<std::size_t, Error> PlayerById(const Matching& m, std::size_t k,
 }
 
 }  // namespace
+
+namespace {
+
+// A player's entry of PackedChanges: the difference of its position from the one before
+// (zigzag, as it may go back), how many bytes change, and for each the distance from the one
+// before's offset (plus one) and the new value; numbers as LEB128.
+constexpr std::size_t kPackedBlock = std::size_t{1} << 20;
+constexpr std::size_t kMostNumber = 10;  // bytes of a 64-bit LEB128 number
+
+std::uint8_t* PutNumber(std::uint8_t* out, std::uint64_t value) {
+  while (value >= 0x80) {
+    *out++ = static_cast<std::uint8_t>(value | 0x80);
+    value >>= 7;
+  }
+  *out++ = static_cast<std::uint8_t>(value);
+  return out;
+}
+
+std::uint64_t GetNumber(const std::uint8_t*& in) {
+  std::uint64_t value = 0;
+  for (unsigned shift = 0;; shift += 7) {
+    const std::uint8_t byte = *in++;
+    value |= std::uint64_t{byte & 0x7Fu} << shift;
+    if (byte < 0x80) return value;
+  }
+}
+
+std::uint64_t Zigzag(std::size_t position, std::size_t last) {
+  return position >= last ? std::uint64_t{position - last} << 1
+                          : (std::uint64_t{last - position} << 1) - 1;
+}
+
+std::size_t Unzigzag(std::uint64_t step, std::size_t last) {
+  return (step & 1) == 0 ? last + static_cast<std::size_t>(step >> 1)
+                         : last - static_cast<std::size_t>((step + 1) >> 1);
+}
+
+// The end of the entry part after the position's difference, which starts at `in`.
+const std::uint8_t* SkipChanges(const std::uint8_t* in) {
+  for (std::uint64_t count = GetNumber(in); count > 0; --count) {
+    GetNumber(in);
+    ++in;
+  }
+  return in;
+}
+
+}  // namespace
+
+void PackedChanges::Append(std::span<const std::uint8_t> entry) {
+  if (blocks_.empty() || blocks_.back().capacity() - blocks_.back().size() < entry.size()) {
+    blocks_.emplace_back().reserve(std::max(kPackedBlock, entry.size()));
+  }
+  blocks_.back().insert(blocks_.back().end(), entry.begin(), entry.end());
+}
+
+void PackedChanges::Add(std::size_t position, std::span<const std::uint8_t> before,
+                        std::span<const std::uint8_t> after) {
+  std::size_t count = 0;
+  ForEachChangedByte(before, after, [&count](std::size_t) { ++count; });
+  std::array<std::uint8_t, 256> small;
+  std::vector<std::uint8_t> large;
+  const std::size_t most = 2 * kMostNumber + count * (kMostNumber + 1);
+  if (most > small.size()) large.resize(most);
+  std::uint8_t* const entry = most > small.size() ? large.data() : small.data();
+  std::uint8_t* out = PutNumber(entry, Zigzag(position, last_));
+  out = PutNumber(out, count);
+  std::size_t next = 0;
+  ForEachChangedByte(before, after, [&](std::size_t i) {
+    out = PutNumber(out, i - next);
+    *out++ = after[i];
+    next = i + 1;
+  });
+  Append({entry, static_cast<std::size_t>(out - entry)});
+  last_ = position;
+  ++count_;
+}
+
+void PackedChanges::ForEach(
+    const std::function<void(std::size_t position, std::span<const Byte> bytes)>& visit) const {
+  std::vector<Byte> bytes;
+  std::size_t position = 0;
+  for (const std::vector<std::uint8_t>& block : blocks_) {
+    const std::uint8_t* in = block.data();
+    const std::uint8_t* const end = in + block.size();
+    while (in < end) {
+      position = Unzigzag(GetNumber(in), position);
+      bytes.resize(static_cast<std::size_t>(GetNumber(in)));
+      std::size_t next = 0;
+      for (Byte& b : bytes) {
+        b.offset = static_cast<std::uint32_t>(next + GetNumber(in));
+        b.value = *in++;
+        next = b.offset + std::size_t{1};
+      }
+      visit(position, bytes);
+    }
+  }
+}
+
+std::vector<PackedChanges::Place> PackedChanges::Places() const {
+  std::vector<Place> places;
+  places.reserve(count_);
+  std::size_t position = 0;
+  for (std::size_t b = 0; b < blocks_.size(); ++b) {
+    const std::uint8_t* const base = blocks_[b].data();
+    const std::uint8_t* in = base;
+    while (in < base + blocks_[b].size()) {
+      position = Unzigzag(GetNumber(in), position);
+      places.push_back({position, b, static_cast<std::size_t>(in - base)});
+      in = SkipChanges(in);
+    }
+  }
+  return places;
+}
+
+void PackedChanges::SortByPosition() {
+  // The rows of a file mostly come in list order already (the export's): then sorting ten
+  // million players and copying the plan beside itself would cost more than the rest of it.
+  std::vector<Place> places = Places();
+  const auto byPosition = [](const Place& a, const Place& b) { return a.position < b.position; };
+  if (std::is_sorted(places.begin(), places.end(), byPosition)) return;
+  std::stable_sort(places.begin(), places.end(), byPosition);
+  PackedChanges sorted;
+  std::vector<std::uint8_t> entry;
+  for (const Place& place : places) {
+    const std::uint8_t* const changes = blocks_[place.block].data() + place.at;
+    entry.resize(kMostNumber);
+    entry.resize(static_cast<std::size_t>(
+        PutNumber(entry.data(), Zigzag(place.position, sorted.last_)) - entry.data()));
+    entry.insert(entry.end(), changes, SkipChanges(changes));
+    sorted.Append(entry);
+    sorted.last_ = place.position;
+    ++sorted.count_;
+  }
+  *this = std::move(sorted);
+}
 
 std::size_t CellCharacters(std::string_view cell) {
   std::size_t count = 0;
@@ -618,7 +737,8 @@ bool IsExportHeader(const CsvRecord& header, const CsvReader& reader) {
   return true;
 }
 
-// After this many rows in a row that are not their player's export line, only one row in
+// After this many rows in a row that their player's export line tells nothing of (they are not
+// that line and differ from it in their first and last cells), only one row in
 // kExportLineProbe is compared with it.
 constexpr std::size_t kExportLineMisses = 16;
 constexpr std::size_t kExportLineProbe = 64;
@@ -633,7 +753,7 @@ std::optional<Result<ImportPlan>> PlanInOrder(const PlanRecords& records, CsvRea
   ImportPlan plan;
   plan.matchedByOrder = true;
   plan.warnings = header.warnings;
-  Planner planner(records, header, plan, keeps);
+  Planner planner(header, plan, keeps);
   const std::size_t count = records.Count();
   // Which Ids the database holds, gathered at the first Id cell that is not exact.
   std::vector<bool> held;
@@ -646,24 +766,38 @@ std::optional<Result<ImportPlan>> PlanInOrder(const PlanRecords& records, CsvRea
   };
   CsvRecord record;
   // Under the export's header, a row that is exactly the line the export writes for its player
-  // changes nothing and is passed over unsplit.
+  // changes nothing and is passed over unsplit; in one that differs from it in a few cells,
+  // only those are split and compared.
   std::string line(exportHeader ? kMaxCsvRow : 0, '\0');
+  detail::CellEnds ends{};
   std::size_t misses = 0;
   // Whether a row with an exact Id that another Id could have become was taken.
   bool exactTwins = false;
   for (;; ++plan.rows) {
     const std::size_t k = plan.rows;
+    const std::span<const std::uint8_t> stored =
+        k < count ? records.Record(k) : std::span<const std::uint8_t>();
+    std::string_view exported;
     if (exportHeader && k < count && (misses < kExportLineMisses || k % kExportLineProbe == 0)) {
-      const char* end = detail::WriteCsvRow(line.data(), records.Record(k));
-      if (end != nullptr &&
-          reader.SkipIfExactly({line.data(), static_cast<std::size_t>(end - line.data())})) {
+      if (const char* end = detail::WriteCsvRow(line.data(), stored, ends)) {
+        exported = {line.data(), static_cast<std::size_t>(end - line.data())};
+      }
+    }
+    MaybeChanged fields;
+    if (exported.empty()) {
+      if (!reader.Next(record)) break;
+    } else {
+      const CsvReader::Beside read =
+          reader.NextBeside(exported, ends, record, fields.from, fields.to);
+      if (read == CsvReader::Beside::kNone) break;
+      // The line told nothing of a row that differs from it everywhere.
+      misses = fields.from == 0 && fields.to == record.fields.size() ? misses + 1 : 0;
+      if (read == CsvReader::Beside::kSame) {
         misses = 0;
         if (!report.Step(reader.Offset())) return Cancelled();
         continue;
       }
-      ++misses;
     }
-    if (!reader.Next(record)) break;
     if (k >= count) return std::nullopt;
     // A spreadsheet that read the Id as a number or a date still pairs the row with its player.
     // When another Id of the database would have come out the same (`4200` of `42E2` beside
@@ -672,23 +806,24 @@ std::optional<Result<ImportPlan>> PlanInOrder(const PlanRecords& records, CsvRea
     // in a file whose Ids were read as numbers: in a column kept as text, `4200` is `4200`.
     const std::string_view cell =
         header.id < record.fields.size() ? record.fields[header.id] : std::string_view();
-    const bool exact = RowId(record, header) == records.Id(k);
+    const std::int32_t id = PlanRecords::IdOf(stored);
+    const bool exact = RowId(record, header) == id;
     if (!exact) {
-      if (!IsFormOf(cell, records.Id(k))) return std::nullopt;
+      if (!IsFormOf(cell, id)) return std::nullopt;
       if (!numbers && exactTwins) {
         numbers = again = true;
         return std::nullopt;
       }
       numbers = true;
     }
-    const std::int32_t other = OtherIdWrittenAs(cell, records.Id(k), holds);
+    const std::int32_t other = OtherIdWrittenAs(cell, id, holds);
     if (exact && other != kNoId && !numbers) {
       exactTwins = true;
-      planner.Row(record, k);
+      planner.Row(record, k, stored, fields);
     } else if (other == kNoId) {
-      planner.Row(record, k);
+      planner.Row(record, k, stored, fields);
     } else {
-      planner.RowIfUnchanged(record, k, AnotherPlayersId(other));
+      planner.RowIfUnchanged(record, k, stored, fields, AnotherPlayersId(other));
     }
     if (!report.Step(reader.Offset())) return Cancelled();
   }
@@ -715,7 +850,7 @@ Result<ImportPlan> PlanById(const PlanRecords& records, CsvReader& reader, const
   ImportPlan plan;
   plan.rows = matching.rowIds.size();
   plan.warnings = header.warnings;
-  Planner planner(records, header, plan, keeps);
+  Planner planner(header, plan, keeps);
   reader.Rewind();
   reader.Next(record);
   for (std::size_t k = 0; reader.Next(record); ++k) {
@@ -723,40 +858,14 @@ Result<ImportPlan> PlanById(const PlanRecords& records, CsvReader& reader, const
         header.id < record.fields.size() ? record.fields[header.id] : std::string_view();
     auto player = PlayerById(matching, k, cell);
     if (const auto* position = std::get_if<std::size_t>(&player)) {
-      planner.Row(record, *position);
+      planner.Row(record, *position, records.Record(*position));
     } else {
       planner.RefuseRow(record, std::get<Error>(std::move(player)));
     }
     if (!report.Step(reader.Size() + reader.Offset())) return Cancelled();
   }
   if (keeps == ImportKeeps::kChangedBytes) {
-    // The changed players in list order. Rows mostly come in that order already (the export's):
-    // then sorting ten million entries and copying the plan beside itself costs more than the
-    // rest of the plan and twice its memory.
-    bool inOrder = true;
-    std::uint64_t last = 0;
-    for (std::size_t at = 0; at < plan.changedBytes.size() && inOrder;) {
-      const PackedChange change = UnpackChange(plan.changedBytes, at);
-      inOrder = at == 0 || change.position >= last;
-      last = change.position;
-      at += change.size;
-    }
-    if (inOrder) return plan;
-    std::vector<std::pair<std::uint64_t, std::size_t>> entries;
-    for (std::size_t at = 0; at < plan.changedBytes.size();) {
-      const PackedChange change = UnpackChange(plan.changedBytes, at);
-      entries.emplace_back(change.position, at);
-      at += change.size;
-    }
-    std::sort(entries.begin(), entries.end());
-    std::vector<std::uint8_t> sorted;
-    sorted.reserve(plan.changedBytes.size());
-    for (const auto& [position, at] : entries) {
-      const PackedChange change = UnpackChange(plan.changedBytes, at);
-      sorted.insert(sorted.end(), plan.changedBytes.begin() + static_cast<std::ptrdiff_t>(at),
-                    plan.changedBytes.begin() + static_cast<std::ptrdiff_t>(at + change.size));
-    }
-    plan.changedBytes = std::move(sorted);
+    plan.changedBytes.SortByPosition();
     return plan;
   }
   std::vector<std::size_t> order(plan.writes.size());
@@ -778,15 +887,10 @@ Result<ImportPlan> PlanById(const PlanRecords& records, CsvReader& reader, const
 
 namespace {
 
-Result<ImportPlan> Plan(const PlanRecords& records, std::span<const std::uint8_t> csv,
-                        const ImportProgress& progress, ImportKeeps keeps) {
-  // A workbook given for a CSV file would read as one garbled header; say what it is instead.
-  static constexpr std::uint8_t kZipSignature[] = {'P', 'K', 0x03, 0x04};
-  if (csv.size() >= sizeof kZipSignature &&
-      std::equal(std::begin(kZipSignature), std::end(kZipSignature), csv.begin())) {
-    return Errorf(msg::CsvIsWorkbook);
-  }
-  CsvReader reader(csv);
+// The plan of the file `reader` reads, from its start.
+Result<ImportPlan> PlanRows(const PlanRecords& records, CsvReader& reader, Progress& report,
+                            ImportKeeps keeps) {
+  report.Reading(reader);
   CsvRecord record;
   if (!reader.Next(record)) {
     if (reader.Failure()) return ReadFailure(reader);
@@ -794,7 +898,6 @@ Result<ImportPlan> Plan(const PlanRecords& records, std::span<const std::uint8_t
   }
   Result<Header> header = ReadHeader(record);
   if (!header) return header.error();
-  Progress report(progress, 2 * std::uint64_t{reader.Size()});
   const bool exportHeader = IsExportHeader(record, reader);
   bool numbers = false;
   bool again = false;
@@ -805,10 +908,31 @@ Result<ImportPlan> Plan(const PlanRecords& records, std::span<const std::uint8_t
     reader.Next(record);  // the header
     inOrder = PlanInOrder(records, reader, *header, exportHeader, report, keeps, numbers, again);
   }
-  Result<ImportPlan> plan =
-      inOrder ? std::move(*inOrder) : PlanById(records, reader, *header, report, keeps);
+  return inOrder ? std::move(*inOrder) : PlanById(records, reader, *header, report, keeps);
+}
+
+Result<ImportPlan> Plan(const PlanRecords& records, std::span<const std::uint8_t> csv,
+                        const ImportProgress& progress, ImportKeeps keeps,
+                        const ImportReadTo& readTo) {
+  // A workbook given for a CSV file would read as one garbled header; say what it is instead.
+  static constexpr std::uint8_t kZipSignature[] = {'P', 'K', 0x03, 0x04};
+  if (csv.size() >= sizeof kZipSignature &&
+      std::equal(std::begin(kZipSignature), std::end(kZipSignature), csv.begin())) {
+    return Errorf(msg::CsvIsWorkbook);
+  }
+  Progress report(progress, readTo);
+  // The file is taken for UTF-8, as nearly all are, and checked as its rows are read, so that
+  // it is gone through once. One that is not is read again as Windows-1252, from its start.
+  CsvReader utf8(csv, CsvReader::Encoding::kUtf8CheckedAsRead);
+  Result<ImportPlan> plan = PlanRows(records, utf8, report, keeps);
+  bool windows1252 = false;
+  if (utf8.NotUtf8() && !(!plan && IsCancelled(plan.error()))) {
+    CsvReader reader(csv);
+    plan = PlanRows(records, reader, report, keeps);
+    windows1252 = reader.WasWindows1252();
+  }
   if (plan && !report.Done()) return Cancelled();
-  if (plan && reader.WasWindows1252()) {
+  if (plan && windows1252) {
     plan->warnings.insert(plan->warnings.begin(), Errorf(msg::ReadAsWindows1252));
   }
   return plan;
@@ -836,19 +960,13 @@ void ForEachChangePiece(const PlanRecords& records, const ImportPlan& plan,
     flush(false);
   }
   Bytes after;
-  for (std::size_t at = 0; at < plan.changedBytes.size();) {
-    const PackedChange change = UnpackChange(plan.changedBytes, at);
-    at += change.size;
-    const std::span<const std::uint8_t> before = records.Record(change.position);
+  plan.changedBytes.ForEach([&](std::size_t position, std::span<const PackedChanges::Byte> bytes) {
+    const std::span<const std::uint8_t> before = records.Record(position);
     after.assign(before.begin(), before.end());
-    for (std::uint32_t i = 0; i < change.count; ++i) {
-      std::uint32_t offset = 0;
-      std::memcpy(&offset, change.bytes + i * kPackedPair, sizeof offset);
-      after[offset] = change.bytes[i * kPackedPair + sizeof offset];
-    }
-    AppendChangeLines(piece, change.position, before, before, after);
+    for (const PackedChanges::Byte& b : bytes) after[b.offset] = b.value;
+    AppendChangeLines(piece, position, before, before, after);
     flush(false);
-  }
+  });
   flush(true);
 }
 
@@ -856,17 +974,19 @@ void ForEachChangePiece(const PlanRecords& records, const ImportPlan& plan,
 
 Result<ImportPlan> PlanCsvImport(const PlayerDatabase& database, std::span<const std::uint8_t> csv,
                                  const ImportProgress& progress) {
-  return Plan(PlanRecords(database), csv, progress, ImportKeeps::kRecords);
+  return Plan(PlanRecords(database), csv, progress, ImportKeeps::kRecords, {});
 }
 
 Result<ImportPlan> PlanCsvImport(const PlayerDatabase& database, std::span<const std::uint8_t> csv,
-                                 const ImportProgress& progress, ImportKeeps keeps) {
-  return Plan(PlanRecords(database), csv, progress, keeps);
+                                 const ImportProgress& progress, ImportKeeps keeps,
+                                 const ImportReadTo& readTo) {
+  return Plan(PlanRecords(database), csv, progress, keeps, readTo);
 }
 
 Result<ImportPlan> PlanCsvImport(const ListedRecords& records, std::span<const std::uint8_t> csv,
-                                 const ImportProgress& progress, ImportKeeps keeps) {
-  return Plan(PlanRecords(records), csv, progress, keeps);
+                                 const ImportProgress& progress, ImportKeeps keeps,
+                                 const ImportReadTo& readTo) {
+  return Plan(PlanRecords(records), csv, progress, keeps, readTo);
 }
 
 void ForEachChangePiece(const ListedRecords& records, const ImportPlan& plan,

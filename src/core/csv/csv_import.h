@@ -52,6 +52,43 @@ struct ImportedPlayer {
   std::vector<FieldChange> changes;
 };
 
+// The players a plan made with ImportKeeps::kChangedBytes changes: each one's position and the
+// bytes in which its new record differs from the stored one (offset and new value), packed as
+// differences from the player and the byte before, a few bytes a player. They are kept in
+// blocks of about a megabyte, so that adding one never copies those held.
+class PackedChanges final {
+ public:
+  struct Byte {
+    std::uint32_t offset;
+    std::uint8_t value;
+  };
+
+  // Adds the player at `position` whose stored record `before` becomes `after` (as long).
+  void Add(std::size_t position, std::span<const std::uint8_t> before,
+           std::span<const std::uint8_t> after);
+  // Calls `visit(position, bytes)` for each player, in the order they were added.
+  void ForEach(
+      const std::function<void(std::size_t position, std::span<const Byte> bytes)>& visit) const;
+  // Puts the players in list order, where they were added in another.
+  void SortByPosition();
+  std::size_t Count() const { return count_; }
+
+ private:
+  // Where one player starts: its position, and its entry after the position's difference.
+  struct Place {
+    std::size_t position;
+    std::size_t block;
+    std::size_t at;
+  };
+  std::vector<Place> Places() const;
+  // Appends one player's entry, whole in one block.
+  void Append(std::span<const std::uint8_t> entry);
+
+  std::vector<std::vector<std::uint8_t>> blocks_;
+  std::size_t count_ = 0;
+  std::size_t last_ = 0;  // the position added last
+};
+
 // What importing a CSV file into a database would do, worked out without writing anything.
 struct ImportPlan {
   // The new record of every changed player, in list order; applying the import is one
@@ -67,7 +104,7 @@ struct ImportPlan {
   std::size_t changedPlayers = 0;  // players with a new record
   // Instead of writes and players, a plan made with ImportKeeps::kChangedBytes keeps each
   // changed player, in list order, as its position and the bytes its new record changes.
-  std::vector<std::uint8_t> changedBytes;
+  PackedChanges changedBytes;
 };
 
 // What a plan keeps of each player it changes.
@@ -98,6 +135,12 @@ void ForEachChangePiece(const PlayerDatabase& database, const ImportPlan& plan,
 using ImportProgress = std::function<bool(std::uint64_t done, std::uint64_t total)>;
 
 inline constexpr std::string_view kImportCancelledMessage = msg::ImportCancelled.text;
+
+// Told now and then while a plan is made how far it has read the file, in bytes from its
+// start: the bytes before are not needed again until the plan reads the file once more from
+// its start (matching rows by Id reads it twice), so whoever holds them may hand them back
+// to the system as long as they read the same afterwards (ReadOnlyFile::HandBack).
+using ImportReadTo = std::function<void(std::size_t offset)>;
 
 // Whether `error` says the import was cancelled (through ImportProgress), rather than refused.
 inline bool IsCancelled(const Error& error) {
@@ -136,11 +179,14 @@ inline bool IsCancelled(const Error& error) {
 Result<ImportPlan> PlanCsvImport(const PlayerDatabase& database, std::span<const std::uint8_t> csv,
                                  const ImportProgress& progress = {});
 
-// PlanCsvImport, keeping what `keeps` says; against a file read only to show the plan, too.
+// PlanCsvImport, keeping what `keeps` says and telling `readTo` how far it has read; against
+// a file read only to show the plan, too.
 Result<ImportPlan> PlanCsvImport(const PlayerDatabase& database, std::span<const std::uint8_t> csv,
-                                 const ImportProgress& progress, ImportKeeps keeps);
+                                 const ImportProgress& progress, ImportKeeps keeps,
+                                 const ImportReadTo& readTo = {});
 Result<ImportPlan> PlanCsvImport(const ListedRecords& records, std::span<const std::uint8_t> csv,
-                                 const ImportProgress& progress, ImportKeeps keeps);
+                                 const ImportProgress& progress, ImportKeeps keeps,
+                                 const ImportReadTo& readTo = {});
 
 // PlanCsvImport of the file at `csvPath`; a file that cannot be read fails with "Error reading
 // CSV file: %v".

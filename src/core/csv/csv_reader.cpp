@@ -3,6 +3,7 @@
 #include "csv/messages.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "format/char_map.h"
@@ -13,11 +14,6 @@ namespace golvara::csv {
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
-using Ranges = std::vector<std::pair<std::size_t, std::size_t>>;
-
-// Ranges at or past this mark point into the record's scratch text, not into the file's.
-constexpr std::size_t kInScratch = std::size_t{1} << (sizeof(std::size_t) * 8 - 1);
 
 // The separator the header line uses: a semicolon when it holds more semicolons than commas
 // outside quotes, else a comma.
@@ -88,13 +84,15 @@ std::string Windows1252ToUtf8(std::string_view bytes) {
   return out;
 }
 
-CsvReader::CsvReader(std::span<const std::uint8_t> bytes) {
+CsvReader::CsvReader(std::span<const std::uint8_t> bytes, Encoding encoding)
+    : inputSize_(bytes.size()), checkAsRead_(encoding == Encoding::kUtf8CheckedAsRead) {
+  static_assert(kByteOrderMark.size() == kByteOrderMarkSize);
   std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
     bom_ = true;
     text.remove_prefix(kByteOrderMark.size());
   }
-  if (IsValidUtf8(text)) {
+  if (checkAsRead_ || IsValidUtf8(text)) {
     text_ = text;
   } else {
     windows1252_ = true;
@@ -115,8 +113,20 @@ void CsvReader::Rewind() {
   error_.reset();
 }
 
+bool CsvReader::CheckedUpToHere() {
+  if (!checkAsRead_ || pos_ <= checkedTo_) return true;
+  // Records start and end at a line end, so a part of the text made of whole records is valid
+  // when the whole text is.
+  if (!IsValidUtf8(text_.substr(checkedTo_, pos_ - checkedTo_))) {
+    notUtf8_ = true;
+    return false;
+  }
+  checkedTo_ = pos_;
+  return true;
+}
+
 bool CsvReader::Next(CsvRecord& record) {
-  if (error_) return false;
+  if (error_ || notUtf8_) return false;
   // Lines with nothing on them are no records.
   while (IsLineEnd(text_, pos_)) {
     pos_ += text_[pos_] == '\n' ? 1u : 2u;
@@ -127,41 +137,193 @@ bool CsvReader::Next(CsvRecord& record) {
   record.scratch.clear();
   record.row = row_++;
   record.line = line_;
-  Ranges& ranges = ranges_;
-  ranges.clear();
-  bool copied = false;
+  copied_.clear();
+  const char* const base = text_.data();
+  const std::size_t size = text_.size();
   for (;;) {
-    if (!ReadField(record, ranges)) return false;
-    // A field in the text is viewed at once; one copied into the scratch text is viewed last,
-    // as the scratch text may move while it grows.
-    if (ranges.back().first < kInScratch) {
-      record.fields.push_back(text_.substr(ranges.back().first, ranges.back().second));
+    if (pos_ < size && base[pos_] == '"') {
+      if (!ReadQuoted(record)) return false;
     } else {
-      record.fields.emplace_back();
-      copied = true;
+      const std::size_t end = EndOfUnquoted(pos_);
+      record.fields.emplace_back(base + pos_, end - pos_);
+      pos_ = end;
     }
-    if (pos_ < text_.size() && text_[pos_] == separator_) {
+    if (pos_ < size && base[pos_] == separator_) {
       ++pos_;
       continue;
     }
     // At a line end or the end of the text.
-    if (pos_ < text_.size()) {
-      pos_ += text_[pos_] == '\n' ? 1u : 2u;
+    if (pos_ < size) {
+      pos_ += base[pos_] == '\n' ? 1u : 2u;
       ++line_;
     }
     break;
   }
-  for (std::size_t i = 0; copied && i < ranges.size(); ++i) {
-    const auto [from, size] = ranges[i];
-    if (from >= kInScratch) {
-      record.fields[i] = std::string_view(record.scratch).substr(from - kInScratch, size);
+  // A field copied into the scratch text is viewed last, as the scratch text may move while it
+  // grows.
+  for (const Copied& c : copied_) {
+    record.fields[c.field] = std::string_view(record.scratch).substr(c.from, c.size);
+  }
+  return CheckedUpToHere();
+}
+
+namespace {
+
+// How many bytes `a` and `b` (both at least `size` long) have in common from their start.
+std::size_t CommonStart(const char* a, const char* b, std::size_t size) {
+  std::size_t i = 0;
+  for (; i + 32 <= size; i += 32) {
+    std::uint64_t x[4];
+    std::uint64_t y[4];
+    std::memcpy(x, a + i, 32);
+    std::memcpy(y, b + i, 32);
+    if (((x[0] ^ y[0]) | (x[1] ^ y[1]) | (x[2] ^ y[2]) | (x[3] ^ y[3])) != 0) break;
+  }
+  for (; i + 8 <= size; i += 8) {
+    std::uint64_t x;
+    std::uint64_t y;
+    std::memcpy(&x, a + i, 8);
+    std::memcpy(&y, b + i, 8);
+    if (x != y) break;
+  }
+  while (i < size && a[i] == b[i]) ++i;
+  return i;
+}
+
+// How many bytes the `size` bytes before `a` and before `b` have in common from their end.
+std::size_t CommonEnd(const char* a, const char* b, std::size_t size) {
+  std::size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    std::uint64_t x;
+    std::uint64_t y;
+    std::memcpy(&x, a - i - 8, 8);
+    std::memcpy(&y, b - i - 8, 8);
+    if (x != y) break;
+  }
+  while (i < size &&
+         a[-1 - static_cast<std::ptrdiff_t>(i)] == b[-1 - static_cast<std::ptrdiff_t>(i)]) {
+    ++i;
+  }
+  return i;
+}
+
+bool HoldsQuoteOrReturn(std::string_view text) {
+  return std::memchr(text.data(), '"', text.size()) != nullptr ||
+         std::memchr(text.data(), '\r', text.size()) != nullptr;
+}
+
+}  // namespace
+
+CsvReader::Beside CsvReader::NextBeside(std::string_view line,
+                                        std::span<const std::uint16_t> cellEnds, CsvRecord& record,
+                                        std::size_t& from, std::size_t& to) {
+  const auto whole = [&] {
+    if (!Next(record)) return Beside::kNone;
+    from = 0;
+    to = record.fields.size();
+    return Beside::kRead;
+  };
+  const std::size_t cells = cellEnds.size();
+  if (error_ || notUtf8_ || cells == 0 || line.empty() ||
+      cellEnds.back() + std::size_t{1} != line.size() ||
+      line[cellEnds[0]] != (cells > 1 ? separator_ : '\n')) {
+    return whole();
+  }
+  while (IsLineEnd(text_, pos_)) {
+    pos_ += text_[pos_] == '\n' ? 1u : 2u;
+    ++line_;
+  }
+  if (pos_ >= text_.size()) return Beside::kNone;
+  const char* const t = text_.data() + pos_;
+  const std::size_t left = text_.size() - pos_;
+  // What lies before the record is checked already, or lines with nothing on them.
+  const bool checked = !checkAsRead_ || checkedTo_ <= pos_;
+  if (left >= line.size() && std::memcmp(t, line.data(), line.size()) == 0) {
+    pos_ += line.size();
+    ++line_;
+    ++row_;
+    // The line's own bytes, which are UTF-8.
+    if (checked) checkedTo_ = pos_;
+    return CheckedUpToHere() ? Beside::kSame : Beside::kNone;
+  }
+  if (HoldsQuoteOrReturn(line)) return whole();
+  // The common start, then the record's end: `line` holds no "\n" before its last byte, so
+  // neither does the text before the first byte that differs.
+  const std::size_t same = CommonStart(t, line.data(), std::min(left, line.size()));
+  const void* const newline = std::memchr(t + same, '\n', left - same);
+  if (newline == nullptr) return whole();
+  const std::size_t length = static_cast<std::size_t>(static_cast<const char*>(newline) - t) + 1;
+  const std::size_t tail =
+      CommonEnd(t + length, line.data() + line.size(), std::min(length, line.size()) - same);
+  // What differs, in the text and in the line, must split the same way: no quote or "\r" in
+  // it (the rest is the line's own bytes) and as many separators.
+  const std::string_view changed(t + same, length - tail - same);
+  const std::string_view replaced = line.substr(same, line.size() - tail - same);
+  // A few bytes: looked at one by one.
+  std::ptrdiff_t separators = 0;
+  for (const char c : changed) {
+    if (c == '"' || c == '\r') return whole();
+    separators += c == separator_ ? 1 : 0;
+  }
+  for (const char c : replaced) separators -= c == separator_ ? 1 : 0;
+  if (separators != 0) return whole();
+  // The cells wholly in the common start (their ends too) and in the common end (the separator
+  // before them too).
+  std::size_t first = 0;
+  while (first < cells && cellEnds[first] < same) ++first;
+  std::size_t last = cells;
+  while (last > first + 1 && cellEnds[last - 2] >= line.size() - tail) --last;
+
+  record.fields.clear();
+  record.scratch.clear();
+  record.row = row_++;
+  record.line = line_;
+  const std::ptrdiff_t shift =
+      static_cast<std::ptrdiff_t>(length) - static_cast<std::ptrdiff_t>(line.size());
+  std::size_t start = 0;
+  for (std::size_t c = 0; c < first; ++c) {
+    record.fields.emplace_back(t + start, cellEnds[c] - start);
+    start = cellEnds[c] + std::size_t{1};
+  }
+  const std::size_t changedFrom = start;
+  if (first < last) {
+    // From the first changed cell's start to the last one's end in the text, split on the
+    // separator.
+    const std::size_t end =
+        static_cast<std::size_t>(static_cast<std::ptrdiff_t>(cellEnds[last - 1]) + shift);
+    for (;;) {
+      std::size_t stop = start;
+      while (stop < end && t[stop] != separator_) ++stop;
+      record.fields.emplace_back(t + start, stop - start);
+      start = stop + 1;
+      if (stop == end) break;
     }
   }
-  return true;
+  const std::size_t changedTo = start;
+  for (std::size_t c = last; c < cells; ++c) {
+    const std::size_t end =
+        static_cast<std::size_t>(static_cast<std::ptrdiff_t>(cellEnds[c]) + shift);
+    record.fields.emplace_back(t + start, end - start);
+    start = end + 1;
+  }
+  // Only the changed cells are not the line's own bytes (which are UTF-8); they start and end
+  // at a separator or a line end.
+  if (checkAsRead_ && checked) {
+    if (!IsValidUtf8(std::string_view(t + changedFrom, changedTo - changedFrom))) {
+      notUtf8_ = true;
+      return Beside::kNone;
+    }
+    checkedTo_ = pos_ + length;
+  }
+  pos_ += length;
+  ++line_;
+  from = first;
+  to = last;
+  return CheckedUpToHere() ? Beside::kRead : Beside::kNone;
 }
 
 bool CsvReader::SkipIfExactly(std::string_view line) {
-  if (error_ || line.empty() || line.back() != '\n') return false;
+  if (error_ || notUtf8_ || line.empty() || line.back() != '\n') return false;
   if (std::memchr(line.data(), '\n', line.size() - 1) != nullptr ||
       std::memchr(line.data(), '\r', line.size()) != nullptr) {
     return false;
@@ -176,30 +338,47 @@ bool CsvReader::SkipIfExactly(std::string_view line) {
   pos_ += line.size();
   ++line_;
   ++row_;
-  return true;
+  return CheckedUpToHere();
 }
 
-bool CsvReader::ReadField(CsvRecord& record, Ranges& ranges) {
-  if (pos_ < text_.size() && text_[pos_] == '"') return ReadQuoted(record, ranges);
-  const std::size_t from = pos_;
+std::size_t CsvReader::FindStop(std::size_t at) const {
   const char* const base = text_.data();
   const std::size_t size = text_.size();
-  std::size_t at = pos_;
+  if constexpr (std::endian::native == std::endian::little) {
+    // Eight bytes at a time: a byte that is one of the three stops is a zero byte of the word
+    // XORed with that stop repeated. Only the lowest zero byte a test finds is sure, which is
+    // the one wanted.
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+    const std::uint64_t separators = kOnes * static_cast<unsigned char>(separator_);
+    const auto zeros = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+    for (; at + 8 <= size; at += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, base + at, 8);
+      const std::uint64_t stops =
+          zeros(word ^ separators) | zeros(word ^ (kOnes * '\n')) | zeros(word ^ (kOnes * '\r'));
+      if (stops != 0) return at + static_cast<std::size_t>(std::countr_zero(stops)) / 8;
+    }
+  }
+  while (at < size && !stops_[static_cast<unsigned char>(base[at])]) ++at;
+  return at;
+}
+
+std::size_t CsvReader::EndOfUnquoted(std::size_t at) const {
+  const char* const base = text_.data();
+  const std::size_t size = text_.size();
   for (;;) {
-    while (at < size && !stops_[static_cast<unsigned char>(base[at])]) ++at;
+    at = FindStop(at);
     // A "\r" on its own is part of the field.
     if (at < size && base[at] == '\r' && !(at + 1 < size && base[at + 1] == '\n')) {
       ++at;
       continue;
     }
-    break;
+    return at;
   }
-  pos_ = at;
-  ranges.emplace_back(from, at - from);
-  return true;
 }
 
-bool CsvReader::ReadQuoted(CsvRecord& record, Ranges& ranges) {
+bool CsvReader::ReadQuoted(CsvRecord& record) {
   const std::size_t startLine = line_;
   std::size_t at = pos_ + 1;
   // The common case, no doubled quote and nothing after the closing one, is viewed in place.
@@ -221,7 +400,7 @@ bool CsvReader::ReadQuoted(CsvRecord& record, Ranges& ranges) {
       const bool ends = at >= text_.size() || text_[at] == separator_ || IsLineEnd(text_, at);
       if (ends) {
         pos_ = at;
-        ranges.emplace_back(from, quote - from);
+        record.fields.push_back(text_.substr(from, quote - from));
         return true;
       }
       // Text after the closing quote: kept, as spreadsheets do.
@@ -249,7 +428,8 @@ bool CsvReader::ReadQuoted(CsvRecord& record, Ranges& ranges) {
   while (end < text_.size() && text_[end] != separator_ && !IsLineEnd(text_, end)) ++end;
   record.scratch.append(text_.substr(at, end - at));
   pos_ = end;
-  ranges.emplace_back(kInScratch + scratchFrom, record.scratch.size() - scratchFrom);
+  copied_.push_back({record.fields.size(), scratchFrom, record.scratch.size() - scratchFrom});
+  record.fields.emplace_back();
   return true;
 }
 

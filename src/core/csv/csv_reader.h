@@ -34,8 +34,18 @@ struct CsvRecord {
 // only malformed input is a quoted field that is never closed.
 class CsvReader final {
  public:
+  // How the reader tells the encoding.
+  enum class Encoding {
+    // All the bytes are checked first: UTF-8, or else Windows-1252.
+    kCheckedFirst,
+    // The bytes are taken for UTF-8 and each record is checked as it is read, so that the file
+    // is gone through once. A record that is not valid UTF-8 ends the reading with NotUtf8()
+    // set: all that was read must then be read again by a reader that checks first.
+    kUtf8CheckedAsRead,
+  };
   // Reads `bytes`, which must outlive the reader (a converted copy is kept when needed).
-  explicit CsvReader(std::span<const std::uint8_t> bytes);
+  explicit CsvReader(std::span<const std::uint8_t> bytes,
+                     Encoding encoding = Encoding::kCheckedFirst);
   CsvReader(const CsvReader&) = delete;
   CsvReader& operator=(const CsvReader&) = delete;
 
@@ -46,6 +56,20 @@ class CsvReader final {
   // nothing on them, is `line` exactly, and `line` is one record: ended by its only "\n", with
   // no "\r". Returns whether it did.
   bool SkipIfExactly(std::string_view line);
+  // What NextBeside did: found no record (as Next returning false), passed over one that was
+  // `line` exactly, without splitting it, or read one into the record.
+  enum class Beside { kNone, kSame, kRead };
+  // Next, for a record likely to be `line` with a few cells changed. `line` is one record as
+  // the export writes it, with the reader's separator: valid UTF-8, ended by its only "\n",
+  // with "\r" only inside quotes; `cellEnds` has the offset in `line` of the separator or "\n"
+  // after each of its cells. A record that is `line` exactly is passed over as SkipIfExactly
+  // does. When `line` holds no double quote and no "\r", and the text's record
+  // is made of as many cells and differs from it only in the cells [`from`, `to`), the others
+  // are viewed where the line's places say, without splitting them; otherwise the record is read
+  // as Next reads it, with `from` 0 and `to` its number of fields. Either way the record and the
+  // reading are Next's.
+  Beside NextBeside(std::string_view line, std::span<const std::uint16_t> cellEnds,
+                    CsvRecord& record, std::size_t& from, std::size_t& to);
   // Back to the header line.
   void Rewind();
 
@@ -55,21 +79,45 @@ class CsvReader final {
   bool HadByteOrderMark() const { return bom_; }
   // Whether the bytes were read as Windows-1252.
   bool WasWindows1252() const { return windows1252_; }
+  // Whether a reader that checks records as it reads them met one that is not UTF-8.
+  bool NotUtf8() const { return notUtf8_; }
   // How far reading has come in the UTF-8 text, and its whole size, for progress reports.
   std::size_t Offset() const { return pos_; }
   std::size_t Size() const { return text_.size(); }
+  // How far reading has come in the bytes it was given: all of them once they were converted
+  // (the converted copy is read instead).
+  std::size_t InputOffset() const {
+    return windows1252_ ? inputSize_ : pos_ + (bom_ ? kByteOrderMarkSize : 0);
+  }
 
  private:
-  // Reads one field starting at pos_; false on an unclosed quote.
-  bool ReadField(CsvRecord& record, std::vector<std::pair<std::size_t, std::size_t>>& ranges);
-  bool ReadQuoted(CsvRecord& record, std::vector<std::pair<std::size_t, std::size_t>>& ranges);
+  // The first separator, "\n" or "\r" at or after `at`, or the end of the text.
+  std::size_t FindStop(std::size_t at) const;
+  // The end of the unquoted field that starts at `at`.
+  std::size_t EndOfUnquoted(std::size_t at) const;
+  // Reads the quoted field starting at pos_ into the record; false when it is never closed.
+  bool ReadQuoted(CsvRecord& record);
+  // Checks the text read since the last check, where records are checked as they are read;
+  // false, with notUtf8_ set, when it is not UTF-8.
+  bool CheckedUpToHere();
 
-  // Where each field of the record being read lies, kept from record to record.
-  std::vector<std::pair<std::size_t, std::size_t>> ranges_;
+  // A field of the record being read that was copied into its scratch text.
+  struct Copied {
+    std::size_t field;
+    std::size_t from;
+    std::size_t size;
+  };
+  // Kept from record to record.
+  std::vector<Copied> copied_;
   // The bytes that end an unquoted field: the separator and the line ends.
   std::array<bool, 256> stops_{};
+  static constexpr std::size_t kByteOrderMarkSize = 3;
   std::string converted_;
   std::string_view text_;
+  std::size_t inputSize_ = 0;
+  bool checkAsRead_ = false;
+  std::size_t checkedTo_ = 0;  // with checkAsRead_: the text before is valid UTF-8
+  bool notUtf8_ = false;
   std::size_t pos_ = 0;
   std::size_t line_ = 1;
   std::size_t row_ = 0;

@@ -33,8 +33,8 @@ class PlanRecords final {
     return image_.subspan(e.Start(), e.length);
   }
   // The Id of a record (its bytes 3 and 4) as a number.
-  std::int32_t Id(std::size_t position) const {
-    const std::span<const std::uint8_t> record = Record(position);
+  std::int32_t Id(std::size_t position) const { return IdOf(Record(position)); }
+  static std::int32_t IdOf(std::span<const std::uint8_t> record) {
     return record[3] << 8 | record[4];
   }
 

@@ -86,7 +86,7 @@ Result<models::Bytes> ReadWholeFile(const std::string& path) {
   return data;
 }
 
-Result<ReadOnlyFile> ReadOnlyFile::Open(const std::string& path) {
+Result<ReadOnlyFile> ReadOnlyFile::Open(const std::string& path, Reading reading) {
   ReadOnlyFile file;
 #if defined(__unix__) || defined(__APPLE__)
   std::uint64_t size = 0;
@@ -98,8 +98,11 @@ Result<ReadOnlyFile> ReadOnlyFile::Open(const std::string& path) {
   } else if (size > 0) {
     int flags = MAP_PRIVATE;
 #if defined(MAP_POPULATE)
-    // Every page at once: one call instead of a fault for each.
-    flags |= MAP_POPULATE;
+    // Every page at once: one call instead of a fault for each. A file read in order is
+    // faulted in a few pages at a time, which costs about as little.
+    if (reading == Reading::kAnyOrder) flags |= MAP_POPULATE;
+#else
+    (void)reading;
 #endif
     void* map = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ, flags,
                        static_cast<int>(*opened), 0);
@@ -114,6 +117,7 @@ Result<ReadOnlyFile> ReadOnlyFile::Open(const std::string& path) {
   platform::Close(*opened);
   if (err != 0) return PathError(msg::OpRead, path, err);
 #else
+  (void)reading;
   Result<models::Bytes> bytes = ReadWholeFile(path);
   if (!bytes) return bytes.error();
   file.copy_ = std::move(*bytes);
@@ -141,6 +145,11 @@ ReadOnlyFile& ReadOnlyFile::operator=(ReadOnlyFile&& other) noexcept {
 
 ReadOnlyFile::~ReadOnlyFile() {
   Release();
+}
+
+void ReadOnlyFile::HandBack(std::size_t from, std::size_t to) const {
+  to = std::min(to, size_);
+  if (mapped_ && from < to) platform::ForgetFilePages(data_ + from, to - from);
 }
 
 void ReadOnlyFile::Release() {

@@ -24,8 +24,13 @@ Result<models::Bytes> ReadWholeFile(const std::string& path);
 // not, so this serves commands that only read. Elsewhere it holds ReadWholeFile's copy.
 class ReadOnlyFile final {
  public:
+  // How the bytes will be read.
+  enum class Reading {
+    kAnyOrder,  // the file's pages are all read in when it is opened
+    kInOrder,   // from start to end, maybe more than once: each page is read as it is reached
+  };
   // Fails with ReadWholeFile's messages.
-  static Result<ReadOnlyFile> Open(const std::string& path);
+  static Result<ReadOnlyFile> Open(const std::string& path, Reading reading = Reading::kAnyOrder);
 
   ReadOnlyFile() = default;
   ReadOnlyFile(ReadOnlyFile&& other) noexcept;
@@ -35,6 +40,10 @@ class ReadOnlyFile final {
   ~ReadOnlyFile();
 
   std::span<const std::uint8_t> Bytes() const { return {data_, size_}; }
+  // Hands the mapped pages from the one holding byte `from` up to the last one wholly before
+  // byte `to` back to the system, so that a file read in order need not stay in memory whole;
+  // the bytes read the same afterwards, from the file again. Nothing for a copy.
+  void HandBack(std::size_t from, std::size_t to) const;
 
  private:
   void Release();

@@ -45,6 +45,10 @@ unsigned long CurrentProcessId();
 bool ProcessAlive(unsigned long pid);
 // Asks for huge pages on the untouched memory [data, data+size) where the system has them.
 void AdviseHugePages(const void* data, std::size_t size);
+// Hands the pages of a read-only private mapping of a file from the one holding `data` up to
+// the last one wholly before data+size back to the system: reading them again reads the file
+// again. Where files are not mapped (Windows holds a copy), it does nothing.
+void ForgetFilePages(const void* data, std::size_t size);
 
 // --- files; every int is 0 or an errno value
 

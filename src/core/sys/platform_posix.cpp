@@ -94,6 +94,16 @@ void AdviseHugePages(const void* data, std::size_t size) {
 #endif
 }
 
+void ForgetFilePages(const void* data, std::size_t size) {
+  static const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const auto begin = reinterpret_cast<std::uintptr_t>(data);
+  const std::uintptr_t alignedBegin = begin & ~(page - 1);
+  const std::uintptr_t alignedEnd = (begin + size) & ~(page - 1);
+  if (alignedEnd > alignedBegin) {
+    ::madvise(reinterpret_cast<void*>(alignedBegin), alignedEnd - alignedBegin, MADV_DONTNEED);
+  }
+}
+
 int OpenToRead(const std::string& path, Handle& file, FileInfo& info) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return errno;
