@@ -74,11 +74,15 @@ class GapProbe final {
   qint64 longest_ = 0;
 };
 
-// Runs events until `done` holds (and no long work runs), at most a minute.
+// Runs events until `done` holds and no long work runs, at most a minute. `done` is asked at
+// every round, work or not, so that it can note when a first result shows while the work
+// that follows it (an opening's comparison with the original) still runs.
 void RunUntil(ui::EditorSession& session, const std::function<bool()>& done) {
   QElapsedTimer limit;
   limit.start();
-  while ((session.work().Busy() || !done()) && limit.elapsed() < 60000) {
+  while (limit.elapsed() < 60000) {
+    const bool finished = done();
+    if (finished && !session.work().Busy()) break;
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   }
   // One more round, so that the result is painted.
