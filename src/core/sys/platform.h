@@ -45,6 +45,9 @@ unsigned long CurrentProcessId();
 bool ProcessAlive(unsigned long pid);
 // Asks for huge pages on the untouched memory [data, data+size) where the system has them.
 void AdviseHugePages(const void* data, std::size_t size);
+// Has the system provide the pages of the untouched memory [data, data+size) now, as writing
+// to each would, where it can do that in one call; elsewhere nothing.
+void PopulateMemory(void* data, std::size_t size);
 
 // --- files; every int is 0 or an errno value
 
