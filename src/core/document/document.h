@@ -125,6 +125,12 @@ class PlayerDatabase final {
   // required. Fails with "error reading original file: %v".
   static Result<std::unique_ptr<PlayerDatabase>> ReadToSaveInPlace(const std::string& path);
 
+  // Hands a large database's memory back to the system in pieces (ReleaseMemory), so that
+  // freeing it on another thread keeps no other waiting for memory long.
+  ~PlayerDatabase();
+  PlayerDatabase(const PlayerDatabase&) = delete;
+  PlayerDatabase& operator=(const PlayerDatabase&) = delete;
+
   // The file the user chose, and the working copy that saves write (empty when read only).
   const std::string& ChosenPath() const { return chosenPath_; }
   const std::string& WorkingPath() const { return workingPath_; }

@@ -299,4 +299,13 @@ void ProvideMemory(void* data, std::size_t size) {
   });
 }
 
+void ReleaseMemory(void* data, std::size_t size) {
+  constexpr std::size_t kPiece = std::size_t{32} << 20;
+  if (size < 2 * kPiece) return;
+  auto* const bytes = static_cast<std::uint8_t*>(data);
+  for (std::size_t at = 0; at < size; at += kPiece) {
+    platform::DiscardPages(bytes + at, std::min(kPiece, size - at));
+  }
+}
+
 }  // namespace golvara::sys

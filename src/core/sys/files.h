@@ -109,4 +109,11 @@ void AdviseHugePages(const void* data, std::size_t size);
 // usual one for a file opened a while after anything was freed.
 void ProvideMemory(void* data, std::size_t size);
 
+// Hands the pages of the memory [data, data+size), about to be freed, back to the system
+// piece by piece first. Freeing a large block of ordinary pages takes a while (a tenth of a
+// second per gigabyte) and holds the process's memory map all along, so that any thread
+// asking for memory meanwhile waits for it; in pieces of a few megabytes it waits for one
+// piece at most. The memory then reads as zeros.
+void ReleaseMemory(void* data, std::size_t size);
+
 }  // namespace golvara::sys

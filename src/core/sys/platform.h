@@ -48,6 +48,9 @@ void AdviseHugePages(const void* data, std::size_t size);
 // Has the system provide the pages of the untouched memory [data, data+size) now, as writing
 // to each would, where it can do that in one call; elsewhere nothing.
 void PopulateMemory(void* data, std::size_t size);
+// Hands the whole pages inside [data, data+size) back to the system, where it can do that
+// without unmapping them (they then read as zeros); elsewhere nothing.
+void DiscardPages(void* data, std::size_t size);
 
 // --- files; every int is 0 or an errno value
 
