@@ -91,6 +91,10 @@ std::optional<Bytes> ReadWorkingCopyOrThrow(const std::string& chosenPath, bool 
       }
       outcome.error = Errorf(msg::ErrorReadingFile, {*err});
       return std::nullopt;
+    } else {
+      // The copy holds the bytes in hand, tested above: reading it again would only take a
+      // second image's worth of fresh memory, for a while twice the file.
+      return std::move(*chosen);
     }
   }
 

@@ -105,7 +105,8 @@ class PlayerDatabase final {
   };
 
   // Opens `chosenPath` as the editor does: reads it, creates the working copy beside it if it
-  // does not exist yet, reads the working copy, tests its header and indexes its players.
+  // does not exist yet, reads the working copy (or, when it made it, keeps the bytes it wrote
+  // there), tests its header and indexes its players.
   // When the copy cannot be made and `readWithoutCopy` holds, the chosen file is opened as it
   // is, with the reason in `copyRefused`; else that is a failed open.
   static OpenOutcome Open(const std::string& chosenPath, bool readWithoutCopy = false);
