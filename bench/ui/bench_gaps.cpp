@@ -1,7 +1,8 @@
 // Whether the editor's window keeps answering while it works on a large database: a timer
 // posts an event every 10 ms and the longest gap between two of them is reported for each
 // operation, run as the user runs it (its command, its key, its click), until its result is on
-// screen. The goal for every gap is under 100 ms.
+// screen. The goal for every gap is under 100 ms. An opening also tells when its first screen
+// of rows and the count showed, while the comparison with the original that follows still runs.
 //
 //   golvara-bench-gaps [--players N] [--file DB]
 //

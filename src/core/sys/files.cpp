@@ -295,7 +295,14 @@ void ProvideMemory(void* data, std::size_t size) {
     const std::uintptr_t begin =
         std::max(first + bounds.begin, reinterpret_cast<std::uintptr_t>(data));
     const std::uintptr_t end = first + bounds.end;
-    if (end > begin) platform::PopulateMemory(reinterpret_cast<void*>(begin), end - begin);
+    // A few megabytes a call: each holds the process's memory map, and a thread asking for
+    // memory meanwhile (the window's) waits until it ends.
+    constexpr std::uintptr_t kCall = kPartAlign * 4;
+    for (std::uintptr_t at = begin; at < end;) {
+      const std::uintptr_t stop = std::min<std::uintptr_t>(end, (at & ~(kCall - 1)) + kCall);
+      platform::PopulateMemory(reinterpret_cast<void*>(at), stop - at);
+      at = stop;
+    }
   });
 }
 
