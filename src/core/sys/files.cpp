@@ -287,7 +287,7 @@ void ProvideMemory(void* data, std::size_t size) {
   const std::size_t parts = PartsFor(size);
   if (parts < 2) return;
   // Whole pages to each thread, so that no two ask for the same one: the parts are counted
-  // from the start of the first page.
+  // from the 2 MB boundary at or before the block.
   const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(data) & ~(kPartAlign - 1);
   const std::size_t span = reinterpret_cast<std::uintptr_t>(data) + size - first;
   RunParts(parts, [&](std::size_t part) {
