@@ -1,7 +1,8 @@
 // Whether the editor's window keeps answering while it works on a large database: a timer
 // posts an event every 10 ms and the longest gap between two of them is reported for each
 // operation, run as the user runs it (its command, its key, its click), until its result is on
-// screen. The goal for every gap is under 100 ms.
+// screen. The goal for every gap is under 100 ms. An opening also tells when its first screen
+// of rows and the count showed, while the comparison with the original that follows still runs.
 //
 //   golvara-bench-gaps [--players N] [--file DB]
 //
@@ -75,11 +76,15 @@ class GapProbe final {
   qint64 longest_ = 0;
 };
 
-// Runs events until `done` holds (and no long work runs), at most a minute.
+// Runs events until `done` holds and no long work runs, at most a minute. `done` is asked at
+// every round, work or not, so that it can note when a first result shows while the work
+// that follows it (an opening's comparison with the original) still runs.
 void RunUntil(ui::EditorSession& session, const std::function<bool()>& done) {
   QElapsedTimer limit;
   limit.start();
-  while ((session.work().Busy() || !done()) && limit.elapsed() < 60000) {
+  while (limit.elapsed() < 60000) {
+    const bool finished = done();
+    if (finished && !session.work().Busy()) break;
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   }
   // One more round, so that the result is painted.

@@ -5,10 +5,10 @@
 // The table with a million players: sorting by name, by Speed and by age, and a change of a
 // filter.
 //
-// Goals: a keystroke under 16 ms; the million-player opening under 300 ms; a sort under
-// 500 ms; a filter change under 100 ms; with it loaded (the changed-player marks included),
-// and after a search, a sort by name and a filter, the editor holds at most the file's size
-// plus 100 bytes per player more than when empty.
+// Goals: a keystroke under 16 ms; the million-player opening, until its rows show, under
+// 150 ms; a sort under 500 ms; a filter change under 100 ms; with it loaded (the
+// changed-player marks included), and after a search, a sort by name and a filter, the editor
+// holds at most the file's size plus 100 bytes per player more than when empty.
 //
 //   golvara-bench-ui [--players N] [Google Benchmark flags]
 //
@@ -229,31 +229,52 @@ const GeneratedFile& MillionPlayerFile() {
   return file;
 }
 
-// Opening the file into an empty editor: reading it and its working copy, indexing the
-// records, filling the list and painting it.
+// Opening the file into an empty editor as its Open command does: reading its working copy and
+// indexing the records on another thread, then filling the list and painting it, until the
+// first screen of rows and the count are shown. The comparison with the original, which runs
+// after that, is waited for untimed and reported apart.
 void BM_OpenMillionPlayerFile(benchmark::State& state) {
   const GeneratedFile& file = MillionPlayerFile();
   std::unique_ptr<QMainWindow> window;
   double loadMs = 0;
   double showMs = 0;
+  double compareMs = 0;
   for (auto _ : state) {
     state.PauseTiming();
     window.reset();
     window = EmptyEditor();
     QTableView* list = PlayerList(*window);
+    ui::EditorSession& session = ui::SessionOf(window.get());
     state.ResumeTiming();
 
     const auto start = Clock::now();
-    ui::SessionOf(window.get()).Load(file.path());
+    const std::uint64_t serial = session.documentSerial();
+    bool failed = false;
+    session.LoadInBackground(file.path(), [&failed](ui::EditorSession::LoadOutcome outcome) {
+      failed = failed || outcome.error.has_value();
+    });
+    while (session.documentSerial() == serial && !failed) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
     const auto opened = Clock::now();
     ShowRows(list);
+    const auto shown = Clock::now();
+    state.PauseTiming();
+    FinishWork(*window);
+    compareMs += Milliseconds(Clock::now() - shown);
+    state.ResumeTiming();
     loadMs += Milliseconds(opened - start);
-    showMs += Milliseconds(Clock::now() - opened);
+    showMs += Milliseconds(shown - opened);
+    if (failed) {
+      state.SkipWithError("the opening failed");
+      return;
+    }
   }
   // The two shares of the opening: the session's load (file, index, list rows) and the
-  // view's layout and paint.
+  // view's layout and paint; and the comparison that follows them.
   state.counters["load_ms"] = loadMs / static_cast<double>(state.iterations());
   state.counters["show_ms"] = showMs / static_cast<double>(state.iterations());
+  state.counters["compare_ms"] = compareMs / static_cast<double>(state.iterations());
   state.counters["players"] = static_cast<double>(ui::SessionOf(window.get()).PlayerCount());
   state.counters["listed"] = static_cast<double>(PlayerList(*window)->model()->rowCount());
 }

@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -49,6 +50,40 @@ TEST(RecordIndexTest, AgreesWithTheReaderOnAwkwardDatabases) {
       EXPECT_TRUE(diff.empty()) << "seed " << seed << " player " << i << ": " << diff.front();
       EXPECT_EQ(names.SurName(i), players[i].SurName);
       EXPECT_EQ(names.FullName(i), players[i].FullName);
+    }
+  }
+}
+
+// A large file is indexed by several threads, each taking the records whose marker lies in its
+// part of the image. Split anywhere (inside a marker, inside a record, into parts with no
+// marker at all), the entries are those of one pass, in the same order.
+TEST(RecordIndexTest, IsTheSameHoweverTheFileIsSplit) {
+  const auto same = [](const functions::RecordIndexEntry& a, const functions::RecordIndexEntry& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+  };
+  std::vector<Bytes> files;
+  for (std::uint64_t seed = 1; seed <= 4; ++seed) {
+    files.push_back(testgen::Generate(testgen::Options::Awkward(seed, 150)).bytes);
+  }
+  testgen::RecordSpec spec;
+  spec.fullName = Bytes(8, 0x41);
+  files.push_back(testgen::WithHeader(testgen::BuildRecord(spec)));  // one record, many parts
+  files.push_back(testgen::WithHeader({}));                          // no record at all
+  for (std::size_t f = 0; f < files.size(); ++f) {
+    const std::vector<functions::RecordIndexEntry> whole = functions::BuildRecordIndex(files[f], 1);
+    if (f < 4) {
+      // Both kinds of record, so the alternate-marker ones follow the others from every part.
+      ASSERT_GT(whole.size(), std::size_t{100}) << "file " << f;
+      ASSERT_TRUE(whole.front().alternate == 0 && whole.back().alternate == 1) << "file " << f;
+    }
+    for (const std::size_t parts : {2u, 3u, 7u, 16u, 61u}) {
+      const std::vector<functions::RecordIndexEntry> split =
+          functions::BuildRecordIndex(files[f], parts);
+      ASSERT_EQ(split.size(), whole.size()) << "file " << f << ", " << parts << " parts";
+      for (std::size_t i = 0; i < whole.size(); ++i) {
+        EXPECT_TRUE(same(split[i], whole[i]))
+            << "file " << f << ", " << parts << " parts, player " << i;
+      }
     }
   }
 }

@@ -91,6 +91,10 @@ std::optional<Bytes> ReadWorkingCopyOrThrow(const std::string& chosenPath, bool 
       }
       outcome.error = Errorf(msg::ErrorReadingFile, {*err});
       return std::nullopt;
+    } else {
+      // The copy holds the bytes in hand, tested above: reading it again would only take a
+      // second image's worth of fresh memory, for a while twice the file.
+      return std::move(*chosen);
     }
   }
 
@@ -128,8 +132,18 @@ Error OutOfMemoryError(const std::string& path) {
 PlayerDatabase::PlayerDatabase(std::string chosenPath, std::string workingPath, Bytes file)
     : chosenPath_(std::move(chosenPath)),
       workingPath_(std::move(workingPath)),
-      image_(std::make_shared<Bytes>(std::move(file))),
+      // Released by whoever holds the image last: players decoded from it may outlive the
+      // document.
+      image_(new Bytes(std::move(file)),
+             [](Bytes* image) {
+               ReleaseMemory(image->data(), image->capacity());
+               delete image;
+             }),
       entries_(BuildRecordIndex(*image_)) {}
+
+PlayerDatabase::~PlayerDatabase() {
+  ReleaseMemory(entries_.data(), entries_.capacity() * sizeof(RecordIndexEntry));
+}
 
 PlayerDatabase::OpenOutcome PlayerDatabase::Open(const std::string& chosenPath,
                                                  bool readWithoutCopy) {

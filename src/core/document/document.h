@@ -105,7 +105,8 @@ class PlayerDatabase final {
   };
 
   // Opens `chosenPath` as the editor does: reads it, creates the working copy beside it if it
-  // does not exist yet, reads the working copy, tests its header and indexes its players.
+  // does not exist yet, reads the working copy (or, when it made it, keeps the bytes it wrote
+  // there), tests its header and indexes its players.
   // When the copy cannot be made and `readWithoutCopy` holds, the chosen file is opened as it
   // is, with the reason in `copyRefused`; else that is a failed open.
   static OpenOutcome Open(const std::string& chosenPath, bool readWithoutCopy = false);
@@ -124,6 +125,12 @@ class PlayerDatabase final {
   // UpdatePlayerInFile writes any file it is given: neither the header nor a player is
   // required. Fails with "error reading original file: %v".
   static Result<std::unique_ptr<PlayerDatabase>> ReadToSaveInPlace(const std::string& path);
+
+  // Hands a large database's memory back to the system in pieces (ReleaseMemory), so that
+  // freeing it on another thread keeps no other waiting for memory long.
+  ~PlayerDatabase();
+  PlayerDatabase(const PlayerDatabase&) = delete;
+  PlayerDatabase& operator=(const PlayerDatabase&) = delete;
 
   // The file the user chose, and the working copy that saves write (empty when read only).
   const std::string& ChosenPath() const { return chosenPath_; }

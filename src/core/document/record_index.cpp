@@ -7,6 +7,7 @@
 
 #include "format/record_layout.h"
 #include "sys/files.h"
+#include "sys/parts.h"
 
 namespace golvara::document {
 
@@ -169,31 +170,88 @@ bool HoldsAPlayer(std::span<const std::uint8_t> file) {
   return false;
 }
 
-std::vector<RecordIndexEntry> BuildRecordIndex(std::span<const std::uint8_t> file) {
-  std::vector<RecordIndexEntry> entries;
-  if (file.size() < kHeaderSize) return entries;
+namespace {
+
+// Hands `visit(start, length, alternate)` each player record of `file` whose marker lies in
+// [from, to) of the image (the file after its header), in file order. A record runs to the
+// next marker of either kind, wherever that lies, and needs a full name (a non-zero length
+// byte) to be a player.
+template <typename Visit>
+void VisitPlayerRecords(std::span<const std::uint8_t> file, std::size_t from, std::size_t to,
+                        const Visit& visit) {
   const std::span<const std::uint8_t> data = file.subspan(kHeaderSize);
-  // Room for as many records as the image can hold, so the list is never copied while it
-  // grows; the pages of the room left over are never touched and take no memory.
-  const std::size_t most = data.size() / kMinRecordSize + 1;
-  entries.reserve(most);
-  AdviseHugePages(entries.data(), most * sizeof(RecordIndexEntry));
-  // One pass: start-marker records go to the list at once, alternate-marker ones (a few) wait
-  // and follow them, each in file order. A record runs to the next marker of either kind and
-  // needs a full name (a non-zero length byte) to be a player.
-  std::vector<RecordIndexEntry> alternates;
-  std::size_t m = layout::NextMarker(data, 0);
-  while (m < data.size()) {
+  std::size_t m = layout::NextMarker(data, from);
+  while (m < to) {
     const std::size_t next = layout::NextMarker(data, m + 1);
-    const std::size_t length = next - m;
     const std::size_t start = kHeaderSize + m;
-    if (IsPlayerRecord(file, start, length)) {
-      auto& list = data[m + 2] == 0x00 ? entries : alternates;
-      list.push_back(IndexRecord(file, start, length));
-    }
+    if (IsPlayerRecord(file, start, next - m)) visit(start, next - m, data[m + 2] != 0x00);
     m = next;
   }
-  entries.insert(entries.end(), alternates.begin(), alternates.end());
+}
+
+}  // namespace
+
+std::vector<RecordIndexEntry> BuildRecordIndex(std::span<const std::uint8_t> file) {
+  return BuildRecordIndex(file, PartsFor(file.size()));
+}
+
+std::vector<RecordIndexEntry> BuildRecordIndex(std::span<const std::uint8_t> file,
+                                               std::size_t parts) {
+  std::vector<RecordIndexEntry> entries;
+  if (file.size() < kHeaderSize) return entries;
+  const std::size_t size = file.size() - kHeaderSize;
+  if (parts < 2) {
+    // One pass, with room for as many records as the image can hold, so the list is never
+    // copied while it grows; the pages of the room left over are never touched and take no
+    // memory. Alternate-marker records (a few) wait and follow the others.
+    const std::size_t most = size / kMinRecordSize + 1;
+    entries.reserve(most);
+    AdviseHugePages(entries.data(), most * sizeof(RecordIndexEntry));
+    std::vector<RecordIndexEntry> alternates;
+    VisitPlayerRecords(file, 0, size, [&](std::size_t start, std::size_t length, bool alternate) {
+      (alternate ? alternates : entries).push_back(IndexRecord(file, start, length));
+    });
+    entries.insert(entries.end(), alternates.begin(), alternates.end());
+    return entries;
+  }
+  // Two passes, each split between threads by where the records' markers lie. The first
+  // counts each part's records of either kind, so that the list is allocated at its size and
+  // its pages are provided at once; the second puts each part's entries in their places:
+  // start-marker records first, then the alternate-marker ones (a few), each in file order.
+  struct Places {
+    std::size_t starts = 0;
+    std::size_t alternates = 0;
+  };
+  std::vector<Places> counts(parts);
+  RunParts(parts, [&](std::size_t part) {
+    const PartBounds bounds = PartOf(part, parts, size);
+    Places& count = counts[part];
+    VisitPlayerRecords(file, bounds.begin, bounds.end,
+                       [&count](std::size_t, std::size_t, bool alternate) {
+                         ++(alternate ? count.alternates : count.starts);
+                       });
+  });
+  std::vector<Places> firsts(parts);
+  std::size_t total = 0;
+  for (std::size_t part = 0; part < parts; ++part) {
+    firsts[part].starts = total;
+    total += counts[part].starts;
+  }
+  for (std::size_t part = 0; part < parts; ++part) {
+    firsts[part].alternates = total;
+    total += counts[part].alternates;
+  }
+  entries.reserve(total);
+  ProvideMemory(entries.data(), total * sizeof(RecordIndexEntry));
+  entries.resize(total);
+  RunParts(parts, [&](std::size_t part) {
+    const PartBounds bounds = PartOf(part, parts, size);
+    Places next = firsts[part];
+    VisitPlayerRecords(
+        file, bounds.begin, bounds.end, [&](std::size_t start, std::size_t length, bool alternate) {
+          entries[(alternate ? next.alternates : next.starts)++] = IndexRecord(file, start, length);
+        });
+  });
   return entries;
 }
 

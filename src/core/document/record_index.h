@@ -101,8 +101,13 @@ std::optional<std::pair<std::size_t, std::size_t>> NamePlace(const RecordIndexEn
 
 // The entries of every player record in `file` (a whole database file, header included), in
 // list order: start-marker records, then alternate-marker ones, each in file order, skipping
-// the candidates the reader skips. Allocates the result once.
+// the candidates the reader skips. Allocates the result once, at its size; a large file is
+// indexed by a few threads.
 std::vector<RecordIndexEntry> BuildRecordIndex(std::span<const std::uint8_t> file);
+// The same, the file split between `parts` threads (one pass for 1, two for more, the first
+// counting): the entries do not depend on it.
+std::vector<RecordIndexEntry> BuildRecordIndex(std::span<const std::uint8_t> file,
+                                               std::size_t parts);
 
 // Where one player record lies in its file (header included).
 struct RecordPlace {

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "sys/parts.h"
 #include "sys/platform.h"
 
 #if defined(__unix__) || defined(__APPLE__)
@@ -23,6 +24,10 @@ namespace golvara::sys {
 namespace {
 
 using platform::Handle;
+
+// Where the parts of a large block start: at multiples of 2 MB, which are whole pages of any
+// size the system uses.
+constexpr std::size_t kPartAlign = std::size_t{2} << 20;
 
 // The largest file ReadWholeFile loads: half of the machine's physical memory. Larger ones
 // would push everything else out of memory before an allocation ever failed.
@@ -54,6 +59,32 @@ Result<Handle> OpenRegularFile(const std::string& path, std::uint64_t& size) {
   return file;
 }
 
+// Reads up to `size` bytes from the start of `file`, fewer only where it ends first; a large
+// file in a few parts at once, each read at its place.
+int ReadInto(Handle file, std::uint8_t* data, std::size_t size, std::size_t& used) {
+  const std::size_t parts = PartsFor(size);
+  if (parts < 2) return platform::ReadUpTo(file, data, size, used);
+  struct Read {
+    int err = 0;
+    std::size_t used = 0;
+  };
+  std::vector<Read> reads(parts);
+  RunParts(parts, [&](std::size_t part) {
+    const PartBounds bounds = PartOf(part, parts, size, kPartAlign);
+    reads[part].err = platform::ReadAt(file, bounds.begin, data + bounds.begin,
+                                       bounds.end - bounds.begin, reads[part].used);
+  });
+  // What a read from the start gives: up to the first part that came short.
+  used = 0;
+  for (std::size_t part = 0; part < parts; ++part) {
+    const PartBounds bounds = PartOf(part, parts, size, kPartAlign);
+    if (reads[part].err != 0) return reads[part].err;
+    used = bounds.begin + reads[part].used;
+    if (used < bounds.end) break;
+  }
+  return 0;
+}
+
 }  // namespace
 
 Result<models::Bytes> ReadWholeFile(const std::string& path) {
@@ -71,10 +102,12 @@ Result<models::Bytes> ReadWholeFile(const std::string& path) {
     if (probe == nullptr) throw std::bad_alloc();
     std::free(probe);
     data.reserve(static_cast<std::size_t>(size));
-    AdviseHugePages(data.data(), data.capacity());
+    // The pages first, on several threads: the zeros and the file's bytes then go into
+    // memory that is there.
+    ProvideMemory(data.data(), data.capacity());
     data.resize(static_cast<std::size_t>(size));
     std::size_t used = 0;
-    err = platform::ReadUpTo(file, data.data(), data.size(), used);
+    err = ReadInto(file, data.data(), data.size(), used);
     data.resize(used);
   } catch (const std::bad_alloc&) {
     err = ENOMEM;
@@ -257,6 +290,38 @@ bool PathExists(const std::string& path) {
 
 void AdviseHugePages(const void* data, std::size_t size) {
   platform::AdviseHugePages(data, size);
+}
+
+void ProvideMemory(void* data, std::size_t size) {
+  const std::size_t parts = PartsFor(size);
+  if (parts < 2) return;
+  // Whole pages to each thread, so that no two ask for the same one: the parts are counted
+  // from the 2 MB boundary at or before the block.
+  const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(data) & ~(kPartAlign - 1);
+  const std::size_t span = reinterpret_cast<std::uintptr_t>(data) + size - first;
+  RunParts(parts, [&](std::size_t part) {
+    const PartBounds bounds = PartOf(part, parts, span, kPartAlign);
+    const std::uintptr_t begin =
+        std::max(first + bounds.begin, reinterpret_cast<std::uintptr_t>(data));
+    const std::uintptr_t end = first + bounds.end;
+    // A few megabytes a call: each holds the process's memory map, and a thread asking for
+    // memory meanwhile (the window's) waits until it ends.
+    constexpr std::uintptr_t kCall = kPartAlign * 4;
+    for (std::uintptr_t at = begin; at < end;) {
+      const std::uintptr_t stop = std::min<std::uintptr_t>(end, (at & ~(kCall - 1)) + kCall);
+      platform::PopulateMemory(reinterpret_cast<void*>(at), stop - at);
+      at = stop;
+    }
+  });
+}
+
+void ReleaseMemory(void* data, std::size_t size) {
+  constexpr std::size_t kPiece = std::size_t{32} << 20;
+  if (size < 2 * kPiece) return;
+  auto* const bytes = static_cast<std::uint8_t*>(data);
+  for (std::size_t at = 0; at < size; at += kPiece) {
+    platform::DiscardPages(bytes + at, std::min(kPiece, size - at));
+  }
 }
 
 }  // namespace golvara::sys

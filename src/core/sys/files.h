@@ -110,4 +110,19 @@ bool PathExists(const std::string& path);
 // worth it: first touching a gigabyte of 4 KB pages can cost more than filling it.
 void AdviseHugePages(const void* data, std::size_t size);
 
+// Makes the untouched memory [data, data+size) present before it is written: for a large
+// block, its pages are provided by a few threads at once (see sys/parts.h), where the first
+// writes would wait for each page in turn. Ordinary pages, not huge ones: on a virtual machine
+// whose host takes back the memory the system leaves free, fresh huge pages cost from as much
+// as ordinary ones to eight times more (the host provides them anew), and the slow case is the
+// usual one for a file opened a while after anything was freed.
+void ProvideMemory(void* data, std::size_t size);
+
+// Hands the pages of the memory [data, data+size), about to be freed, back to the system
+// piece by piece first. Freeing a large block of ordinary pages takes a while (a tenth of a
+// second per gigabyte) and holds the process's memory map all along, so that any thread
+// asking for memory meanwhile waits for it; in pieces of a few megabytes it waits for one
+// piece at most. The memory then reads as zeros.
+void ReleaseMemory(void* data, std::size_t size);
+
 }  // namespace golvara::sys

@@ -49,6 +49,12 @@ void AdviseHugePages(const void* data, std::size_t size);
 // the last one wholly before data+size back to the system: reading them again reads the file
 // again. Where files are not mapped (Windows holds a copy), it does nothing.
 void ForgetFilePages(const void* data, std::size_t size);
+// Has the system provide the pages of the untouched memory [data, data+size) now, as writing
+// to each would, where it can do that in one call; elsewhere nothing.
+void PopulateMemory(void* data, std::size_t size);
+// Hands the whole pages inside [data, data+size) back to the system, where it can do that
+// without unmapping them (they then read as zeros); elsewhere nothing.
+void DiscardPages(void* data, std::size_t size);
 
 // --- files; every int is 0 or an errno value
 

@@ -90,6 +90,10 @@ void AdviseHugePages(const void*, std::size_t) {}
 
 void ForgetFilePages(const void*, std::size_t) {}
 
+void PopulateMemory(void*, std::size_t) {}
+
+void DiscardPages(void*, std::size_t) {}
+
 int OpenToRead(const std::string& path, Handle& file, FileInfo& info) {
   HANDLE h = ::CreateFileW(Wide(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                            FILE_FLAG_BACKUP_SEMANTICS, nullptr);

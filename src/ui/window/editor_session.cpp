@@ -57,6 +57,13 @@ EditorSession::LoadOutcome EditorSession::TakeOpened(const std::string& path,
   history_.Clear();
   emit fileChosen();
   emit historyChanged();
+  // The database replaced takes longer to free than a frame lasts when it is large (its
+  // image, index and names): another thread frees it. Nothing reads it any more: no work runs
+  // while a file opens, and the list takes the new one before it paints again.
+  if (players_) {
+    QThreadPool::globalInstance()->start(
+        [replaced = std::shared_ptr<functions::PlayerDatabase>(std::move(players_))] {});
+  }
   players_ = std::move(outcome.database);
   ++documentSerial_;
   loadedFilename_ = path;
