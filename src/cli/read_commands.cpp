@@ -204,8 +204,36 @@ int RunCheck(const std::vector<std::string>& args, std::ostream& out, std::ostre
   shared.visit = [&](const functions::HealthReport& batch) {
     for (const functions::HealthFinding& finding : batch.findings) print(batch, finding);
   };
+  // The keys are listed from what the check keeps of them (two bytes a player), not from the
+  // records, so the pages of the players checked go back to the system as the check goes on,
+  // and the file and the kept keys are not in memory whole together. The alternate-marker
+  // records, listed after the others, lie all over the file and read its pages again: a page
+  // handed back before comes back from the file cache, at the cost of a fault. So the
+  // start-marker records hand back only the file's first pages, eight times as many bytes as
+  // the keys take: room for the keys and for the pages the alternate-marker records read
+  // before the check first reports on them (it reports every 65,536 players). From then on,
+  // every page before the player reached goes back.
+  std::size_t reached = 0;
+  std::size_t handedBack = 0;
+  bool alternates = false;
+  const auto handBack = [&](std::size_t done, std::size_t total) {
+    std::size_t to = done < total ? players->places[done].start : players->file.size();
+    if (to < reached) {
+      // The list went back to the file's start: the alternate-marker records.
+      alternates = true;
+      handedBack = 0;
+    }
+    reached = to;
+    if (!alternates) to = std::min(to, 8 * sizeof(std::uint16_t) * done);
+    if (to > handedBack) {
+      players->source.HandBack(handedBack, to);
+      handedBack = to;
+    }
+    return true;
+  };
   functions::CheckHealth(
-      *players, {}, [&](const functions::HealthFinding& finding) { print(none, finding); }, shared);
+      *players, handBack, [&](const functions::HealthFinding& finding) { print(none, finding); },
+      shared);
   out.write(lines.data(), static_cast<std::streamsize>(lines.size()));
   out.flush();
   if (!out) {

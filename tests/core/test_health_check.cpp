@@ -234,10 +234,10 @@ TEST_F(HealthCheckTest, FindsEachStoredProblemOnItsField) {
 
 TEST_F(HealthCheckTest, ListsEachSharedKeyOnceWithItsHolders) {
   // In list order the start-marker records come first: 0001, 0002, 0001, 0003, 0002, 0001,
-  // then the alternate-marker 0001 and 0004, whose marker makes their keys other keys.
+  // then the alternate-marker 0001, 0004 and 0004, whose marker makes their keys other keys.
   std::vector<testgen::RecordSpec> specs;
   for (const int id : {0x01, 0x02, 0x01, 0x03, 0x02, 0x01}) specs.push_back(Healthy(Id(id)));
-  for (const int id : {0x01, 0x04}) {
+  for (const int id : {0x01, 0x04, 0x04}) {
     testgen::RecordSpec alternate = Healthy(Id(id));
     alternate.alternate = true;
     specs.push_back(alternate);
@@ -247,6 +247,7 @@ TEST_F(HealthCheckTest, ListsEachSharedKeyOnceWithItsHolders) {
                               "#4 BC0200:0002 Aggression: 200: must be a whole number between 0-99",
                               "BC0200:0001: held by #0, #2, #5",
                               "BC0200:0002: held by #1, #4",
+                              "BC0201:0004: held by #7, #8",
                           }));
 }
 

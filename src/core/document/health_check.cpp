@@ -180,36 +180,29 @@ std::uint32_t KeySlot(std::span<const std::uint8_t> record) {
   return (record[2] & 1U) << 16 | static_cast<std::uint32_t>(record[3]) << 8 | record[4];
 }
 
-// KeySlot of each record from `from` on, as `visit(position, slot)`; a record of the list is
-// at least kMinRecordSize bytes long. A file read only to check it is walked a block of places
-// at a time.
-template <typename Visit>
-void ForEachKeySlot(const ListedRecords& records, std::size_t from, Visit&& visit) {
-  const std::uint8_t* const file = records.file.data();
-  records.places.ForEachStart(from, [&](std::size_t position, std::uint64_t start) {
-    const std::uint8_t* const r = file + start;
-    visit(position, (r[2] & 1U) << 16 | static_cast<std::uint32_t>(r[3]) << 8 | r[4]);
-  });
-}
-template <typename Visit>
-void ForEachKeySlot(const PlayerDatabase& players, std::size_t from, Visit&& visit) {
-  for (std::size_t position = from; position < players.Count(); ++position) {
-    visit(position, KeySlot(players.Record(position)));
-  }
-}
-
 // The record keys of the list, counted as the players are checked; then the holders of each
-// key held more than once, listed a batch of keys at a time with one more walk over the
-// records per batch. Nothing is kept per player: ten million players sharing a hundred thousand
-// keys are all holders, and a key slot and a holder position for each took 120 MB. The counts
-// are 32-bit, the table small enough to stay in the cache (a file would need over 200 GB of
-// records to overflow one).
+// key held more than once, listed a batch of keys at a time with one more walk over the keys
+// per batch. Each player's Id is kept (two bytes), its marker as the positions where the
+// marker changes (once in a file's list, start-marker records then alternate-marker ones): a
+// walk over 20 MB of Ids for ten million players instead of over their 1.3 GB of records,
+// which every player of a file that repeats all its keys holds. A key slot and a holder
+// position for each player took 120 MB. The counts are 32-bit, the table small enough to stay
+// in the cache (a file would need over 200 GB of records to overflow one).
 class SharedKeys final {
  public:
-  SharedKeys() : counts_(kKeySlots, 0) { seen_.reserve(kKeySlots); }
+  explicit SharedKeys(std::size_t players) : counts_(kKeySlots, 0) {
+    seen_.reserve(kKeySlots);
+    ids_.reserve(players);
+  }
 
+  // The key of the player at `position`, the next one after those counted.
   void Count(std::uint32_t slot, std::size_t position) {
     if (counts_[slot]++ == 0) seen_.push_back({slot, position});
+    ids_.push_back(static_cast<std::uint16_t>(slot));
+    if ((slot ^ marker_) >> 16 != 0) {
+      turns_.push_back(position);
+      marker_ ^= kMarkerBit;
+    }
   }
 
   // Hands the repeated keys to `visit` in the order of their first holders, as reports whose
@@ -244,7 +237,7 @@ class SharedKeys final {
         total += finding.holderCount;
       }
       // No key of the batch has a holder before its first key's first holder.
-      ForEachKeySlot(records, seen_[from].first, [&](std::size_t position, std::uint32_t slot) {
+      ForEachSlot(seen_[from].first, [&](std::size_t position, std::uint32_t slot) {
         std::uint32_t& fill = filled[slot];
         if (fill != kNone) batch.holders[fill++] = static_cast<std::uint32_t>(position);
       });
@@ -255,12 +248,32 @@ class SharedKeys final {
   }
 
  private:
+  static constexpr std::uint32_t kMarkerBit = std::uint32_t{1} << 16;
+
+  // The key slot of each player from `from` on, as `visit(position, slot)`.
+  template <typename Visit>
+  void ForEachSlot(std::size_t from, Visit&& visit) const {
+    std::uint32_t marker = 0;
+    std::size_t begin = 0;
+    for (std::size_t turn = 0; turn <= turns_.size(); ++turn) {
+      const std::size_t end = turn < turns_.size() ? turns_[turn] : ids_.size();
+      for (std::size_t position = std::max(from, begin); position < end; ++position) {
+        visit(position, marker | ids_[position]);
+      }
+      begin = end;
+      marker ^= kMarkerBit;
+    }
+  }
+
   struct Seen {
     std::uint32_t slot;
     std::size_t first;  // the list position of the key's first holder
   };
   std::vector<std::uint32_t> counts_;
-  std::vector<Seen> seen_;  // in the order of the keys' first holders
+  std::vector<Seen> seen_;          // in the order of the keys' first holders
+  std::vector<std::uint16_t> ids_;  // each player's Id, in list order
+  std::vector<std::size_t> turns_;  // where the marker changes from the one before
+  std::uint32_t marker_ = 0;        // the marker bit of the player counted last
 };
 
 template <typename Records>
@@ -269,8 +282,8 @@ HealthReport CheckRecords(const Records& records, const HealthProgress& progress
   HealthReport report;
   RuleVerdicts rules;
   RecordChecker checker(rules, report.findings);
-  SharedKeys keys;
   const std::size_t count = records.Count();
+  SharedKeys keys(count);
   constexpr std::size_t kReportEvery = std::size_t{1} << 16;
   for (std::size_t position = 0; position < count; ++position) {
     if (progress && position % kReportEvery == 0 && !progress(position, count)) {

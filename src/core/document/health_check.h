@@ -69,7 +69,8 @@ using FindingVisitor = std::function<void(const HealthFinding& finding)>;
 struct SharedKeyBatches {
   std::function<void(const HealthReport& batch)> visit;
   // The most memory a batch's findings and holders take (a key that takes more comes alone);
-  // each batch walks the records once more. A million players take one batch.
+  // each batch walks the players' keys once more (their Ids, two bytes a player kept while
+  // they are checked), not their records. A million players take one batch.
   std::size_t bytes = std::size_t{8} << 20;
 };
 
