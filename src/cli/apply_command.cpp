@@ -75,13 +75,21 @@ void Summary(const functions::PatchPlan& counts, bool apply, const std::string& 
 
 // --dry-run: the patches are mapped and planned as they are read, the plan keeps a few changed
 // bytes a player, and a database without a working copy yet is read without the editor's
-// index, so a million changes take little memory beside the files.
+// index, so a million changes take little memory beside the files. Both files are read in
+// order, and what lies behind the reading is handed back, so that neither stays in memory
+// whole: the patch's pages behind its reading, and the database's pages every so often as a
+// whole, since the players a patch names (and the lines printed) come in list order and what
+// is read again later is read in again.
 int Preview(const std::string& db, std::span<const std::string> paths, bool allOrNothing,
             std::ostream& out, std::ostream& err) {
+  constexpr auto kInOrder = functions::ReadOnlyFile::Reading::kInOrder;
+  // How much of a patch, or of the lines printed, is read or written between two handings
+  // back of the database.
+  constexpr std::size_t kDatabaseStep = std::size_t{16} << 20;
   std::vector<functions::ReadOnlyFile> files;
   std::vector<functions::PatchText> patches;
   for (const std::string& path : paths) {
-    functions::Result<functions::ReadOnlyFile> file = functions::MapPatchFile(path);
+    functions::Result<functions::ReadOnlyFile> file = functions::MapPatchFile(path, kInOrder);
     functions::Result<functions::PatchHeader> header =
         file ? functions::ReadPatchHeader(file->Bytes())
              : functions::Result<functions::PatchHeader>(file.error());
@@ -89,12 +97,30 @@ int Preview(const std::string& db, std::span<const std::string> paths, bool allO
       err << "golvara-cli: " << path << ": " << header.error().message << "\n";
       return kExitFailure;
     }
-    patches.push_back({path, file->Bytes(), std::move(*header)});
+    // The header's checks read the whole text; the plan reads it again in order.
+    file->HandBack(0, file->Bytes().size());
+    patches.push_back({path, file->Bytes(), std::move(*header), {}});
     files.push_back(std::move(*file));
   }
   std::optional<functions::ListedRecords> listed;
   std::unique_ptr<functions::PlayerDatabase> database;
-  if (!OpenForPreview(db, listed, database, err)) return kExitFailure;
+  if (!OpenForPreview(db, listed, database, err, kInOrder)) return kExitFailure;
+  const auto handBackDatabase = [&listed] {
+    if (listed) listed->source.HandBack(0, listed->file.size());
+  };
+  for (std::size_t i = 0; i < patches.size(); ++i) {
+    patches[i].readTo = [&file = files[i], &handBackDatabase, handedBack = std::size_t{0},
+                         databaseAt = std::size_t{0}](std::size_t offset) mutable {
+      // A reading that starts again reads its pages in again.
+      if (offset < handedBack) handedBack = databaseAt = 0;
+      file.HandBack(handedBack, offset);
+      handedBack = offset;
+      if (offset - databaseAt >= kDatabaseStep) {
+        handBackDatabase();
+        databaseAt = offset;
+      }
+    };
+  }
   const functions::PatchPreview preview = listed ? functions::PreviewPatches(*listed, patches)
                                                  : functions::PreviewPatches(*database, patches);
   const functions::PatchPlan& counts = preview.Counts();
@@ -107,8 +133,14 @@ int Preview(const std::string& db, std::span<const std::string> paths, bool allO
     err << functions::RefusalText(refusal, patches[refusal.patch].name) << "\n";
   }
   if (apply) {
-    preview.ForEachLinePiece([&out](std::string_view piece) {
+    std::size_t written = 0;
+    preview.ForEachLinePiece([&](std::string_view piece) {
       out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+      written += piece.size();
+      if (written >= kDatabaseStep) {
+        handBackDatabase();
+        written = 0;
+      }
     });
   }
   Summary(counts, apply, {}, err);

@@ -170,12 +170,13 @@ std::unique_ptr<functions::PlayerDatabase> OpenForWriting(const std::string& db,
 }
 
 bool OpenForPreview(const std::string& db, std::optional<functions::ListedRecords>& listed,
-                    std::unique_ptr<functions::PlayerDatabase>& database, std::ostream& err) {
+                    std::unique_ptr<functions::PlayerDatabase>& database, std::ostream& err,
+                    functions::ReadOnlyFile::Reading reading) {
   if (functions::PathExists(functions::WorkingCopyPath(db))) {
     database = OpenForWriting(db, err);
     return database != nullptr;
   }
-  auto read = functions::ReadListedRecords(db);
+  auto read = functions::ReadListedRecords(db, reading);
   if (!read) {
     err << read.error().message << "\n";
     return false;

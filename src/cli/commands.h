@@ -106,9 +106,12 @@ WriteArgs ParseWriteArgs(const std::vector<std::string>& args, std::size_t minPo
 std::unique_ptr<functions::PlayerDatabase> OpenForWriting(const std::string& db, std::ostream& err);
 // What a --dry-run plans against: the working copy of `db` when it exists (in `database`),
 // else `db` read without the editor's index (in `listed`), so that a large plan takes little
-// memory beside the files. On failure writes the message to `err` and returns false.
-bool OpenForPreview(const std::string& db, std::optional<functions::ListedRecords>& listed,
-                    std::unique_ptr<functions::PlayerDatabase>& database, std::ostream& err);
+// memory beside the files; `reading` is how `listed` is read (ReadListedRecords). On failure
+// writes the message to `err` and returns false.
+bool OpenForPreview(
+    const std::string& db, std::optional<functions::ListedRecords>& listed,
+    std::unique_ptr<functions::PlayerDatabase>& database, std::ostream& err,
+    functions::ReadOnlyFile::Reading reading = functions::ReadOnlyFile::Reading::kAnyOrder);
 // Writes the failure of an open (`error`, or no players) to `err`; returns nothing.
 std::unique_ptr<functions::PlayerDatabase> OpenFailed(const functions::Status& error,
                                                       std::ostream& err);

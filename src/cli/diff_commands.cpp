@@ -94,10 +94,12 @@ int CompareFiles(const std::string& a, const std::string& b, bool patch, std::os
   return kExitOk;
 }
 
-// diff DB: the changes of the working copy against DB, read without the editor's index so the
-// two files fit in memory side by side, the lines written in large pieces.
+// diff DB: the changes of the working copy against DB, read without the editor's index and
+// with the pages behind each reading handed back, so that neither file stays in memory whole;
+// the lines are written in large pieces.
 int DiffWorkingCopy(const std::string& db, std::ostream& out, std::ostream& err) {
-  const auto original = functions::ReadListedRecords(db);
+  constexpr auto kInOrder = functions::ReadOnlyFile::Reading::kInOrder;
+  const auto original = functions::ReadListedRecords(db, kInOrder);
   if (!original) {
     err << original.error().message << "\n";
     return kExitFailure;
@@ -105,7 +107,7 @@ int DiffWorkingCopy(const std::string& db, std::ostream& out, std::ostream& err)
   const std::string working = functions::WorkingCopyPath(db);
   // Before the first save there is no working copy, and nothing differs.
   if (!functions::PathExists(working)) return kExitOk;
-  const auto edited = functions::ReadListedRecords(working);
+  const auto edited = functions::ReadListedRecords(working, kInOrder);
   if (!edited) {
     err << edited.error().message << "\n";
     return kExitFailure;

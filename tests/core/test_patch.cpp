@@ -154,4 +154,44 @@ TEST(PatchReader, RefusesLinesItCannotReadAndFilesThatAreNoPatch) {
   EXPECT_TRUE(functions::ReadPatch(AsSpan(longest)).ok());
 }
 
+// The readings the preview hands back behind: told at line starts, in order, about once a
+// megabyte, and the lines visited are the same as without being told.
+TEST(PatchReader, AVisitTellsHowFarItHasReadAtLineStarts) {
+  class Lines final : public functions::PatchVisitor {
+   public:
+    bool Change(const functions::PatchChange& change, const functions::PatchPlayer*) override {
+      seen.push_back(change.line);
+      return true;
+    }
+    void Player(const functions::PatchPlayer&) override {}
+    void Unreadable(functions::UnreadableLine line) override { seen.push_back(line.line); }
+    std::vector<std::size_t> seen;
+  };
+  std::string text = "# golvara patch 1\n";
+  for (int i = 0; text.size() < 3 * (std::size_t{1} << 20) + 100; ++i) {
+    text += "#" + std::to_string(i) + " BC0200:12CD Speed: 60 -> 70\r\n";
+    if (i % 1000 == 0) text += "not a change line\n";
+  }
+  for (const std::size_t cut : {text.size(), std::size_t{1} << 20, std::size_t{100}}) {
+    SCOPED_TRACE(cut);
+    const auto bytes = AsSpan(text).first(cut);
+    Lines plain;
+    functions::VisitPatch(bytes, plain);
+    Lines told;
+    std::vector<std::size_t> offsets;
+    functions::VisitPatch(bytes, told,
+                          [&offsets](std::size_t offset) { offsets.push_back(offset); });
+    EXPECT_FALSE(plain.seen.empty());
+    EXPECT_EQ(told.seen, plain.seen);
+    EXPECT_EQ(offsets.empty(), cut <= std::size_t{1} << 20);
+    std::size_t last = 0;
+    for (const std::size_t offset : offsets) {
+      ASSERT_LT(offset, cut);
+      EXPECT_EQ(text[offset - 1], '\n') << offset;
+      EXPECT_GE(offset, last + (std::size_t{1} << 20));
+      last = offset;
+    }
+  }
+}
+
 }  // namespace

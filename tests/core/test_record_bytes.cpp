@@ -103,12 +103,18 @@ TEST_F(RecordBytesTest, ChangeLinesFromBytesAreThoseOfDiffRecords) {
 }
 
 TEST_F(RecordBytesTest, AListedFileHoldsTheDocumentsListAndFailsAsItsReadDoes) {
-  auto listed = ReadListedRecords(path_);
-  ASSERT_TRUE(listed) << listed.error().message;
-  ASSERT_EQ(listed->Count(), db_->Count());
-  for (std::size_t i = 0; i < db_->Count(); ++i) {
-    EXPECT_EQ(listed->places[i].start, db_->Entry(i).Start());
-    EXPECT_EQ(listed->places[i].length, db_->Entry(i).length);
+  // Read in order, the pages are handed back after the listing: the records read the same.
+  for (const auto reading : {ReadOnlyFile::Reading::kAnyOrder, ReadOnlyFile::Reading::kInOrder}) {
+    auto listed = ReadListedRecords(path_, reading);
+    ASSERT_TRUE(listed) << listed.error().message;
+    ASSERT_EQ(listed->Count(), db_->Count());
+    for (std::size_t i = 0; i < db_->Count(); ++i) {
+      EXPECT_EQ(listed->places[i].start, db_->Entry(i).Start());
+      EXPECT_EQ(listed->places[i].length, db_->Entry(i).length);
+      const auto record = listed->Record(i);
+      const auto stored = db_->Record(i);
+      EXPECT_TRUE(std::equal(record.begin(), record.end(), stored.begin(), stored.end())) << i;
+    }
   }
 
   const std::string noHeader = dir_.File("no-header.fdi");

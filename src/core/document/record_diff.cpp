@@ -185,6 +185,30 @@ bool AppendChangeLinesFast(std::string& out, std::size_t index, std::span<const 
   return true;
 }
 
+// Hands back the pages of a listed file that lie behind a walk of its records in list order.
+// The list holds the start-marker records and then the alternate-marker ones, each run in file
+// order: a record before the last one reached starts the second run, and the handing back
+// starts over from the file's start (a page of the other run handed back is read in again).
+class BehindWalk final {
+ public:
+  explicit BehindWalk(const ListedRecords& list) : list_(list) {}
+
+  void At(std::span<const std::uint8_t> record) {
+    const auto start = static_cast<std::size_t>(record.data() - list_.file.data());
+    if (start < handedBack_) {
+      handedBack_ = 0;
+    } else if (start - handedBack_ >= kStep) {
+      list_.source.HandBack(handedBack_, start);
+      handedBack_ = start;
+    }
+  }
+
+ private:
+  static constexpr std::size_t kStep = std::size_t{8} << 20;
+  const ListedRecords& list_;
+  std::size_t handedBack_ = 0;
+};
+
 }  // namespace
 
 std::vector<FieldChange> DiffRecords(std::span<const std::uint8_t> before,
@@ -264,8 +288,8 @@ void AppendChangeLines(std::string& out, std::size_t index, std::span<const std:
   }
 }
 
-Result<ListedRecords> ReadListedRecords(const std::string& path) {
-  Result<ReadOnlyFile> file = ReadOnlyFile::Open(path);
+Result<ListedRecords> ReadListedRecords(const std::string& path, ReadOnlyFile::Reading reading) {
+  Result<ReadOnlyFile> file = ReadOnlyFile::Open(path, reading);
   if (!file) return Errorf(msg::ErrorReadingFile, {file.error()});
   if (!HasValidHeader(file->Bytes())) return Errorf(msg::InvalidHeader);
   ListedRecords list;
@@ -278,6 +302,7 @@ Result<ListedRecords> ReadListedRecords(const std::string& path) {
     return OutOfMemoryError(path);
   }
   if (list.places.empty()) return Errorf(msg::NoPlayers);
+  if (reading == ReadOnlyFile::Reading::kInOrder) list.source.HandBack(0, list.file.size());
   return list;
 }
 
@@ -287,9 +312,13 @@ Status CheckListsPair(const ListedRecords& original, const ListedRecords& edited
                   {std::string_view(edited.path), static_cast<std::int64_t>(edited.Count()),
                    std::string_view(original.path), static_cast<std::int64_t>(original.Count())});
   }
+  BehindWalk originalBehind(original);
+  BehindWalk editedBehind(edited);
   for (std::size_t i = 0; i < original.Count(); ++i) {
     const std::span<const std::uint8_t> before = original.Record(i).first(5);
     const std::span<const std::uint8_t> after = edited.Record(i).first(5);
+    originalBehind.At(before);
+    editedBehind.At(after);
     if (SameBytes(before, after)) continue;
     auto key = [](std::span<const std::uint8_t> record) {
       std::string text;
@@ -311,9 +340,14 @@ void ForEachDiffPiece(const ListedRecords& original, const ListedRecords& edited
   constexpr std::size_t kPieceSize = std::size_t{1} << 20;
   std::string piece;
   piece.reserve(kPieceSize + 4096);
+  BehindWalk originalBehind(original);
+  BehindWalk editedBehind(edited);
   for (std::size_t i = 0; i < edited.Count(); ++i) {
     const std::span<const std::uint8_t> after = edited.Record(i);
-    AppendChangeLines(piece, i, after, original.Record(i), after);
+    const std::span<const std::uint8_t> before = original.Record(i);
+    originalBehind.At(before);
+    editedBehind.At(after);
+    AppendChangeLines(piece, i, after, before, after);
     if (piece.size() >= kPieceSize) {
       visit(piece);
       piece.clear();

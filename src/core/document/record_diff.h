@@ -59,11 +59,16 @@ struct ListedRecords {
   }
 };
 
-// Reads `path` as PlayerDatabase::Read does, failing with the same messages.
-Result<ListedRecords> ReadListedRecords(const std::string& path);
+// Reads `path` as PlayerDatabase::Read does, failing with the same messages. With
+// Reading::kInOrder the file's pages are read in as the records are listed and handed back
+// once they are (ReadOnlyFile::HandBack), so that listing a second file does not hold the
+// first in memory; a later walk reads them in again.
+Result<ListedRecords> ReadListedRecords(
+    const std::string& path, ReadOnlyFile::Reading reading = ReadOnlyFile::Reading::kAnyOrder);
 
 // CheckListsPair and DiffLines of two files read so; the lines go to `visit` in pieces of whole
-// lines, each ended by "\n".
+// lines, each ended by "\n". Both walk the two files in list order and hand back the pages
+// that lie behind the walk, so two large files need not be in memory whole.
 Status CheckListsPair(const ListedRecords& original, const ListedRecords& edited);
 void ForEachDiffPiece(const ListedRecords& original, const ListedRecords& edited,
                       const std::function<void(std::string_view piece)>& visit);

@@ -582,7 +582,7 @@ void PreviewInto(PatchPlanner& planner, MadeAgainst madeAgainst,
     planner.StartPatch(i);
     if (patch.header.playersInOrder) {
       StreamingPlan streaming(planner);
-      VisitPatch(patch.text, streaming);
+      VisitPatch(patch.text, streaming, patch.readTo);
       streaming.Flush();
     } else {
       // Lines of a player apart from each other: the patch is read whole to group them.

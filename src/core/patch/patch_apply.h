@@ -81,11 +81,13 @@ void ForEachPatchedLine(const PlayerDatabase& database, const PatchPlan& plan,
 PatchPlan PlanPatches(const PlayerDatabase& database, std::span<const NamedPatch> patches);
 
 // A patch to preview, not read into a Patch: its name, its text (which must outlive the
-// preview) and what ReadPatchHeader read of it.
+// preview) and what ReadPatchHeader read of it; `readTo`, when set, is told how far a reading
+// of the text in order has come (VisitPatch).
 struct PatchText {
   std::string name;
   std::span<const std::uint8_t> text;
   PatchHeader header;
+  PatchReadTo readTo;
 };
 
 class PatchPlanner;

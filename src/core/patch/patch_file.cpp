@@ -317,10 +317,19 @@ Result<PatchHeader> ReadPatchHeader(std::span<const std::uint8_t> text) {
   return header;
 }
 
-void VisitPatch(std::span<const std::uint8_t> text, PatchVisitor& visitor) {
+void VisitPatch(std::span<const std::uint8_t> text, PatchVisitor& visitor,
+                const PatchReadTo& readTo) {
+  constexpr std::size_t kStep = std::size_t{1} << 20;
   LineReader reader(visitor);
+  const std::string_view all = AsText(text);
+  std::size_t next = kStep;
   // The text passed ReadPatchHeader's checks already.
-  (void)ForEachLine(AsText(text), false, [&reader](std::size_t number, std::string_view line) {
+  (void)ForEachLine(all, false, [&](std::size_t number, std::string_view line) {
+    const auto offset = static_cast<std::size_t>(line.data() - all.data());
+    if (readTo && offset >= next) {
+      readTo(offset);
+      next = offset + kStep;
+    }
     return reader.Line(number, line);
   });
 }
@@ -345,8 +354,8 @@ Result<Patch> ReadPatchFile(const std::string& path) {
   return ReadPatch(*text);
 }
 
-Result<ReadOnlyFile> MapPatchFile(const std::string& path) {
-  Result<ReadOnlyFile> file = ReadOnlyFile::Open(path);
+Result<ReadOnlyFile> MapPatchFile(const std::string& path, ReadOnlyFile::Reading reading) {
+  Result<ReadOnlyFile> file = ReadOnlyFile::Open(path, reading);
   if (!file) return Errorf(msg::ErrorReadingPatch, {file.error()});
   return file;
 }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -77,9 +78,14 @@ class PatchVisitor {
   virtual void Unreadable(UnreadableLine line) = 0;
 };
 
+// Where the reading of a patch has come to: every byte before `offset` has been read, and the
+// reading goes on from there. Called about once a megabyte, for handing back what lies behind.
+using PatchReadTo = std::function<void(std::size_t offset)>;
+
 // The lines of a text ReadPatchHeader accepted, read as ReadPatch reads them, handed to
-// `visitor` without being kept.
-void VisitPatch(std::span<const std::uint8_t> text, PatchVisitor& visitor);
+// `visitor` without being kept; `readTo`, when set, is told how far the reading has come.
+void VisitPatch(std::span<const std::uint8_t> text, PatchVisitor& visitor,
+                const PatchReadTo& readTo = {});
 
 // Reads a patch: UTF-8 text, "\n" or "\r\n" line ends. Lines starting with "# " (or a lone
 // "#") are comments, among them the header and the "# player" lines; empty lines and diff's
@@ -94,6 +100,7 @@ Result<Patch> ReadPatch(std::span<const std::uint8_t> text);
 Result<Patch> ReadPatchFile(const std::string& path);
 
 // The file at `path` mapped to be read only (ReadOnlyFile), failing as ReadPatchFile does.
-Result<ReadOnlyFile> MapPatchFile(const std::string& path);
+Result<ReadOnlyFile> MapPatchFile(const std::string& path,
+                                  ReadOnlyFile::Reading reading = ReadOnlyFile::Reading::kAnyOrder);
 
 }  // namespace golvara::patch
