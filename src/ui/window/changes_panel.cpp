@@ -224,6 +224,13 @@ void ChangesPanel::ListSome(const std::vector<std::size_t>& written) {
     WaitForWork();
     return;
   }
+  // Many players written among millions of listed rows: every change is read again off the
+  // event thread, which then only puts the new list in place of the old.
+  if (!model_->ReplacesQuickly(pending_.size())) {
+    pending_.clear();
+    Run({}, true);
+    return;
+  }
   Run(std::exchange(pending_, {}), false);
 }
 
