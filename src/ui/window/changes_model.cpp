@@ -82,12 +82,6 @@ void ChangeList::Add(const Row& row) {
   blocks.back().push_back(row);
 }
 
-std::size_t ChangeList::RowCount() const {
-  std::size_t count = 0;
-  for (const Block& block : blocks) count += block.size();
-  return count;
-}
-
 const std::vector<const functions::PlayerField*>& ChangeFields() {
   static const std::vector<const functions::PlayerField*> fields = [] {
     std::vector<const functions::PlayerField*> out;

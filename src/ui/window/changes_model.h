@@ -47,7 +47,6 @@ struct ChangeList {
 
   // Appends `row`, of a player after (or the same as) the last row's.
   void Add(const Row& row);
-  std::size_t RowCount() const;
 
   std::string_view OldValue(const Row& row) const {
     return {text.data() + row.text, row.oldLength};
@@ -97,8 +96,9 @@ class ChangesModel final : public QAbstractTableModel {
   // Puts `fresh`, the changes of the players at `positions` (ascending), in place of the rows
   // those players had; the other players' rows stay.
   void Replace(std::span<const std::size_t> positions, ChangeList fresh);
-  // Whether Replace for a write of `players` players keeps the event thread only briefly: it
-  // changes the rows of a few players where they are, and merges many into a short list.
+  // Whether Replace for a write of `players` players holds the event thread only briefly: the
+  // rows of a few players change where they are; many players merge quickly only into a short
+  // list.
   bool ReplacesQuickly(std::size_t players) const;
   // Shows only the rows of `field`; with `all`, every row.
   void ShowField(bool all, const functions::PlayerField* field);
