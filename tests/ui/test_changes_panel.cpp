@@ -18,6 +18,7 @@
 #include <QTest>
 
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -461,6 +462,132 @@ TEST_F(ChangesPanelLargeTest, CancellingTheListingClosesThePanel) {
   TriggerAction(*this, "changesAction");
   Settle();
   EXPECT_GE(PanelRows(*this).size(), Session().players()->ChangedCount());
+}
+
+// The model's rows over thousands of changed players, which it keeps in blocks: writes at the
+// ends of blocks, into the gaps between them and after the last player, a block grown past
+// twice its size and blocks emptied, each written in place or merged, must leave the rows a
+// listing of every player gives, with the same counts, filter and look-ups.
+class ChangesModelTest : public EditorTest {
+ public:
+  using Fields = std::vector<std::pair<const functions::PlayerField*, std::string>>;
+  // Every player's changed fields, as the model should list them.
+  std::map<std::uint32_t, Fields> expected_;
+
+  static ui::ChangeList Listing(const std::map<std::uint32_t, Fields>& players) {
+    ui::ChangeList list;
+    for (const auto& [position, fields] : players) {
+      for (const auto& [field, value] : fields) {
+        list.Add(
+            {field, list.text.size(), position, 1, static_cast<std::uint32_t>(value.size()), 0});
+        list.text += "o" + value;
+      }
+    }
+    return list;
+  }
+  // Writes `players`: those with fields get them, the others lose theirs.
+  void Write(ui::ChangesModel& model, const std::map<std::uint32_t, Fields>& players) {
+    std::vector<std::size_t> positions;
+    std::map<std::uint32_t, Fields> fresh;
+    for (const auto& [position, fields] : players) {
+      positions.push_back(position);
+      if (fields.empty()) {
+        expected_.erase(position);
+      } else {
+        expected_[position] = fields;
+        fresh[position] = fields;
+      }
+    }
+    model.Replace(positions, Listing(fresh));
+  }
+  void ExpectRows(const ui::ChangesModel& model, const std::string& step) {
+    SCOPED_TRACE(step);
+    std::size_t rows = 0;
+    for (const auto& [position, fields] : expected_) rows += fields.size();
+    ASSERT_EQ(model.ChangeCount(), rows);
+    ASSERT_EQ(model.rowCount(), static_cast<int>(rows));
+    EXPECT_EQ(model.PlayerCount(), expected_.size());
+    int row = 0;
+    for (const auto& [position, fields] : expected_) {
+      for (const auto& [field, value] : fields) {
+        ASSERT_EQ(model.RowAt(row).position, position) << row;
+        ASSERT_EQ(model.RowAt(row).field, field) << row;
+        ASSERT_EQ(model.index(row, ui::ChangesModel::kCurrent).data().toString().toStdString(),
+                  value)
+            << row;
+        ++row;
+      }
+    }
+  }
+};
+
+TEST_F(ChangesModelTest, WritesAcrossBlocksLeaveTheRowsOfAFullListing) {
+  const std::vector<const functions::PlayerField*>& all = ui::ChangeFields();
+  const functions::PlayerField* speed = all[0];
+  const functions::PlayerField* stamina = all[1];
+  const auto fields = [&](int count, const std::string& value) {
+    Fields out;
+    for (int k = 0; k < count; ++k)
+      out.emplace_back(all[static_cast<std::size_t>(k) % all.size()], value);
+    return out;
+  };
+  // Five thousand players at even positions, one row each: three blocks.
+  for (std::uint32_t p = 0; p < 10000; p += 2) expected_[p] = {{speed, "1"}};
+  ui::ChangesModel model(Session(), nullptr);
+  QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+  model.Reset(Listing(expected_));
+  ExpectRows(model, "listed");
+  const std::size_t edge = 2 * ui::ChangeList::kBlockRows;  // the second block's first player
+
+  struct Step {
+    const char* name;
+    std::map<std::uint32_t, Fields> players;
+  };
+  std::map<std::uint32_t, Fields> grown;
+  // Twenty rows for each of the first block's players but one: past twice a block, in place.
+  for (std::uint32_t p = 2; p < 2 * 900; p += 2) grown[p] = fields(20, "g");
+  std::map<std::uint32_t, Fields> dropped;
+  for (const auto& [position, list] : grown) dropped[position] = {};
+  // Every player of the last two blocks and some after them: merged.
+  std::map<std::uint32_t, Fields> merged;
+  for (std::uint32_t p = 6000; p < 10000; p += 2) merged[p] = {};
+  for (std::uint32_t p = 10001; p < 10100; p += 2) merged[p] = {{stamina, "n"}};
+  const std::vector<Step> steps = {
+      {"the first player gets more rows", {{0, fields(3, "a")}}},
+      {"the players at the ends of the first two blocks",
+       {{static_cast<std::uint32_t>(edge - 2), {}},
+        {static_cast<std::uint32_t>(edge), fields(2, "b")}}},
+      {"a player between two blocks and one after the last",
+       {{static_cast<std::uint32_t>(edge - 1), {{stamina, "c"}}}, {20001, {{speed, "d"}}}}},
+      {"the same count of rows, other values", {{0, fields(3, "e")}}},
+      {"a block grown past twice its size", grown},
+      {"the grown players written again", grown},
+      {"the grown players' blocks emptied", dropped},
+      {"two blocks emptied and players added after them", merged},
+  };
+  for (const Step& step : steps) {
+    Write(model, step.players);
+    ExpectRows(model, step.name);
+  }
+  // The filter shows one field's rows of them, and the look-ups find rows where they are.
+  model.ShowField(false, stamina);
+  std::size_t staminaRows = 0;
+  for (const auto& [position, list] : expected_) {
+    for (const auto& [field, value] : list) staminaRows += field == stamina ? 1 : 0;
+  }
+  EXPECT_EQ(model.rowCount(), static_cast<int>(staminaRows));
+  for (int row = 0; row < model.rowCount(); ++row) ASSERT_EQ(model.RowAt(row).field, stamina);
+  const std::optional<int> between = model.RowOf(edge - 1, stamina);
+  ASSERT_TRUE(between.has_value());
+  EXPECT_EQ(model.RowAt(*between).position, edge - 1);
+  EXPECT_FALSE(model.RowOf(edge - 1, speed).has_value());
+  model.ShowField(true, nullptr);
+  EXPECT_EQ(model.RowOf(20001, speed), model.rowCount() - 1);
+  // Everyone written back to the original: nothing is listed.
+  std::map<std::uint32_t, Fields> none;
+  for (const auto& [position, list] : expected_) none[position] = {};
+  Write(model, none);
+  ExpectRows(model, "every player written back");
 }
 
 // Answers the patch commands' dialogs: the patch files to apply, and Apply at the preview.

@@ -22,8 +22,16 @@ constexpr std::size_t kPlayersPerRead = 4096;
 
 constexpr std::string_view kRawData = "RawData";
 
-// Writes of at most this many players change the rows where they are.
-constexpr std::size_t kReplacedInPlace = 4;
+// Writes of at most this many players change the rows where they are, block by block; more
+// make the blocks anew in one pass.
+constexpr std::size_t kReplacedInPlace = 1024;
+
+// A pass over this many rows to make the blocks anew takes a few tens of milliseconds.
+constexpr std::size_t kMergedAtOnce = 2000000;
+
+bool Before(const ChangeList::Row& row, std::size_t position) {
+  return row.position < position;
+}
 
 // The byte of code field `field` in `record`, when the decoder reads the field from its own
 // place, as "0x5C": how the form names a code no table holds.
@@ -64,6 +72,15 @@ QString ValueText(std::string_view value, bool unknownCode) {
 }
 
 }  // namespace
+
+void ChangeList::Add(const Row& row) {
+  const bool samePlayer = !blocks.empty() && blocks.back().back().position == row.position;
+  if (!samePlayer) ++players;
+  if (blocks.empty() || (!samePlayer && blocks.back().size() >= kBlockRows)) {
+    blocks.emplace_back().reserve(kBlockRows);
+  }
+  blocks.back().push_back(row);
+}
 
 const std::vector<const functions::PlayerField*>& ChangeFields() {
   static const std::vector<const functions::PlayerField*> fields = [] {
@@ -108,9 +125,9 @@ functions::Result<ChangeList> CollectChanges(const functions::PlayerDatabase& pl
             Shown(field, before, change.oldValue, ChangeList::kOldUnknown, unknown, oldByte);
         const std::string_view newValue =
             Shown(field, after, change.newValue, ChangeList::kNewUnknown, unknown, newByte);
-        list.rows.push_back({field, list.text.size(), static_cast<std::uint32_t>(chunk[k]),
-                             static_cast<std::uint32_t>(oldValue.size()),
-                             static_cast<std::uint32_t>(newValue.size()), unknown});
+        list.Add({field, list.text.size(), static_cast<std::uint32_t>(chunk[k]),
+                  static_cast<std::uint32_t>(oldValue.size()),
+                  static_cast<std::uint32_t>(newValue.size()), unknown});
         list.text += oldValue;
         list.text += newValue;
       }
@@ -126,16 +143,23 @@ ChangesModel::ChangesModel(const EditorSession& session, QObject* parent)
 
 int ChangesModel::rowCount(const QModelIndex& parent) const {
   if (parent.isValid()) return 0;
-  return AsRow(all_ ? list_.rows.size() : shown_.size());
+  return AsRow(all_ ? ChangeCount() : shown_.size());
 }
 
 int ChangesModel::columnCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : kColumnCount;
 }
 
+const ChangeList::Row& ChangesModel::RowOfAll(std::size_t at) const {
+  // The last block that starts at or before `at`; blocks are never empty.
+  const auto block = static_cast<std::size_t>(std::upper_bound(starts_.begin(), starts_.end(), at) -
+                                              starts_.begin() - 1);
+  return list_.blocks[block][at - starts_[block]];
+}
+
 const ChangeList::Row& ChangesModel::RowAt(int row) const {
   const auto at = static_cast<std::size_t>(row);
-  return list_.rows[all_ ? at : shown_[at]];
+  return RowOfAll(all_ ? at : shown_[at]);
 }
 
 QVariant ChangesModel::data(const QModelIndex& index, int role) const {
@@ -182,7 +206,7 @@ void ChangesModel::Clear() {
   beginResetModel();
   list_ = ChangeList();
   live_ = 0;
-  players_count_ = 0;
+  CountRows();
   shown_.clear();
   endResetModel();
 }
@@ -191,91 +215,144 @@ void ChangesModel::Reset(ChangeList list) {
   beginResetModel();
   list_ = std::move(list);
   live_ = list_.text.size();
-  CountPlayers();
+  CountRows();
   Reshow();
   endResetModel();
 }
 
-void ChangesModel::CountPlayers() {
-  players_count_ = 0;
-  for (std::size_t i = 0; i < list_.rows.size(); ++i) {
-    if (i == 0 || list_.rows[i].position != list_.rows[i - 1].position) ++players_count_;
+void ChangesModel::CountRows() {
+  starts_.resize(list_.blocks.size() + 1);
+  std::size_t count = 0;
+  for (std::size_t b = 0; b < list_.blocks.size(); ++b) {
+    starts_[b] = count;
+    count += list_.blocks[b].size();
   }
+  starts_.back() = count;
+}
+
+bool ChangesModel::ReplacesQuickly(std::size_t players) const {
+  return players <= kReplacedInPlace || ChangeCount() + players <= kMergedAtOnce;
 }
 
 void ChangesModel::Replace(std::span<const std::size_t> positions, ChangeList fresh) {
   // The rows are merged, the texts only added to: a save among a million changed fields copies
-  // the rows once and no text. The texts of dropped rows are let go once they are most of it.
+  // no text. The texts of dropped rows are let go once they are most of it.
   const std::size_t added = list_.text.size();
   list_.text += fresh.text;
-  for (ChangeList::Row& row : fresh.rows) row.text += added;
+  for (ChangeList::Block& block : fresh.blocks) {
+    for (ChangeList::Row& row : block) row.text += added;
+  }
   if (positions.size() <= kReplacedInPlace) {
-    ReplaceInPlace(positions, fresh.rows);
+    ReplaceInPlace(positions, fresh);
     return;
   }
-  std::vector<ChangeList::Row> merged;
-  // With room for the saves to come, which then move rows instead of allocating them anew.
-  const std::size_t size = list_.rows.size() + fresh.rows.size();
-  merged.reserve(size + size / 32 + 64);
-  std::size_t next = 0;     // into fresh.rows
+  beginResetModel();
+  ChangeList merged;
+  merged.blocks.reserve(list_.blocks.size() + fresh.blocks.size());
+  std::size_t block = 0;    // into fresh.blocks
+  std::size_t next = 0;     // into that block
   std::size_t written = 0;  // into positions
   const auto flushUpTo = [&](std::size_t position) {
-    for (; next < fresh.rows.size() && fresh.rows[next].position <= position; ++next) {
-      merged.push_back(fresh.rows[next]);
-      live_ += TextOf(merged.back());
+    for (; block < fresh.blocks.size(); ++block, next = 0) {
+      const ChangeList::Block& rows = fresh.blocks[block];
+      for (; next < rows.size() && rows[next].position <= position; ++next) {
+        merged.Add(rows[next]);
+        live_ += TextOf(rows[next]);
+      }
+      if (next < rows.size()) return;
     }
   };
-  for (const ChangeList::Row& row : list_.rows) {
-    flushUpTo(row.position);
-    while (written < positions.size() && positions[written] < row.position) ++written;
-    if (written < positions.size() && positions[written] == row.position) {
-      live_ -= TextOf(row);
-    } else {
-      merged.push_back(row);
+  for (ChangeList::Block& rows : list_.blocks) {
+    for (const ChangeList::Row& row : rows) {
+      flushUpTo(row.position);
+      while (written < positions.size() && positions[written] < row.position) ++written;
+      if (written < positions.size() && positions[written] == row.position) {
+        live_ -= TextOf(row);
+      } else {
+        merged.Add(row);
+      }
     }
+    // Each old block goes once merged, so that the old rows and the new are not all held at
+    // once.
+    ChangeList::Block().swap(rows);
   }
   flushUpTo(std::numeric_limits<std::size_t>::max());
-  beginResetModel();
-  list_.rows = std::move(merged);
+  list_.blocks = std::move(merged.blocks);
+  list_.players = merged.players;
   Compact();
-  CountPlayers();
+  CountRows();
   Reshow();
   endResetModel();
 }
 
-void ChangesModel::ReplaceInPlace(std::span<const std::size_t> positions,
-                                  std::span<const ChangeList::Row> fresh) {
-  // Without a new array of rows, whose pages would cost more than the copy: a save moves the
-  // rows after its player's once, in place.
+void ChangesModel::ReplaceInPlace(std::span<const std::size_t> positions, const ChangeList& fresh) {
+  std::vector<ChangeList::Row> rows;
+  for (const ChangeList::Block& block : fresh.blocks)
+    rows.insert(rows.end(), block.begin(), block.end());
   beginResetModel();
-  std::vector<ChangeList::Row>& rows = list_.rows;
-  const auto byPosition = [](const ChangeList::Row& row, std::size_t position) {
-    return row.position < position;
-  };
   for (const std::size_t position : positions) {
-    const auto first = std::lower_bound(rows.begin(), rows.end(), position, byPosition);
-    auto last = first;
-    while (last != rows.end() && last->position == position) live_ -= TextOf(*last++);
-    const auto from = std::lower_bound(fresh.begin(), fresh.end(), position, byPosition);
+    const auto from = std::lower_bound(rows.cbegin(), rows.cend(), position, Before);
     auto to = from;
-    while (to != fresh.end() && to->position == position) live_ += TextOf(*to++);
-    const auto at = rows.erase(first, last);
-    rows.insert(at, from, to);
+    while (to != rows.cend() && to->position == position) ++to;
+    ReplacePlayer(position, {from, to});
   }
   Compact();
-  CountPlayers();
+  CountRows();
   Reshow();
   endResetModel();
+}
+
+void ChangesModel::ReplacePlayer(std::size_t position, std::span<const ChangeList::Row> fresh) {
+  std::vector<ChangeList::Block>& blocks = list_.blocks;
+  // The first block whose last player is at `position` or after it.
+  auto block = std::partition_point(blocks.begin(), blocks.end(), [position](const auto& rows) {
+    return rows.back().position < position;
+  });
+  if (block == blocks.end()) {
+    if (fresh.empty()) return;
+    // After every listed player.
+    if (blocks.empty() || blocks.back().size() >= ChangeList::kBlockRows) {
+      blocks.emplace_back().reserve(ChangeList::kBlockRows);
+    }
+    block = blocks.end() - 1;
+  }
+  ChangeList::Block& rows = *block;
+  const auto first = std::lower_bound(rows.begin(), rows.end(), position, Before);
+  auto last = first;
+  while (last != rows.end() && last->position == position) live_ -= TextOf(*last++);
+  for (const ChangeList::Row& row : fresh) live_ += TextOf(row);
+  if (first != last) --list_.players;
+  if (!fresh.empty()) ++list_.players;
+  const auto had = static_cast<std::size_t>(last - first);
+  if (had == fresh.size()) {
+    std::copy(fresh.begin(), fresh.end(), first);
+  } else {
+    rows.insert(rows.erase(first, last), fresh.begin(), fresh.end());
+  }
+  if (rows.empty()) {
+    blocks.erase(block);
+  } else if (rows.size() > 2 * ChangeList::kBlockRows) {
+    // Parted at a player's first row near the middle.
+    auto middle = rows.begin() + static_cast<std::ptrdiff_t>(rows.size() / 2);
+    while (middle != rows.end() && middle->position == (middle - 1)->position) ++middle;
+    if (middle != rows.end()) {
+      ChangeList::Block tail(middle, rows.end());
+      rows.erase(middle, rows.end());
+      blocks.insert(block + 1, std::move(tail));
+    }
+  }
 }
 
 void ChangesModel::Compact() {
   if (live_ >= list_.text.size() / 2) return;
   std::string text;
   text.reserve(live_);
-  for (ChangeList::Row& row : list_.rows) {
-    const std::size_t at = text.size();
-    text.append(list_.text, row.text, TextOf(row));
-    row.text = at;
+  for (ChangeList::Block& rows : list_.blocks) {
+    for (ChangeList::Row& row : rows) {
+      const std::size_t at = text.size();
+      text.append(list_.text, row.text, TextOf(row));
+      row.text = at;
+    }
   }
   list_.text = std::move(text);
 }
@@ -291,8 +368,12 @@ void ChangesModel::ShowField(bool all, const functions::PlayerField* field) {
 void ChangesModel::Reshow() {
   shown_.clear();
   if (all_) return;
-  for (std::size_t i = 0; i < list_.rows.size(); ++i) {
-    if (list_.rows[i].field == field_) shown_.push_back(static_cast<std::uint32_t>(i));
+  std::uint32_t at = 0;
+  for (const ChangeList::Block& rows : list_.blocks) {
+    for (const ChangeList::Row& row : rows) {
+      if (row.field == field_) shown_.push_back(at);
+      ++at;
+    }
   }
 }
 

@@ -35,9 +35,18 @@ struct ChangeList {
   };
   static constexpr std::uint8_t kOldUnknown = 1;
   static constexpr std::uint8_t kNewUnknown = 2;
-  // In list order of the players, each player's fields in diff order.
-  std::vector<Row> rows;
+  // Rows in list order of the players, each player's fields in diff order, kept in blocks of
+  // about kBlockRows that never part a player's rows: a write of a few players moves the rows
+  // of their blocks only, not the millions after them.
+  using Block = std::vector<Row>;
+  static constexpr std::size_t kBlockRows = 2048;
+  std::vector<Block> blocks;
   std::string text;
+  // How many players the rows are of.
+  std::size_t players = 0;
+
+  // Appends `row`, of a player after (or the same as) the last row's.
+  void Add(const Row& row);
 
   std::string_view OldValue(const Row& row) const {
     return {text.data() + row.text, row.oldLength};
@@ -87,12 +96,16 @@ class ChangesModel final : public QAbstractTableModel {
   // Puts `fresh`, the changes of the players at `positions` (ascending), in place of the rows
   // those players had; the other players' rows stay.
   void Replace(std::span<const std::size_t> positions, ChangeList fresh);
+  // Whether Replace for a write of `players` players holds the event thread only briefly: the
+  // rows of a few players change where they are; many players merge quickly only into a short
+  // list.
+  bool ReplacesQuickly(std::size_t players) const;
   // Shows only the rows of `field`; with `all`, every row.
   void ShowField(bool all, const functions::PlayerField* field);
 
   // How many changed fields and players there are, shown or not.
-  std::size_t ChangeCount() const { return list_.rows.size(); }
-  std::size_t PlayerCount() const { return players_count_; }
+  std::size_t ChangeCount() const { return starts_.back(); }
+  std::size_t PlayerCount() const { return list_.players; }
   // The row showing field `field` of the player at `position`, if one does.
   std::optional<int> RowOf(std::size_t position, const functions::PlayerField* field) const;
   // The row shown at `row`.
@@ -102,21 +115,26 @@ class ChangesModel final : public QAbstractTableModel {
 
  private:
   void Reshow();
-  // Replace for a few players; `fresh` refers to list_.text already.
-  void ReplaceInPlace(std::span<const std::size_t> positions,
-                      std::span<const ChangeList::Row> fresh);
+  // Replace for a few players, each in its block; `fresh` refers to list_.text already.
+  void ReplaceInPlace(std::span<const std::size_t> positions, const ChangeList& fresh);
+  // Puts `fresh` (that player's rows) in place of the rows of the player at `position`.
+  void ReplacePlayer(std::size_t position, std::span<const ChangeList::Row> fresh);
   // Lets go of the texts of dropped rows once they are most of it.
   void Compact();
-  void CountPlayers();
+  // Counts the rows before each block again.
+  void CountRows();
+  // The row at `at` of all of them, shown or not.
+  const ChangeList::Row& RowOfAll(std::size_t at) const;
 
   const EditorSession& session_;
   ChangeList list_;
   // How much of list_.text the rows use.
   std::size_t live_ = 0;
-  std::size_t players_count_ = 0;
+  // starts_[b]: how many rows come before block b; last, how many there are.
+  std::vector<std::size_t> starts_{0};
   bool all_ = true;
   const functions::PlayerField* field_ = nullptr;
-  // The indices into list_.rows shown, when only one field is.
+  // The indices into all rows shown, when only one field is.
   std::vector<std::uint32_t> shown_;
 };
 

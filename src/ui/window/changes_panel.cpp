@@ -224,6 +224,13 @@ void ChangesPanel::ListSome(const std::vector<std::size_t>& written) {
     WaitForWork();
     return;
   }
+  // Many players written among millions of listed rows: every change is read again off the
+  // event thread, which then only puts the new list in place of the old.
+  if (!model_->ReplacesQuickly(pending_.size())) {
+    pending_.clear();
+    Run({}, true);
+    return;
+  }
   Run(std::exchange(pending_, {}), false);
 }
 
@@ -238,7 +245,8 @@ void ChangesPanel::Run(std::vector<std::size_t> positions, bool all) {
   job->positions = std::move(positions);
   const std::uint64_t listing = ++listing_;
   const std::uint64_t serial = session_.documentSerial();
-  const bool small = !IsLarge(all ? players->ChangedCount() : job->positions.size());
+  // Listing every change passes over every player to find the changed ones.
+  const bool small = !IsLarge(all ? players->Count() : job->positions.size());
   listingRuns_ = true;
   if (!small) ShowSummary();
   QPointer<ChangesPanel> self(this);
