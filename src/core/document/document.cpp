@@ -113,6 +113,19 @@ std::optional<Bytes> ReadWorkingCopyOrThrow(const std::string& chosenPath, bool 
 }  // namespace
 
 namespace {
+// Gives each written player its new mark (`marks[k]` for `writes[k]`) in `all`, keeping
+// `count`, the number of players marked, up to date.
+void SetMarks(const std::vector<RecordWrite>& writes, const std::vector<bool>& marks,
+              std::vector<bool>& all, std::size_t& count) {
+  for (std::size_t k = 0; k < writes.size(); ++k) {
+    const std::size_t position = writes[k].position;
+    if (marks[k] != all[position]) {
+      all[position] = marks[k];
+      count = marks[k] ? count + 1 : count - 1;
+    }
+  }
+}
+
 constexpr const MessageFormat* kDocumentMessages[] = {
 #define GOLVARA_MESSAGE(name, text) &msg::name,
 #include "document/messages.def"
@@ -462,14 +475,7 @@ Result<PlayerDatabase::PreparedWrite> PlayerDatabase::PrepareWrite(
     if (changesKnown_ && prepared.marks) {
       std::vector<bool> all = changed_;
       std::size_t count = changedCount_;
-      for (std::size_t k = 0; k < prepared.writes.size(); ++k) {
-        const std::size_t position = prepared.writes[k].position;
-        const bool changed = (*prepared.marks)[k];
-        if (changed != all[position]) {
-          all[position] = changed;
-          count = changed ? count + 1 : count - 1;
-        }
-      }
+      SetMarks(prepared.writes, *prepared.marks, all, count);
       prepared.allMarks = std::move(all);
       prepared.changedCount = count;
     }
@@ -509,14 +515,7 @@ Status PlayerDatabase::CommitWrite(PreparedWrite& written) {
     if (names_) names_->Update(w.position, *image_, entries_[w.position]);
   }
   if (changesKnown_ && written.marks) {
-    for (std::size_t k = 0; k < written.writes.size(); ++k) {
-      const std::size_t position = written.writes[k].position;
-      const bool changed = (*written.marks)[k];
-      if (changed != changed_[position]) {
-        changed_[position] = changed;
-        changedCount_ = changed ? changedCount_ + 1 : changedCount_ - 1;
-      }
-    }
+    SetMarks(written.writes, *written.marks, changed_, changedCount_);
   } else {
     // An original that could not be read as it was compared no longer tells which differ.
     changesKnown_ = false;

@@ -89,6 +89,11 @@ functions::Status EditorSession::SavePlayer(std::size_t position, const models::
   const std::span<const std::uint8_t> record = players_->Record(position);
   models::Bytes before(record.begin(), record.end());
   if (functions::Status error = players_->SavePlayer(position, player)) return error;
+  SavedPlayer(position, std::move(before));
+  return std::nullopt;
+}
+
+void EditorSession::SavedPlayer(std::size_t position, models::Bytes before) {
   const std::span<const std::uint8_t> now = players_->Record(position);
   models::Bytes after(now.begin(), now.end());
   if (before != after) {
@@ -100,7 +105,6 @@ functions::Status EditorSession::SavePlayer(std::size_t position, const models::
   }
   emit playerChanged(position);
   emit recordsWritten({position});
-  return std::nullopt;
 }
 
 functions::Status EditorSession::WriteStep(StepName name,
@@ -410,19 +414,7 @@ void EditorSession::SavePlayerInBackground(std::size_t position, const models::P
   RunWrite(
       job, [](BackgroundWrite&) {},
       [this, position](BackgroundWrite& written) {
-        // The step SavePlayer records: the record as it was and as the loaded data holds it now.
-        models::Bytes before = std::move(written.before.front());
-        const std::span<const std::uint8_t> now = players_->Record(position);
-        models::Bytes after(now.begin(), now.end());
-        if (before != after) {
-          StepName name{"step_save", functions::DiffRecords(before, after),
-                        {},          players_->PlayerAt(position).SurName,
-                        1,           {}};
-          history_.Push({std::move(name), {position}, {std::move(before)}, {std::move(after)}});
-          emit historyChanged();
-        }
-        emit playerChanged(position);
-        emit recordsWritten({position});
+        SavedPlayer(position, std::move(written.before.front()));
       },
       std::move(done));
 }

@@ -159,6 +159,9 @@ class EditorSession final : public QObject {
   static void TakeApart(BackgroundWrite& job, std::vector<functions::RecordWrite>& writes);
   // Undoes (or redoes, `forward`) the step at hand through RunWrite.
   void MoveInBackground(bool forward, Done done);
+  // After a save of the player at `position`, whose record was `before`: the history step
+  // (when the record changed) and the signals.
+  void SavedPlayer(std::size_t position, models::Bytes before);
   // Writes `step`'s `to` bytes over its records, which must hold its `from` bytes now.
   functions::Status Replay(const HistoryStep& step, bool forward);
   // Replays the step to redo (`forward`) or to undo, then moves past it in the history.
