@@ -148,15 +148,10 @@ bool ForEachListedRecord(std::span<const std::uint8_t> file, Visit&& visit) {
     return visit(position++, file.subspan(start, length),
                  [&] { return IndexRecord(file, start, length); });
   };
-  // A player record runs to the next marker of either kind and holds a full name (a non-zero
-  // length byte), as BuildRecordIndex takes it.
-  const auto isPlayer = [&](std::size_t m, std::size_t next) {
-    return next - m >= kMinRecordSize && NameLengths(data.data() + m, next - m).second != 0;
-  };
   std::vector<std::size_t> alternates;
   for (std::size_t m = layout::NextMarker(data, 0); m < data.size();) {
     const std::size_t next = layout::NextMarker(data, m + 1);
-    if (isPlayer(m, next)) {
+    if (IsPlayerRecord(file, kHeaderSize + m, next - m)) {
       if (data[m + 2] != 0x00) {
         alternates.push_back(m);
       } else if (!one(m, next)) {

@@ -148,17 +148,6 @@ RecordIndexEntry IndexRecord(std::span<const std::uint8_t> file, std::size_t sta
   return e;
 }
 
-namespace {
-
-// Whether the record of `length` bytes at `start` is a player: long enough, with a full name
-// (a non-zero length byte).
-bool IsPlayerRecord(std::span<const std::uint8_t> file, std::size_t start, std::size_t length) {
-  if (length < kMinRecordSize) return false;
-  return NameLengths(file.data() + start, length).second != 0;
-}
-
-}  // namespace
-
 bool HoldsAPlayer(std::span<const std::uint8_t> file) {
   if (file.size() < kHeaderSize) return false;
   const std::span<const std::uint8_t> data = file.subspan(kHeaderSize);

@@ -237,6 +237,14 @@ class RecordPlaces final {
 
 RecordPlaces ListRecordPlaces(std::span<const std::uint8_t> file);
 
+// Whether the record of `length` bytes at `start` of `file` (from its marker to the next one)
+// is a player, as BuildRecordIndex takes it: long enough, with a full name (a non-zero length
+// byte).
+inline bool IsPlayerRecord(std::span<const std::uint8_t> file, std::size_t start,
+                           std::size_t length) {
+  return length >= kMinRecordSize && NameLengths(file.data() + start, length).second != 0;
+}
+
 // Whether BuildRecordIndex would find at least one player in `file`, without building it.
 bool HoldsAPlayer(std::span<const std::uint8_t> file);
 
